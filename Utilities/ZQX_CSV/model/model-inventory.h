@@ -1,0 +1,27 @@
+// What the model-output file holds, taken once after it is opened.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace zqx2csv {
+
+inline constexpr int VariableNameWidth = 30;
+using VariableName = std::array<char, VariableNameWidth>;
+
+struct ModelInventory {
+  std::int32_t stepCount = 0;
+  std::int32_t modelVariableCount = 0;
+  double startTime = 0.0;
+  double endTime = 0.0;
+  std::int32_t referenceDayNumber = 0;
+  std::vector<VariableName> variableNames;  // variableNames[i - 1] is model variable i
+
+  // The 30-character name of model variable `number`; a number the file does
+  // not hold gives "Variable not in file" followed by blanks.
+  std::string_view variableName(std::int32_t number) const;
+};
+
+}  // namespace zqx2csv

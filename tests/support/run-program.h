@@ -1,0 +1,43 @@
+// Test support: run a real executable in a directory with given console input,
+// and small file helpers for byte-exact comparisons.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zqxtest {
+
+struct ProgramResult {
+  int exitStatus = -1;  // the process's exit status, or 128 + signal
+  std::string out;      // standard output, byte for byte
+  std::string err;      // standard error, byte for byte
+};
+
+// Runs `executable` with `arguments` in `workingDirectory`, feeding `input` on
+// standard input (then end of input). Waits at most `timeoutSeconds`.
+ProgramResult runProgram(const std::string& executable, const std::vector<std::string>& arguments,
+                         const std::filesystem::path& workingDirectory, const std::string& input = "",
+                         int timeoutSeconds = 120);
+
+// A fresh empty directory, removed with its content when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string readFile(const std::filesystem::path& file);
+void writeFile(const std::filesystem::path& file, const std::string& bytes);
+
+// Lines joined with CR LF, each line followed by CR LF.
+std::string crlf(const std::vector<std::string>& lines);
+
+}  // namespace zqxtest
