@@ -45,6 +45,10 @@ struct FileIdentity {
 };
 std::optional<int> channelConnectedTo(FileIdentity identity);
 
+// The identity of a file that must never be written (the model output): any
+// later opening of it ends with "File already connected to another unit".
+void protectFile(FileIdentity identity);
+
 // Tests only: disconnect everything without writing, and route the console
 // channels to the given file descriptors.
 void resetChannelsForTesting(int consoleInputFd = 0, int consoleOutputFd = 1);
