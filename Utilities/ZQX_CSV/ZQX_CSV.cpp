@@ -2,7 +2,6 @@
 // of the job once, in their fixed order, and ends through stopRun.
 #include <cfenv>
 #include <xmmintrin.h>
-#include <pmmintrin.h>
 
 #include "banner.h"
 #include "records/io-error.h"
@@ -14,8 +13,9 @@ namespace {
 void setFloatingPointEnvironment() {
   std::fesetround(FE_TONEAREST);
   fedisableexcept(FE_ALL_EXCEPT);
-  _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_OFF);
-  _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_OFF);
+  constexpr unsigned int FlushToZero = 0x8000u;       // MXCSR bit 15
+  constexpr unsigned int DenormalsAreZero = 0x0040u;  // MXCSR bit 6
+  _mm_setcsr(_mm_getcsr() & ~(FlushToZero | DenormalsAreZero));
 }
 
 }  // namespace
