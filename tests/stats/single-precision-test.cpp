@@ -1,0 +1,66 @@
+// Means and the single-precision operations behind the statistics.
+#include "stats/series-mean.h"
+#include "stats/single-precision.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace zqx2csv {
+namespace {
+
+std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+float fromBits(std::uint32_t b) { return std::bit_cast<float>(b); }
+
+constexpr std::uint32_t MinusNan = 0xFFC00000u;
+constexpr std::uint32_t PlusNanWithPayload = 0x7FC01234u;
+
+// Values kept out of the compiler's reach, so the processor computes them.
+volatile float zero = 0.0f;
+volatile float infinity = std::numeric_limits<float>::infinity();
+
+TEST(SinglePrecision, InvalidOperationsGiveTheNanWithSignBitSet) {
+  EXPECT_EQ(bits(divideSingle(zero, zero)), MinusNan);
+  EXPECT_EQ(bits(divideSingle(0.0f, 0.0f)), MinusNan);
+  EXPECT_EQ(bits(divideSingle(-0.0f, 0.0f)), MinusNan);
+  EXPECT_EQ(bits(addSingle(infinity, -infinity)), MinusNan);
+  EXPECT_EQ(bits(multiplySingle(zero, infinity)), MinusNan);
+  EXPECT_EQ(bits(divideSingle(infinity, infinity)), MinusNan);
+}
+
+TEST(SinglePrecision, NanOperandPassesThroughWithItsSign) {
+  const float plusNan = fromBits(PlusNanWithPayload);
+  EXPECT_EQ(bits(addSingle(plusNan, 1.0f)), PlusNanWithPayload);
+  EXPECT_EQ(bits(multiplySingle(2.0f, plusNan)), PlusNanWithPayload);
+  EXPECT_EQ(bits(divideSingle(plusNan, 0.0f)), PlusNanWithPayload);
+}
+
+TEST(SinglePrecision, OrdinaryResultsAreSingleIeeeOperations) {
+  EXPECT_EQ(divideSingle(1.0f, zero), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(divideSingle(-1.0f, zero), -std::numeric_limits<float>::infinity());
+  // 1 + 2^-24 rounds to 1 in single precision; a wider intermediate would not.
+  EXPECT_EQ(addSingle(addSingle(1.0f, 0x1p-24f), 0x1p-24f), 1.0f);
+}
+
+TEST(SeriesMean, SumsInStepOrderInSinglePrecision) {
+  // 2^24 + 1 + 1 stays 2^24 when summed one value at a time in single
+  // precision; summed wider it would be 2^24 + 2.
+  EXPECT_EQ(seriesMean(std::vector<float>{0x1p24f, 1.0f, 1.0f, 0.0f}), 0x1p24f / 4.0f);
+  // In the other order the ones add up first.
+  EXPECT_EQ(seriesMean(std::vector<float>{1.0f, 1.0f, 0x1p24f, 0.0f}), (0x1p24f + 2.0f) / 4.0f);
+  EXPECT_EQ(seriesMean(std::vector<float>{0.1f, 0.2f, 0.3f}), ((0.1f + 0.2f) + 0.3f) / 3.0f);
+}
+
+TEST(SeriesMean, SpecialSeries) {
+  EXPECT_EQ(bits(seriesMean({})), MinusNan);
+  EXPECT_EQ(bits(seriesMean(std::vector<float>{1.0f, fromBits(MinusNan), 2.0f})), MinusNan);
+  EXPECT_EQ(bits(seriesMean(std::vector<float>{1.0f, infinity, -infinity})), MinusNan);
+  EXPECT_EQ(seriesMean(std::vector<float>{1.0f, infinity}), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(seriesMean(std::vector<float>{3.5f}), 3.5f);
+}
+
+}  // namespace
+}  // namespace zqx2csv
