@@ -1,0 +1,392 @@
+// The channel table: console input and output, and files connected by name.
+// Console records go out one write per record; file output is collected in
+// 8192-byte blocks. Input is read in large chunks and split into lines here.
+#include "records/channels.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <new>
+#include <vector>
+
+#include "records/io-error.h"
+#include "records/os-file.h"
+
+namespace zqx2csv {
+
+namespace {
+
+constexpr std::size_t BlockSize = 8192;
+constexpr std::size_t InputChunkSize = 65536;
+
+// Codes returned by openChannelWithStatus for failures that are not the
+// operating system's; they lie above every error number.
+constexpr int BadFileSpecificationCode = 10001;
+constexpr int NewForExistingFileCode = 10002;
+constexpr int AlreadyConnectedCode = 10003;
+constexpr int BufferAllocationCode = 10004;
+
+constexpr std::string_view BadFileSpecification = "Bad file specification";
+constexpr std::string_view NewForExistingFile = "Status 'NEW' specified for an existing file";
+constexpr std::string_view AlreadyConnected = "File already connected to another unit";
+constexpr std::string_view NotOpenForWrite = "File not open for write";
+constexpr std::string_view NotOpenForRead = "File not open for read";
+constexpr std::string_view NotConnected = "Unit not connected";
+constexpr std::string_view BufferAllocationFailed = "Buffer allocation failed";
+
+struct InputBuffer {
+  std::vector<char> data;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+struct Channel {
+  enum class Kind { ConsoleInput, ConsoleOutput, File };
+  Kind kind = Kind::File;
+  int fd = -1;
+  std::string name;
+  FileIdentity identity;
+  bool writable = true;
+  // An existing file with content: it is cut to what the run wrote once the
+  // first block has gone out, so that it ends up holding only the new records.
+  bool cutPending = false;
+  bool blockAttempted = false;
+  std::string block;
+  InputBuffer input;
+};
+
+struct ChannelTable {
+  std::map<int, Channel> channels;
+  std::vector<FileIdentity> protectedFiles;
+  std::string consoleRecord;
+};
+
+Channel consoleChannel(Channel::Kind kind, int fd) {
+  Channel channel;
+  channel.kind = kind;
+  channel.fd = fd;
+  return channel;
+}
+
+ChannelTable& table() {
+  static ChannelTable instance = [] {
+    ChannelTable initial;
+    initial.channels.emplace(ConsoleInputChannel, consoleChannel(Channel::Kind::ConsoleInput, 0));
+    initial.channels.emplace(ConsoleOutputChannel, consoleChannel(Channel::Kind::ConsoleOutput, 1));
+    return initial;
+  }();
+  return instance;
+}
+
+Channel* findChannel(int number) {
+  auto& channels = table().channels;
+  const auto found = channels.find(number);
+  return found == channels.end() ? nullptr : &found->second;
+}
+
+bool sameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
+std::string_view trimmedFileName(std::string_view text) {
+  if (const auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+// Writes the pending block. The block is emptied whatever happens, so that a
+// failed block is never written twice. Returns 0 or the error number.
+int writeBlock(Channel& channel) {
+  if (channel.block.empty()) return 0;
+  channel.blockAttempted = true;
+  std::size_t written = 0;
+  const int error = os::writeAll(channel.fd, channel.block, written);
+  channel.block.clear();
+  if (error != 0) return error;
+  if (channel.cutPending) {
+    off_t end = 0;
+    if (const int offsetError = os::currentOffset(channel.fd, end); offsetError != 0) return offsetError;
+    if (const int cutError = os::truncateFile(channel.fd, end); cutError != 0) return cutError;
+    channel.cutPending = false;
+  }
+  return 0;
+}
+
+// Writes what is pending and closes the file. Returns the first error met.
+int completeAndClose(Channel& channel) {
+  int error = writeBlock(channel);
+  if (error == 0 && channel.cutPending && channel.blockAttempted) {
+    // The first block failed part-way: still drop the old content behind it.
+    off_t end = 0;
+    if (os::currentOffset(channel.fd, end) == 0) (void)os::truncateFile(channel.fd, end);
+  }
+  const int closeError = os::closeFile(channel.fd);
+  channel.fd = -1;
+  return error != 0 ? error : closeError;
+}
+
+[[noreturn]] void raiseAllocationFailure(IoOperation operation, int number) {
+  raiseRuntimeError(BufferAllocationFailed, operation, number);
+}
+
+void appendToBlock(int number, Channel& channel, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t take = std::min(BlockSize - channel.block.size(), bytes.size());
+    channel.block.append(bytes.data(), take);
+    bytes.remove_prefix(take);
+    if (channel.block.size() == BlockSize) {
+      if (const int error = writeBlock(channel); error != 0)
+        raiseSystemError(error, channel.name, IoOperation::Write, number);
+    }
+  }
+}
+
+// Before writing to a file that has been read: the next record goes where
+// reading stopped, not where the read-ahead left the file position.
+void dropReadAhead(int number, Channel& channel) {
+  InputBuffer& input = channel.input;
+  if (input.begin == input.end) return;
+  off_t position = 0;
+  int error = os::currentOffset(channel.fd, position);
+  if (error == 0) error = os::seekTo(channel.fd, position - static_cast<off_t>(input.end - input.begin));
+  input.begin = input.end = 0;
+  if (error != 0) raiseSystemError(error, channel.name, IoOperation::Write, number);
+}
+
+void appendLineText(std::string& line, const char* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const char c = bytes[i];
+    if (c == '\r') continue;
+    if (c == '\t') {
+      line.append(8 - line.size() % 8, ' ');
+    } else {
+      line.push_back(c);
+    }
+  }
+}
+
+struct OpenOutcome {
+  int code = 0;               // 0, an error number, or one of the codes above
+  bool systemError = false;   // code is an error number
+  std::string_view message;   // the run-time message when not a system error
+  std::string path;
+};
+
+OpenOutcome refuse(int code, std::string_view message) {
+  OpenOutcome outcome;
+  outcome.code = code;
+  outcome.message = message;
+  return outcome;
+}
+
+OpenOutcome refuseBySystem(int error, std::string_view path) {
+  OpenOutcome outcome;
+  outcome.code = error;
+  outcome.systemError = true;
+  outcome.path = std::string(path);
+  return outcome;
+}
+
+OpenOutcome connect(int number, std::string_view fileName, OpenStatus status) {
+  const std::string_view name = trimmedFileName(fileName);
+  if (name.empty()) return refuse(BadFileSpecificationCode, BadFileSpecification);
+
+  if (Channel* current = findChannel(number)) {
+    if (current->kind == Channel::Kind::File && current->name == name) return {};
+    if (current->kind == Channel::Kind::File) {
+      const std::string oldName = current->name;
+      const int error = completeAndClose(*current);
+      table().channels.erase(number);
+      if (error != 0) raiseSystemError(error, oldName, IoOperation::Write, number);
+    } else {
+      table().channels.erase(number);
+    }
+  }
+
+  const std::string path(name);
+  int flags = O_RDWR;
+  if (status == OpenStatus::New) flags |= O_CREAT | O_EXCL;
+  if (status == OpenStatus::Unknown) flags |= O_CREAT;
+
+  Channel channel;
+  channel.kind = Channel::Kind::File;
+  channel.name = path;
+  int fd = -1;
+  if (int error = os::openFile(path.c_str(), flags, 0666, fd); error != 0) {
+    if (status == OpenStatus::New && error == EEXIST) return refuse(NewForExistingFileCode, NewForExistingFile);
+    struct stat existing {};
+    if (status == OpenStatus::New || os::fileCalls().pathStatus(path.c_str(), &existing) != 0)
+      return refuseBySystem(error, path);
+    // The file exists but may not be written: it is still there to be read.
+    error = os::openFile(path.c_str(), O_RDONLY, 0, fd);
+    if (error != 0) return refuseBySystem(error, path);
+    channel.writable = false;
+  }
+  channel.fd = fd;
+
+  struct stat opened {};
+  if (os::fileCalls().fileStatus(fd, &opened) != 0) {
+    const int error = errno != 0 ? errno : EIO;
+    (void)os::closeFile(fd);
+    return refuseBySystem(error, path);
+  }
+  if (S_ISDIR(opened.st_mode)) {
+    (void)os::closeFile(fd);
+    return refuseBySystem(EISDIR, path);
+  }
+  channel.identity = {static_cast<std::uint64_t>(opened.st_dev), static_cast<std::uint64_t>(opened.st_ino)};
+  const auto& protectedFiles = table().protectedFiles;
+  const bool isProtected = std::any_of(protectedFiles.begin(), protectedFiles.end(),
+                                       [&](const FileIdentity& p) { return sameFile(p, channel.identity); });
+  if (isProtected || channelConnectedTo(channel.identity).has_value()) {
+    (void)os::closeFile(fd);
+    return refuse(AlreadyConnectedCode, AlreadyConnected);
+  }
+  channel.cutPending = channel.writable && S_ISREG(opened.st_mode) && opened.st_size > 0;
+
+  try {
+    channel.block.reserve(BlockSize);
+    table().channels.emplace(number, std::move(channel));
+  } catch (const std::bad_alloc&) {
+    (void)os::closeFile(fd);
+    return refuse(BufferAllocationCode, BufferAllocationFailed);
+  }
+  return {};
+}
+
+}  // namespace
+
+void openChannel(int channel, std::string_view fileName, OpenStatus status) {
+  const OpenOutcome outcome = connect(channel, fileName, status);
+  if (outcome.code == 0) return;
+  if (outcome.systemError) raiseSystemError(outcome.code, outcome.path, IoOperation::Open, channel);
+  raiseRuntimeError(outcome.message, IoOperation::Open, channel);
+}
+
+int openChannelWithStatus(int channel, std::string_view fileName, OpenStatus status) {
+  return connect(channel, fileName, status).code;
+}
+
+void writeRecord(int number, std::string_view record) {
+  Channel* channel = findChannel(number);
+  if (channel == nullptr) raiseRuntimeError(NotConnected, IoOperation::Write, number);
+  switch (channel->kind) {
+    case Channel::Kind::ConsoleInput:
+      raiseRuntimeError(NotOpenForWrite, IoOperation::Write, number);
+    case Channel::Kind::ConsoleOutput: {
+      // One write per record, so that a prompt is on the screen before the
+      // read that follows it.
+      std::string& bytes = table().consoleRecord;
+      try {
+        bytes.assign(record);
+        bytes.append("\r\n");
+      } catch (const std::bad_alloc&) {
+        raiseAllocationFailure(IoOperation::Write, number);
+      }
+      std::size_t written = 0;
+      if (const int error = os::writeAll(channel->fd, bytes, written); error != 0)
+        raiseSystemError(error, {}, IoOperation::Write, number);
+      return;
+    }
+    case Channel::Kind::File:
+      if (!channel->writable) raiseRuntimeError(NotOpenForWrite, IoOperation::Write, number);
+      dropReadAhead(number, *channel);
+      appendToBlock(number, *channel, record);
+      appendToBlock(number, *channel, "\r\n");
+      return;
+  }
+}
+
+std::optional<std::string> takeLine(int number) {
+  Channel* channel = findChannel(number);
+  if (channel == nullptr) raiseRuntimeError(NotConnected, IoOperation::Read, number);
+  if (channel->kind == Channel::Kind::ConsoleOutput)
+    raiseRuntimeError(NotOpenForRead, IoOperation::Read, number);
+  if (const int error = writeBlock(*channel); error != 0)
+    raiseSystemError(error, channel->name, IoOperation::Write, number);
+
+  InputBuffer& input = channel->input;
+  if (input.data.empty()) {
+    try {
+      input.data.resize(InputChunkSize);
+    } catch (const std::bad_alloc&) {
+      raiseAllocationFailure(IoOperation::Read, number);
+    }
+  }
+  std::string line;
+  bool anyByte = false;
+  for (;;) {
+    if (input.begin == input.end) {
+      std::size_t got = 0;
+      if (const int error = os::readSome(channel->fd, input.data.data(), input.data.size(), got); error != 0)
+        raiseSystemError(error, channel->name, IoOperation::Read, number);
+      input.begin = 0;
+      input.end = got;
+      if (got == 0) break;
+    }
+    const char* start = input.data.data() + input.begin;
+    const std::size_t available = input.end - input.begin;
+    const auto* lineFeed = static_cast<const char*>(std::memchr(start, '\n', available));
+    const std::size_t count = lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - start) : available;
+    try {
+      appendLineText(line, start, count);
+    } catch (const std::bad_alloc&) {
+      raiseAllocationFailure(IoOperation::Read, number);
+    }
+    anyByte = true;
+    input.begin += count;
+    if (lineFeed != nullptr) {
+      ++input.begin;
+      return line;
+    }
+  }
+  if (!anyByte) return std::nullopt;
+  return line;
+}
+
+void closeAllChannels(bool quiet) {
+  auto& channels = table().channels;
+  for (;;) {
+    const auto file = std::find_if(channels.begin(), channels.end(),
+                                   [](const auto& entry) { return entry.second.kind == Channel::Kind::File; });
+    if (file == channels.end()) return;
+    const int number = file->first;
+    Channel channel = std::move(file->second);
+    channels.erase(file);
+    const int error = completeAndClose(channel);
+    if (error != 0 && !quiet) raiseSystemError(error, channel.name, IoOperation::Write, number);
+  }
+}
+
+bool isChannelConnected(int channel) {
+  const Channel* found = findChannel(channel);
+  return found != nullptr && found->kind == Channel::Kind::File;
+}
+
+std::optional<int> channelConnectedTo(FileIdentity identity) {
+  for (const auto& [number, channel] : table().channels) {
+    if (channel.kind == Channel::Kind::File && sameFile(channel.identity, identity)) return number;
+  }
+  return std::nullopt;
+}
+
+void protectFile(FileIdentity identity) { table().protectedFiles.push_back(identity); }
+
+void resetChannelsForTesting(int consoleInputFd, int consoleOutputFd) {
+  ChannelTable& current = table();
+  for (auto& [number, channel] : current.channels) {
+    if (channel.kind == Channel::Kind::File) (void)os::closeFile(channel.fd);
+  }
+  current.channels.clear();
+  current.protectedFiles.clear();
+  current.channels.emplace(ConsoleInputChannel, consoleChannel(Channel::Kind::ConsoleInput, consoleInputFd));
+  current.channels.emplace(ConsoleOutputChannel, consoleChannel(Channel::Kind::ConsoleOutput, consoleOutputFd));
+}
+
+}  // namespace zqx2csv

@@ -1,0 +1,174 @@
+// The run-time error report and the orderly stop.
+#include "records/io-error.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "records/channels.h"
+
+namespace zqx2csv {
+
+namespace {
+
+constexpr int ErrorExitStatus = 255;
+
+RunEndHook runEndHook = nullptr;
+bool reporting = false;
+
+// The report is assembled in a fixed buffer: it must work when storage is gone.
+class ReportText {
+ public:
+  void add(std::string_view text) {
+    const std::size_t take = std::min(text.size(), sizeof buffer_ - size_);
+    std::memcpy(buffer_ + size_, text.data(), take);
+    size_ += take;
+  }
+  void addNumber(int value) {
+    char digits[16];
+    std::size_t count = 0;
+    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+      digits[count++] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) add("-");
+    while (count > 0) add(std::string_view(&digits[--count], 1));
+  }
+  // Standard error unbuffered: one raw write, resumed after short writes.
+  void writeToStandardError() const {
+    std::size_t done = 0;
+    while (done < size_) {
+      const ssize_t n = ::write(2, buffer_ + done, size_ - done);
+      if (n > 0) {
+        done += static_cast<std::size_t>(n);
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        return;
+      }
+    }
+  }
+
+ private:
+  char buffer_[2048];
+  std::size_t size_ = 0;
+};
+
+std::string_view operationName(IoOperation operation) {
+  switch (operation) {
+    case IoOperation::Read: return "READ";
+    case IoOperation::Write: return "WRITE";
+    case IoOperation::Open: return "OPEN";
+  }
+  return "READ";
+}
+
+[[noreturn]] void endRun(int exitStatus) {
+  reporting = false;
+  if (runEndHook != nullptr) runEndHook(exitStatus);
+  std::exit(exitStatus);
+}
+
+// Every connected file is completed first, quietly: the records written
+// before the failure reach the disk wherever it has room.
+void closeChannelsForReport() {
+  if (reporting) return;
+  reporting = true;
+  closeAllChannels(true);
+}
+
+[[noreturn]] void report(std::string_view header, std::string_view message, bool withOperation,
+                         IoOperation operation, int channel) {
+  closeChannelsForReport();
+  ReportText text;
+  text.add("? ");
+  text.add(header);
+  text.add("\r\n? ");
+  text.add(message);
+  text.add("\r\n");
+  if (withOperation) {
+    text.add("? ");
+    text.add(operationName(operation));
+    text.add("(UNIT=");
+    if (channel == InternalChannel) {
+      text.add("INTERNAL");
+    } else {
+      text.addNumber(channel);
+    }
+    text.add(",...\n");
+  }
+  text.writeToStandardError();
+  endRun(ErrorExitStatus);
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// A missing file is told apart from a missing path by its parent directory.
+bool parentDirectoryExists(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  const auto slash = path.rfind('/');
+  if (slash == std::string_view::npos) return true;  // the working directory
+  if (slash == 0) return true;                        // the root
+  return isDirectory(std::string(path.substr(0, slash)));
+}
+
+}  // namespace
+
+std::string systemErrorText(int errorNumber, std::string_view path) {
+  switch (errorNumber) {
+    case ENOENT:
+      return parentDirectoryExists(path) ? "The system cannot find the file specified."
+                                         : "The system cannot find the path specified.";
+    case ENOTDIR:
+      return "The system cannot find the path specified.";
+    case EACCES:
+    case EPERM:
+      return "Access Denied.";
+    case ETXTBSY:
+    case EBUSY:
+      return "The process cannot access the file because it is being used by another process.";
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return "There is not enough space on the disk.";
+    default:
+      return std::strerror(errorNumber);
+  }
+}
+
+void raiseRuntimeError(std::string_view message, IoOperation operation, int channel) {
+  report("ZQX2CSV Runtime Error:", message, true, operation, channel);
+}
+
+void raiseSystemError(int errorNumber, std::string_view path, IoOperation operation, int channel) {
+  // The text is taken before the channels close, while the path still means
+  // what it meant when the call failed.
+  std::string text;
+  try {
+    text = systemErrorText(errorNumber, path);
+  } catch (...) {
+    text.clear();
+  }
+  report("System Error:", text, true, operation, channel);
+}
+
+void raiseTableAllocationError() {
+  report("ZQX2CSV Runtime Error:", "Runtime memory allocation fails", false, IoOperation::Read, 0);
+}
+
+void stopRun() {
+  closeAllChannels(false);
+  endRun(0);
+}
+
+void setRunEndHook(RunEndHook hook) { runEndHook = hook; }
+
+}  // namespace zqx2csv
