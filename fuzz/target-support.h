@@ -1,0 +1,36 @@
+// Shared by the fuzz targets: the end of a run turned into an exception, the
+// channels reset around every input, and scratch files for the input bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zqxfuzz {
+
+// Thrown by the run-end hook in place of ending the process: the error report
+// and the orderly stop are ordinary outcomes of an input, not crashes.
+struct RunEnded {
+  int exitStatus;
+};
+
+// Starts one input: installs the hook (once), disconnects every channel, and
+// routes console input to `consoleInputFd` (or nothing) and console output to
+// /dev/null.
+void beginInput(int consoleInputFd = -1);
+
+// Ends one input: disconnects every channel without writing.
+void endInput();
+
+// A file descriptor whose content is the given bytes, positioned at its start.
+// The caller closes it.
+int memoryFile(const std::uint8_t* data, std::size_t size);
+
+// A path in this process's own scratch directory (created once).
+std::string scratchPath(std::string_view name);
+
+// Replaces the named scratch file with the given bytes; returns its path.
+std::string writeScratchFile(std::string_view name, const std::uint8_t* data, std::size_t size);
+
+}  // namespace zqxfuzz
