@@ -1,0 +1,81 @@
+// Read access to a ZQX file: checked once at open, then any value, step time,
+// name or description in constant time, straight from a read-only mapping.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "zqxread/export.h"
+#include "zqxread/format.h"
+
+namespace zqx {
+
+// Why a file was refused; the numbers are the statuses of the C interface.
+enum class OpenStatus : std::int32_t {
+  opened = 0,
+  cannotOpen = 1,          // missing, unreadable, or not a regular file
+  notZqxFile = 2,          // shorter than a header, or the magic does not match
+  unsupportedVersion = 3,  // format version or header size other than 1 and 128
+  sizeMismatch = 4,        // negative or overflowing counts, or a file shorter than its counts
+};
+
+class ZQXREAD_EXPORT OpenError : public std::runtime_error {
+ public:
+  OpenError(OpenStatus status, const std::string& message);
+  OpenStatus status() const noexcept { return status_; }
+
+ private:
+  OpenStatus status_;
+};
+
+class ZQXREAD_EXPORT ModelFile {
+ public:
+  // Opens and checks the file; throws OpenError when it is refused.
+  explicit ModelFile(const std::filesystem::path& path);
+  ~ModelFile();
+  ModelFile(ModelFile&& other) noexcept;
+  ModelFile& operator=(ModelFile&& other) noexcept;
+  ModelFile(const ModelFile&) = delete;
+  ModelFile& operator=(const ModelFile&) = delete;
+
+  const Header& header() const { return header_; }
+  const Layout& layout() const { return layout_; }
+  std::int32_t segmentCount() const { return header_.segmentCount; }
+  std::int32_t variableCount() const { return header_.variableCount; }
+  std::int32_t stepCount() const { return header_.stepCount; }
+  const DateTime& referenceDate() const { return header_.referenceDate; }
+  double startTime() const { return header_.startTime; }
+  double endTime() const { return header_.endTime; }
+
+  bool holdsVariable(std::int32_t variable) const { return variable >= 1 && variable <= variableCount(); }
+  bool holdsSegment(std::int32_t segment) const { return segment >= 1 && segment <= segmentCount(); }
+  bool holdsStep(std::int32_t step) const { return step >= 1 && step <= stepCount(); }
+
+  // The 30 stored bytes, whatever they hold. Numbers count from 1; one that
+  // the file does not hold throws std::out_of_range.
+  std::string_view variableName(std::int32_t variable) const;
+  std::string_view variableDescription(std::int32_t variable) const;
+  double stepTime(std::int32_t step) const;
+  float value(std::int32_t variable, std::int32_t segment, std::int32_t step) const;
+
+  // Copies every value of one step, variable-major (variableCount x segmentCount).
+  void readStepValues(std::int32_t step, std::span<float> values) const;
+
+  // Tells the system that the steps will be read in order, start to end.
+  void adviseSequentialReading() const;
+
+ private:
+  const unsigned char* recordAt(std::int32_t step) const;
+  void release() noexcept;
+
+  Header header_;
+  Layout layout_;
+  const unsigned char* mapping_ = nullptr;
+  std::size_t mappedBytes_ = 0;
+};
+
+}  // namespace zqx

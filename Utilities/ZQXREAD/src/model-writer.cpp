@@ -1,0 +1,217 @@
+// The writer: header and table first, then each record before the header that counts it.
+#include "zqxread/model-writer.h"
+
+#include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "byte-order.h"
+#include "write-all.h"
+
+namespace zqx {
+
+namespace {
+
+std::string countsText(std::int32_t segmentCount, std::int32_t variableCount) {
+  return std::to_string(variableCount) + " variables x " + std::to_string(segmentCount) + " segments";
+}
+
+}  // namespace
+
+ModelWriter::ModelWriter(const std::filesystem::path& path, std::int32_t segmentCount, std::int32_t variableCount)
+    : path_(path) {
+  const std::optional<Layout> layout = computeLayout(segmentCount, variableCount, 0);
+  if (!layout) {
+    throw WriteError(path.string() + ": counts must be 0 or more, not " + countsText(segmentCount, variableCount));
+  }
+  layout_ = *layout;
+  header_.segmentCount = segmentCount;
+  header_.variableCount = variableCount;
+  variableTable_.assign(static_cast<std::size_t>(VariableEntryBytes) * static_cast<std::size_t>(variableCount), ' ');
+
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) failWrite("cannot create", errno);
+  try {
+    writeHeader(header_);
+    writeVariableTable();
+  } catch (...) {
+    // A file that never got its header would be refused by every reader: leave none.
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(path.c_str());
+    throw;
+  }
+}
+
+ModelWriter::~ModelWriter() {
+  if (isOpen()) {
+    try {
+      close();
+    } catch (const WriteError&) {
+      // The destructor cannot report; every completed step is already counted.
+    }
+  }
+}
+
+void ModelWriter::failWrite(const std::string& what, int error) const {
+  throw WriteError(path_.string() + ": " + what + ": " + std::strerror(error));
+}
+
+void ModelWriter::requireOpen(const char* operation) const {
+  if (!isOpen()) throw WriteError(path_.string() + ": " + operation + " after the file was closed");
+}
+
+void ModelWriter::requireNoSteps(const char* operation) const {
+  if (header_.stepCount > 0) {
+    throw WriteError(path_.string() + ": " + operation + " after the first step was written");
+  }
+}
+
+void ModelWriter::writeHeader(const Header& header) {
+  std::array<unsigned char, HeaderBytes> bytes = encodeHeader(header);
+  iovec part{bytes.data(), bytes.size()};
+  if (const int error = detail::writeAllAt(fd_, &part, 1, 0)) failWrite("cannot write the header", error);
+}
+
+void ModelWriter::writeVariableTable() {
+  iovec part{variableTable_.data(), variableTable_.size()};
+  if (const int error = detail::writeAllAt(fd_, &part, 1, HeaderBytes)) {
+    failWrite("cannot write the variable table", error);
+  }
+}
+
+Header ModelWriter::headerToWrite(const Header& header) const {
+  Header result = header;
+  const bool anyStep = header.stepCount > 0;
+  result.startTime = explicitStartTime_.value_or(anyStep ? firstStepTime_ : 0.0);
+  result.endTime = explicitEndTime_.value_or(anyStep ? lastStepTime_ : 0.0);
+  return result;
+}
+
+void ModelWriter::setReferenceDate(const DateTime& date) {
+  requireOpen("setting the reference date");
+  requireNoSteps("setting the reference date");
+  Header updated = header_;
+  updated.referenceDate = date;
+  writeHeader(headerToWrite(updated));
+  header_ = updated;
+}
+
+void ModelWriter::setVariable(std::int32_t variable, std::string_view name, std::string_view description) {
+  requireOpen("setting a variable");
+  requireNoSteps("setting a variable");
+  if (variable < 1 || variable > header_.variableCount) {
+    throw WriteError(path_.string() + ": variable " + std::to_string(variable) + " is not in 1.." +
+                     std::to_string(header_.variableCount));
+  }
+  if (name.size() > TextFieldBytes || description.size() > TextFieldBytes) {
+    throw WriteError(path_.string() + ": the name and description of variable " + std::to_string(variable) +
+                     " must be at most 30 bytes each");
+  }
+  char entry[VariableEntryBytes];
+  std::memset(entry, ' ', sizeof entry);
+  std::memcpy(entry, name.data(), name.size());
+  std::memcpy(entry + TextFieldBytes, description.data(), description.size());
+  const std::size_t offset = static_cast<std::size_t>(VariableEntryBytes) * static_cast<std::size_t>(variable - 1);
+  iovec part{entry, sizeof entry};
+  if (const int error = detail::writeAllAt(fd_, &part, 1, HeaderBytes + offset)) {
+    failWrite("cannot write the variable table", error);
+  }
+  std::memcpy(variableTable_.data() + offset, entry, sizeof entry);
+}
+
+void ModelWriter::setStartTime(double time) {
+  requireOpen("setting the start time");
+  const std::optional<double> previous = explicitStartTime_;
+  explicitStartTime_ = time;
+  try {
+    writeHeader(headerToWrite(header_));
+  } catch (...) {
+    explicitStartTime_ = previous;
+    throw;
+  }
+}
+
+void ModelWriter::setEndTime(double time) {
+  requireOpen("setting the end time");
+  const std::optional<double> previous = explicitEndTime_;
+  explicitEndTime_ = time;
+  try {
+    writeHeader(headerToWrite(header_));
+  } catch (...) {
+    explicitEndTime_ = previous;
+    throw;
+  }
+}
+
+void ModelWriter::appendStep(double time, std::span<const float> values) {
+  requireOpen("appending a step");
+  if (values.size() != layout_.valuesPerRecord) {
+    throw WriteError(path_.string() + ": a step takes " + std::to_string(layout_.valuesPerRecord) + " values (" +
+                     countsText(header_.segmentCount, header_.variableCount) + "), not " +
+                     std::to_string(values.size()));
+  }
+  if (!std::isfinite(time)) throw WriteError(path_.string() + ": a step time must be a finite number");
+  if (header_.stepCount > 0 && time < lastStepTime_) {
+    throw WriteError(path_.string() + ": step times must not decrease (" + std::to_string(time) + " after " +
+                     std::to_string(lastStepTime_) + ")");
+  }
+  if (header_.stepCount == std::numeric_limits<std::int32_t>::max() ||
+      !computeLayout(header_.segmentCount, header_.variableCount, header_.stepCount + 1)) {
+    throw WriteError(path_.string() + ": the file cannot hold another step");
+  }
+  const std::int32_t step = header_.stepCount + 1;
+
+  unsigned char timeBytes[StepTimeBytes];
+  detail::storeF64(timeBytes, time);
+  iovec parts[2];
+  parts[0] = {timeBytes, sizeof timeBytes};
+  if constexpr (detail::hostIsLittleEndian) {
+    parts[1] = {const_cast<float*>(values.data()), values.size_bytes()};
+  } else {
+    recordScratch_.resize(values.size_bytes());
+    for (std::size_t i = 0; i < values.size(); ++i) detail::storeF32(&recordScratch_[ValueBytes * i], values[i]);
+    parts[1] = {recordScratch_.data(), recordScratch_.size()};
+  }
+  // At the record's own offset, so that a retry after a failed write replaces
+  // what that write left instead of following it.
+  if (const int error = detail::writeAllAt(fd_, parts, 2, layout_.recordOffset(step))) {
+    failWrite("cannot write step " + std::to_string(step), error);
+  }
+
+  Header updated = header_;
+  updated.stepCount = step;
+  const double previousFirst = firstStepTime_;
+  const double previousLast = lastStepTime_;
+  if (step == 1) firstStepTime_ = time;
+  lastStepTime_ = time;
+  try {
+    writeHeader(headerToWrite(updated));
+  } catch (...) {
+    firstStepTime_ = previousFirst;
+    lastStepTime_ = previousLast;
+    throw;
+  }
+  header_ = updated;
+}
+
+void ModelWriter::close() {
+  if (!isOpen()) return;
+  const int fd = fd_;
+  try {
+    writeHeader(headerToWrite(header_));
+  } catch (...) {
+    ::close(fd);
+    fd_ = -1;
+    throw;
+  }
+  fd_ = -1;
+  if (::close(fd) != 0) failWrite("cannot close", errno);
+}
+
+}  // namespace zqx

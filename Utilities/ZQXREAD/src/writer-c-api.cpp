@@ -1,0 +1,96 @@
+// The C writer interface: a handle around ModelWriter, errors as -1 plus a message.
+#include <exception>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "zqxread/model-writer.h"
+#include "zqxread/zqxwrite.h"
+
+struct zqx_writer {
+  explicit zqx_writer(std::unique_ptr<zqx::ModelWriter> w) : writer(std::move(w)) {}
+  std::unique_ptr<zqx::ModelWriter> writer;
+};
+
+namespace {
+
+thread_local std::string lastError;
+
+template <typename Call>
+int guarded(zqx_writer* handle, Call call) {
+  if (handle == nullptr) {
+    lastError = "no writer (a null handle)";
+    return -1;
+  }
+  try {
+    call(*handle->writer);
+    return 0;
+  } catch (const std::bad_alloc&) {
+    lastError = "out of memory";
+  } catch (const std::exception& error) {
+    lastError = error.what();
+  }
+  return -1;
+}
+
+}  // namespace
+
+extern "C" {
+
+zqx_writer* zqx_writer_create(const char* path, int32_t segment_count, int32_t variable_count) {
+  if (path == nullptr) {
+    lastError = "no file name (a null path)";
+    return nullptr;
+  }
+  try {
+    return new zqx_writer(std::make_unique<zqx::ModelWriter>(path, segment_count, variable_count));
+  } catch (const std::bad_alloc&) {
+    lastError = "out of memory";
+  } catch (const std::exception& error) {
+    lastError = error.what();
+  }
+  return nullptr;
+}
+
+int zqx_writer_set_reference_date(zqx_writer* writer, int32_t year, int32_t month, int32_t day, int32_t hour,
+                                  int32_t minute, int32_t second) {
+  return guarded(writer, [&](zqx::ModelWriter& w) {
+    w.setReferenceDate(zqx::DateTime{year, month, day, hour, minute, second});
+  });
+}
+
+int zqx_writer_set_variable(zqx_writer* writer, int32_t variable, const char* name, size_t name_length,
+                            const char* description, size_t description_length) {
+  return guarded(writer, [&](zqx::ModelWriter& w) {
+    if ((name == nullptr && name_length > 0) || (description == nullptr && description_length > 0)) {
+      throw zqx::WriteError("a null name or description with a nonzero length");
+    }
+    w.setVariable(variable, std::string_view(name == nullptr ? "" : name, name_length),
+                  std::string_view(description == nullptr ? "" : description, description_length));
+  });
+}
+
+int zqx_writer_set_start_time(zqx_writer* writer, double time) {
+  return guarded(writer, [&](zqx::ModelWriter& w) { w.setStartTime(time); });
+}
+
+int zqx_writer_set_end_time(zqx_writer* writer, double time) {
+  return guarded(writer, [&](zqx::ModelWriter& w) { w.setEndTime(time); });
+}
+
+int zqx_writer_append_step(zqx_writer* writer, double time, const float* values, size_t value_count) {
+  return guarded(writer, [&](zqx::ModelWriter& w) {
+    if (values == nullptr && value_count > 0) throw zqx::WriteError("null values with a nonzero count");
+    w.appendStep(time, std::span<const float>(values, value_count));
+  });
+}
+
+int zqx_writer_close(zqx_writer* writer) {
+  const int result = guarded(writer, [](zqx::ModelWriter& w) { w.close(); });
+  delete writer;
+  return result;
+}
+
+const char* zqx_writer_last_error(void) { return lastError.c_str(); }
+
+}  // extern "C"

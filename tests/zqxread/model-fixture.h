@@ -1,0 +1,63 @@
+// Small ZQX fixtures written with the project's writer, and byte-level helpers
+// for damaging them.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "zqxread/model-writer.h"
+
+namespace zqxtest {
+
+// Value of variable v, segment s, step t in the standard fixture: distinct for
+// every triple, exact in 32 bits.
+inline float fixtureValue(std::int32_t v, std::int32_t s, std::int32_t t) {
+  return static_cast<float>(v * 10000 + s * 100 + t) + 0.25f;
+}
+inline double fixtureTime(std::int32_t t) { return 0.5 + static_cast<double>(t - 1) / 24.0; }
+
+// Writes segments x variables x steps of fixtureValue, names "VAR<v>" and
+// descriptions "description <v>", reference date 2001-02-03 04:05:06.
+inline void writeFixture(const std::filesystem::path& path, std::int32_t segments, std::int32_t variables,
+                         std::int32_t steps) {
+  zqx::ModelWriter writer(path, segments, variables);
+  writer.setReferenceDate({2001, 2, 3, 4, 5, 6});
+  for (std::int32_t v = 1; v <= variables; ++v) {
+    writer.setVariable(v, "VAR" + std::to_string(v), "description " + std::to_string(v));
+  }
+  std::vector<float> values(writer.valuesPerStep());
+  for (std::int32_t t = 1; t <= steps; ++t) {
+    for (std::int32_t v = 1; v <= variables; ++v) {
+      for (std::int32_t s = 1; s <= segments; ++s) {
+        values[static_cast<std::size_t>((v - 1) * segments + (s - 1))] = fixtureValue(v, s, t);
+      }
+    }
+    writer.appendStep(fixtureTime(t), values);
+  }
+  writer.close();
+}
+
+inline void patchBytes(const std::filesystem::path& path, std::uint64_t offset, const std::vector<unsigned char>& bytes) {
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(static_cast<std::streamoff>(offset));
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::vector<unsigned char> littleEndian32(std::uint32_t value) {
+  return {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+          static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+}
+
+inline void appendBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::app);
+  file << bytes;
+}
+
+inline std::uint32_t bitsOf(float value) { return std::bit_cast<std::uint32_t>(value); }
+inline std::uint64_t bitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+}  // namespace zqxtest
