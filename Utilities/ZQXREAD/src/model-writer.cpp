@@ -2,6 +2,7 @@
 #include "zqxread/model-writer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -34,8 +35,22 @@ ModelWriter::ModelWriter(const std::filesystem::path& path, std::int32_t segment
   header_.variableCount = variableCount;
   variableTable_.assign(static_cast<std::size_t>(VariableEntryBytes) * static_cast<std::size_t>(variableCount), ' ');
 
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd_ < 0) failWrite("cannot create", errno);
+  // Records go at computed offsets, which a pipe or a device cannot take;
+  // only a regular file is cut and, if its header fails, removed.
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    throw WriteError(path.string() + ": not a regular file");
+  }
+  if (::ftruncate(fd_, 0) != 0) {
+    const int error = errno;
+    ::close(fd_);
+    fd_ = -1;
+    failWrite("cannot replace", error);
+  }
   try {
     writeHeader(header_);
     writeVariableTable();
