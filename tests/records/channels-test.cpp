@@ -1,0 +1,413 @@
+// Channels: blocks and console records, opening by status and name, one file
+// on one channel only, and every failure of the operating system reported.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "run-end-capture.h"
+
+namespace zqxtest {
+namespace {
+
+using zqx2csv::OpenStatus;
+namespace os = zqx2csv::os;
+
+// State of the injected operating-system calls (plain functions, so globals).
+struct Injected {
+  std::size_t maxBytesPerWrite = 0;  // 0: no limit
+  std::string fullPathSuffix;        // files whose name ends so fill up...
+  std::size_t roomInFullFile = 0;    // ...after this many bytes
+  std::size_t writtenToFullFile = 0;
+  int fullFd = -1;
+  int interruptNextWrites = 0;
+  bool refuseReadWriteOpen = false;
+  int closeError = 0;
+  int writeCalls = 0;
+  int readCalls = 0;
+};
+Injected injected;
+
+int injectedOpen(const char* path, int flags, mode_t mode) {
+  if (injected.refuseReadWriteOpen && (flags & O_ACCMODE) == O_RDWR) {
+    errno = EACCES;
+    return -1;
+  }
+  const int fd = os::systemFileCalls().open(path, flags, mode);
+  const std::string name(path);
+  const auto& suffix = injected.fullPathSuffix;
+  if (!suffix.empty() && name.size() >= suffix.size() && name.ends_with(suffix)) injected.fullFd = fd;
+  return fd;
+}
+
+ssize_t injectedWrite(int fd, const void* data, std::size_t size) {
+  ++injected.writeCalls;
+  if (injected.interruptNextWrites > 0) {
+    --injected.interruptNextWrites;
+    errno = EINTR;
+    return -1;
+  }
+  if (injected.maxBytesPerWrite != 0) size = std::min(size, injected.maxBytesPerWrite);
+  if (fd == injected.fullFd) {
+    const std::size_t room = injected.roomInFullFile - injected.writtenToFullFile;
+    if (room == 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    size = std::min(size, room);
+    injected.writtenToFullFile += size;
+  }
+  return os::systemFileCalls().write(fd, data, size);
+}
+
+ssize_t countedRead(int fd, void* data, std::size_t size) {
+  ++injected.readCalls;
+  return os::systemFileCalls().read(fd, data, size);
+}
+
+int injectedClose(int fd) {
+  const int result = os::systemFileCalls().close(fd);
+  if (injected.closeError != 0 && fd == injected.fullFd) {
+    errno = injected.closeError;
+    return -1;
+  }
+  return result;
+}
+
+class Channels : public RunEndCapture {
+ protected:
+  void SetUp() override {
+    RunEndCapture::SetUp();
+    injected = Injected{};
+    os::FileCalls calls = os::systemFileCalls();
+    calls.open = injectedOpen;
+    calls.write = injectedWrite;
+    calls.read = countedRead;
+    calls.close = injectedClose;
+    os::setFileCalls(calls);
+  }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string content(const std::string& name) const { return readFile(dir_ / name); }
+  bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
+
+  static zqx2csv::FileIdentity identityOf(const std::string& file) {
+    struct stat status {};
+    stat(file.c_str(), &status);
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+  }
+};
+
+std::string systemReport(std::string_view message, std::string_view third) {
+  return report(message, third, "System Error:");
+}
+
+TEST_F(Channels, FileOutputGoesOutInWholeBlocksAndIsCompletedAtTheEnd) {
+  const std::string record(98, 'r');  // 100 bytes with CR LF
+  std::string expected;
+  const RunEnd end = capture([&] {
+    zqx2csv::openChannel(20, path("out.csv"), OpenStatus::Unknown);
+    for (int i = 0; i < 81; ++i) {
+      zqx2csv::writeRecord(20, record);
+      expected += record + "\r\n";
+    }
+    EXPECT_EQ(content("out.csv"), "");  // 8100 bytes: still one partial block
+    zqx2csv::writeRecord(20, record);
+    expected += record + "\r\n";
+    EXPECT_EQ(content("out.csv"), expected.substr(0, 8192));
+    zqx2csv::closeAllChannels(false);
+  });
+  EXPECT_FALSE(end.ended);
+  EXPECT_EQ(content("out.csv"), expected);
+  EXPECT_FALSE(zqx2csv::isChannelConnected(20));
+}
+
+TEST_F(Channels, ARecordLongerThanABlockIsWrittenWhole) {
+  const std::string record(20000, 'x');
+  capture([&] {
+    zqx2csv::openChannel(20, path("long.csv"), OpenStatus::New);
+    zqx2csv::writeRecord(20, record);
+    zqx2csv::writeRecord(20, "");
+    zqx2csv::closeAllChannels(false);
+  });
+  EXPECT_EQ(content("long.csv"), record + "\r\n\r\n");
+}
+
+TEST_F(Channels, EveryConsoleRecordIsOneWriteWithItsTerminator) {
+  useConsole("");
+  const int before = injected.writeCalls;
+  capture([&] {
+    zqx2csv::writeRecord(zqx2csv::ConsoleOutputChannel, " Enter the name:");
+    EXPECT_EQ(consoleOutput(), " Enter the name:\r\n");  // visible before any read
+    zqx2csv::writeRecord(zqx2csv::ConsoleOutputChannel, "");
+  });
+  EXPECT_EQ(injected.writeCalls - before, 2);
+  EXPECT_EQ(consoleOutput(), " Enter the name:\r\n\r\n");
+}
+
+TEST_F(Channels, AnExistingFileIsReplacedOnlyOnceItIsWritten) {
+  const std::string old = "old content that is longer than what the run writes\r\n";
+  writeFile(dir_ / "written.csv", old);
+  writeFile(dir_ / "unwritten.csv", old);
+  writeFile(dir_ / "old.csv", old);
+  capture([&] {
+    zqx2csv::openChannel(20, path("written.csv"), OpenStatus::Unknown);
+    zqx2csv::openChannel(21, path("unwritten.csv"), OpenStatus::Unknown);
+    zqx2csv::openChannel(22, path("old.csv"), OpenStatus::Old);
+    zqx2csv::writeRecord(20, "new");
+    zqx2csv::writeRecord(22, "x");
+    EXPECT_EQ(content("written.csv"), old);  // nothing cut at the opening
+    zqx2csv::closeAllChannels(false);
+  });
+  EXPECT_EQ(content("written.csv"), "new\r\n");
+  EXPECT_EQ(content("unwritten.csv"), old);
+  EXPECT_EQ(content("old.csv"), "x\r\n");
+}
+
+TEST_F(Channels, StatusesDecideWhichFilesMayBeOpenedOrCreated) {
+  writeFile(dir_ / "present", "p");
+  EXPECT_NE(zqx2csv::openChannelWithStatus(1, path("absent"), OpenStatus::Old), 0);
+  EXPECT_FALSE(exists("absent"));
+  EXPECT_FALSE(zqx2csv::isChannelConnected(1));
+  EXPECT_NE(zqx2csv::openChannelWithStatus(1, path("present"), OpenStatus::New), 0);
+  EXPECT_EQ(zqx2csv::openChannelWithStatus(1, path("present"), OpenStatus::Old), 0);
+  EXPECT_EQ(zqx2csv::openChannelWithStatus(2, path("made-new"), OpenStatus::New), 0);
+  EXPECT_EQ(zqx2csv::openChannelWithStatus(3, path("made-unknown"), OpenStatus::Unknown), 0);
+  EXPECT_TRUE(exists("made-new"));
+  EXPECT_TRUE(exists("made-unknown"));
+  EXPECT_EQ(content("present"), "p");
+}
+
+struct OpenFailureCase {
+  const char* what;
+  std::string name;  // relative to the test directory, or empty
+  OpenStatus status;
+  std::string expectedReport;
+};
+
+TEST_F(Channels, AFailedOpenWithoutStatusEndsTheRun) {
+  writeFile(dir_ / "present", "p");
+  writeFile(dir_ / "plain-file", "f");
+  const std::vector<OpenFailureCase> cases = {
+      {"new on an existing file", "present", OpenStatus::New,
+       report("Status 'NEW' specified for an existing file", "OPEN(UNIT=1,...")},
+      {"old on a missing file", "absent", OpenStatus::Old,
+       systemReport("The system cannot find the file specified.", "OPEN(UNIT=1,...")},
+      {"missing directory", "no-such-dir/x.csv", OpenStatus::Unknown,
+       systemReport("The system cannot find the path specified.", "OPEN(UNIT=1,...")},
+      {"a file used as a directory", "plain-file/x.csv", OpenStatus::Unknown,
+       systemReport("The system cannot find the path specified.", "OPEN(UNIT=1,...")},
+      {"a directory", ".", OpenStatus::Old, systemReport(std::strerror(EISDIR), "OPEN(UNIT=1,...")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunEnd end = capture([&] { zqx2csv::openChannel(1, path(c.name), c.status); });
+    EXPECT_EQ(end.exitStatus, 255);
+    EXPECT_EQ(end.standardError, c.expectedReport);
+    EXPECT_NE(zqx2csv::openChannelWithStatus(1, path(c.name), c.status), 0);
+  }
+  EXPECT_EQ(content("present"), "p");
+}
+
+TEST_F(Channels, NamesAreCutAtNulAndTrimmed) {
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());
+  const std::vector<std::string> spellings = {
+      std::string("out.csv\0  garbage", 17), "  out.csv   ", std::string("out.csv\0", 8) + std::string(171, ' ')};
+  for (const auto& spelling : spellings) {
+    EXPECT_EQ(zqx2csv::openChannelWithStatus(20, spelling, OpenStatus::Unknown), 0);
+    EXPECT_TRUE(exists("out.csv"));
+    zqx2csv::closeAllChannels(false);
+    std::filesystem::remove(dir_ / "out.csv");
+  }
+  for (const std::string& empty : {std::string(), std::string("    "), std::string("\0out.csv", 8)}) {
+    const RunEnd end = capture([&] { zqx2csv::openChannel(20, empty, OpenStatus::Unknown); });
+    EXPECT_EQ(end.standardError, report("Bad file specification", "OPEN(UNIT=20,..."));
+    EXPECT_NE(zqx2csv::openChannelWithStatus(20, empty, OpenStatus::Unknown), 0);
+  }
+  std::filesystem::current_path(previous);
+}
+
+TEST_F(Channels, ReopeningKeepsTheSameFileAndCompletesAnotherFirst) {
+  capture([&] {
+    zqx2csv::openChannel(30, path("a.csv"), OpenStatus::Unknown);
+    zqx2csv::writeRecord(30, "first");
+    zqx2csv::openChannel(30, "  " + path("a.csv") + " ", OpenStatus::Unknown);
+    zqx2csv::writeRecord(30, "second");
+    zqx2csv::openChannel(30, path("b.csv"), OpenStatus::Unknown);
+    EXPECT_EQ(content("a.csv"), "first\r\nsecond\r\n");  // completed before b.csv opened
+    zqx2csv::writeRecord(30, "third");
+    zqx2csv::closeAllChannels(false);
+  });
+  EXPECT_EQ(content("a.csv"), "first\r\nsecond\r\n");
+  EXPECT_EQ(content("b.csv"), "third\r\n");
+}
+
+TEST_F(Channels, OneFileIsNeverConnectedToTwoChannels) {
+  writeFile(dir_ / "model.zqx", "model bytes");
+  RunEnd end = capture([&] {
+    zqx2csv::openChannel(20, path("shared.csv"), OpenStatus::Unknown);
+    zqx2csv::writeRecord(20, "kept");
+    EXPECT_EQ(zqx2csv::channelConnectedTo(identityOf(path("shared.csv"))), 20);
+    EXPECT_NE(zqx2csv::openChannelWithStatus(21, (dir_ / "." / "shared.csv").string(), OpenStatus::Old), 0);
+    EXPECT_FALSE(zqx2csv::isChannelConnected(21));
+    zqx2csv::openChannel(21, (dir_ / "." / "shared.csv").string(), OpenStatus::Unknown);
+  });
+  EXPECT_EQ(end.standardError, report("File already connected to another unit", "OPEN(UNIT=21,..."));
+  EXPECT_EQ(content("shared.csv"), "kept\r\n");
+
+  zqx2csv::resetChannelsForTesting();
+  end = capture([&] {
+    zqx2csv::protectFile(identityOf(path("model.zqx")));
+    EXPECT_FALSE(zqx2csv::channelConnectedTo(identityOf(path("model.zqx"))).has_value());
+    zqx2csv::openChannel(30, path("model.zqx"), OpenStatus::Unknown);
+  });
+  EXPECT_EQ(end.standardError, report("File already connected to another unit", "OPEN(UNIT=30,..."));
+  EXPECT_EQ(content("model.zqx"), "model bytes");
+}
+
+TEST_F(Channels, AFileThatCannotBeWrittenIsOpenedForReading) {
+  writeFile(dir_ / "locked.ctl", "line one\r\n");
+  injected.refuseReadWriteOpen = true;
+  const RunEnd end = capture([&] {
+    zqx2csv::openChannel(1, path("locked.ctl"), OpenStatus::Old);
+    EXPECT_EQ(zqx2csv::takeLine(1), "line one");
+    zqx2csv::writeRecord(1, "more");
+  });
+  EXPECT_EQ(end.standardError, report("File not open for write", "WRITE(UNIT=1,..."));
+  EXPECT_EQ(content("locked.ctl"), "line one\r\n");
+
+  const RunEnd refused = capture([&] { zqx2csv::openChannel(1, path("absent"), OpenStatus::Unknown); });
+  EXPECT_EQ(refused.standardError, systemReport("Access Denied.", "OPEN(UNIT=1,..."));
+  EXPECT_FALSE(exists("absent"));
+}
+
+TEST_F(Channels, AFullDeviceEndsTheRunWithTheNoSpaceReport) {
+  const RunEnd end = capture([&] {
+    zqx2csv::openChannel(20, "/dev/full", OpenStatus::Old);
+    zqx2csv::writeRecord(20, "record");
+    zqx2csv::stopRun();
+  });
+  EXPECT_EQ(end.exitStatus, 255);
+  EXPECT_EQ(end.standardError, systemReport("There is not enough space on the disk.", "WRITE(UNIT=20,..."));
+}
+
+TEST_F(Channels, RecordsWrittenBeforeADiskFillsAreKeptWhereThereWasRoom) {
+  injected.fullPathSuffix = "full.csv";
+  injected.roomInFullFile = 10000;
+  const std::string record(98, 'v');
+  std::string sent;
+  const RunEnd end = capture([&] {
+    zqx2csv::openChannel(20, path("full.csv"), OpenStatus::Unknown);
+    zqx2csv::openChannel(21, path("other.csv"), OpenStatus::Unknown);
+    zqx2csv::writeRecord(21, "other record");
+    for (int i = 0; i < 300; ++i) {
+      zqx2csv::writeRecord(20, record);
+      sent += record + "\r\n";
+    }
+  });
+  EXPECT_EQ(end.exitStatus, 255);
+  EXPECT_EQ(end.standardError, systemReport("There is not enough space on the disk.", "WRITE(UNIT=20,..."));
+  EXPECT_EQ(content("full.csv"), sent.substr(0, 10000));
+  EXPECT_EQ(content("other.csv"), "other record\r\n");  // completed by the report
+  EXPECT_LT(sent.size(), 3u * 8192u);                   // the run stopped at the failing block
+}
+
+TEST_F(Channels, ShortAndInterruptedWritesLoseNothing) {
+  injected.maxBytesPerWrite = 7;
+  injected.interruptNextWrites = 3;
+  std::string expected;
+  capture([&] {
+    zqx2csv::openChannel(20, path("slow.csv"), OpenStatus::Unknown);
+    for (int i = 0; i < 2000; ++i) {
+      zqx2csv::writeRecord(20, "value " + std::to_string(i));
+      expected += "value " + std::to_string(i) + "\r\n";
+    }
+    zqx2csv::closeAllChannels(false);
+  });
+  EXPECT_EQ(content("slow.csv"), expected);
+}
+
+TEST_F(Channels, AFailingCloseIsReported) {
+  for (const auto& [error, text] : std::vector<std::pair<int, std::string>>{
+           {ENOSPC, "There is not enough space on the disk."}, {EIO, std::strerror(EIO)}}) {
+    injected.fullPathSuffix = "closing.csv";
+    injected.roomInFullFile = 1 << 20;
+    injected.closeError = error;
+    const RunEnd end = capture([&] {
+      zqx2csv::openChannel(20, path("closing.csv"), OpenStatus::Unknown);
+      zqx2csv::writeRecord(20, "r");
+      zqx2csv::stopRun();
+    });
+    EXPECT_EQ(end.exitStatus, 255);
+    EXPECT_EQ(end.standardError, systemReport(text, "WRITE(UNIT=20,..."));
+  }
+}
+
+struct LineCase {
+  const char* what;
+  std::string input;
+  std::vector<std::string> lines;
+};
+
+TEST_F(Channels, InputIsSplitIntoLines) {
+  const std::string huge(200000, 'h');
+  const std::vector<LineCase> cases = {
+      {"no input", "", {}},
+      {"one empty line", "\n", {""}},
+      {"LF and CR LF read the same", "a\r\nb\n", {"a", "b"}},
+      {"every CR dropped", "\r\ra\rb\r\r\n\r", {"ab", ""}},
+      {"last line without LF", "a\nlast", {"a", "last"}},
+      {"tabs to multiples of 8", "ab\tc\n\tx\t\n", {"ab      c", "        x       "}},
+      {"tab after a dropped CR", "a\r\tb", {"a       b"}},
+      {"lines longer than a read chunk", huge + "\n" + huge, {huge, huge}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(dir_ / "lines", c.input);
+    zqx2csv::resetChannelsForTesting();
+    std::vector<std::string> lines;
+    capture([&] {
+      zqx2csv::openChannel(1, path("lines"), OpenStatus::Old);
+      while (auto line = zqx2csv::takeLine(1)) lines.push_back(*line);
+      EXPECT_FALSE(zqx2csv::takeLine(1).has_value());
+    });
+    EXPECT_EQ(lines, c.lines);
+  }
+}
+
+TEST_F(Channels, InputIsReadInLargeChunks) {
+  std::string input;
+  for (int i = 0; i < 100000; ++i) input += std::to_string(i) + "\r\n";  // about 690 kB
+  useConsole(input);
+  const int before = injected.readCalls;
+  int count = 0;
+  while (zqx2csv::takeLine(zqx2csv::ConsoleInputChannel)) ++count;
+  EXPECT_EQ(count, 100000);
+  EXPECT_LE(injected.readCalls - before, 20);
+}
+
+TEST_F(Channels, AWriteAfterReadingGoesWhereReadingStopped) {
+  writeFile(dir_ / "mixed", "kept\nreplaced\nreplaced too\n");
+  capture([&] {
+    zqx2csv::openChannel(1, path("mixed"), OpenStatus::Old);
+    EXPECT_EQ(zqx2csv::takeLine(1), "kept");
+    zqx2csv::writeRecord(1, "new");
+    zqx2csv::closeAllChannels(false);
+  });
+  EXPECT_EQ(content("mixed"), "kept\nnew\r\n");
+}
+
+TEST_F(Channels, UnconnectedChannelsAreReported) {
+  EXPECT_EQ(capture([] { zqx2csv::writeRecord(44, "x"); }).standardError,
+            report("Unit not connected", "WRITE(UNIT=44,..."));
+  EXPECT_EQ(capture([] { (void)zqx2csv::takeLine(44); }).standardError,
+            report("Unit not connected", "READ(UNIT=44,..."));
+}
+
+}  // namespace
+}  // namespace zqxtest

@@ -1,0 +1,87 @@
+// Test fixture for code that may end the run: the end becomes an exception
+// carrying the exit status, standard error is captured, and the channel table
+// and the operating-system calls start afresh for every test.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "records/channels.h"
+#include "records/io-error.h"
+#include "records/os-file.h"
+#include "support/run-program.h"
+
+namespace zqxtest {
+
+struct RunEnded {
+  int exitStatus;
+};
+
+struct RunEnd {
+  bool ended = false;
+  int exitStatus = -1;
+  std::string standardError;
+};
+
+// The three lines of the report, the last ending in LF alone.
+inline std::string report(std::string_view message, std::string_view third,
+                          std::string_view header = "ZQX2CSV Runtime Error:") {
+  return "? " + std::string(header) + "\r\n? " + std::string(message) + "\r\n? " + std::string(third) + "\n";
+}
+
+class RunEndCapture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zqx2csv::os::setFileCalls(zqx2csv::os::systemFileCalls());
+    zqx2csv::resetChannelsForTesting(0, 1);
+    zqx2csv::setRunEndHook([](int status) { throw RunEnded{status}; });
+  }
+
+  void TearDown() override {
+    zqx2csv::os::setFileCalls(zqx2csv::os::systemFileCalls());
+    zqx2csv::resetChannelsForTesting(0, 1);
+    zqx2csv::setRunEndHook(nullptr);
+    for (int fd : openedFds_) close(fd);
+  }
+
+  // Runs `action` with standard error sent to a file; reports whether the run
+  // ended, with what status, and the exact bytes written to standard error.
+  RunEnd capture(const std::function<void()>& action) {
+    const auto errFile = dir_ / "stderr";
+    const int errFd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int savedErr = dup(2);
+    dup2(errFd, 2);
+    close(errFd);
+    RunEnd result;
+    try {
+      action();
+    } catch (const RunEnded& end) {
+      result.ended = true;
+      result.exitStatus = end.exitStatus;
+    }
+    dup2(savedErr, 2);
+    close(savedErr);
+    result.standardError = readFile(errFile);
+    return result;
+  }
+
+  // Console input from the given bytes, console output into a file.
+  void useConsole(const std::string& input) {
+    writeFile(dir_ / "console-in", input);
+    const int in = open((dir_ / "console-in").c_str(), O_RDONLY);
+    const int out = open((dir_ / "console-out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    openedFds_.push_back(in);
+    openedFds_.push_back(out);
+    zqx2csv::resetChannelsForTesting(in, out);
+  }
+  std::string consoleOutput() const { return readFile(dir_ / "console-out"); }
+
+  TempDir dir_;
+  std::vector<int> openedFds_;
+};
+
+}  // namespace zqxtest
