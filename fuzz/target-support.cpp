@@ -48,16 +48,17 @@ void removeScratchDirectory() {
   std::filesystem::remove_all(scratchDirectory(), ignored);
 }
 
+// Never destroyed, so that the removal at exit still finds it.
 const std::string& scratchDirectory() {
-  static const std::string directory = [] {
+  static const std::string* directory = [] {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                          "/zqxfuzz.XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) fail("mkdtemp");
+    auto* pattern = new std::string(std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                                    "/zqxfuzz.XXXXXX");
+    if (mkdtemp(pattern->data()) == nullptr) fail("mkdtemp");
     std::atexit(removeScratchDirectory);
     return pattern;
   }();
-  return directory;
+  return *directory;
 }
 
 }  // namespace
