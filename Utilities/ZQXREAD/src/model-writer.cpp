@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -17,6 +18,12 @@
 namespace zqx {
 
 namespace {
+
+std::string numberText(double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
 
 std::string countsText(std::int32_t segmentCount, std::int32_t variableCount) {
   return std::to_string(variableCount) + " variables x " + std::to_string(segmentCount) + " segments";
@@ -173,8 +180,8 @@ void ModelWriter::appendStep(double time, std::span<const float> values) {
   }
   if (!std::isfinite(time)) throw WriteError(path_.string() + ": a step time must be a finite number");
   if (header_.stepCount > 0 && time < lastStepTime_) {
-    throw WriteError(path_.string() + ": step times must not decrease (" + std::to_string(time) + " after " +
-                     std::to_string(lastStepTime_) + ")");
+    throw WriteError(path_.string() + ": step times must not decrease (" + numberText(time) + " after " +
+                     numberText(lastStepTime_) + ")");
   }
   if (header_.stepCount == std::numeric_limits<std::int32_t>::max() ||
       !computeLayout(header_.segmentCount, header_.variableCount, header_.stepCount + 1)) {

@@ -1,0 +1,49 @@
+// The tool's command line: options parsed into one object before any file is
+// opened, with usage errors kept apart from failures of the work itself.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zqxtool {
+
+// A command line the tool cannot accept: reported with a pointer to --help, exit status 2.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A failure of the command's work (a file that cannot be read, a bad input row): exit status 1.
+class CommandError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct OptionSpec {
+  std::string_view longName;  // without the leading "--"
+  char shortName = 0;         // 0: none
+};
+
+struct CommandLine {
+  bool helpWanted = false;
+  std::vector<std::string> operands;
+  std::map<std::string, std::string, std::less<>> options;  // every option takes a value
+
+  std::optional<std::string> option(std::string_view name) const;
+};
+
+// Parses the arguments that follow the command's name. Accepts "--name value",
+// "--name=value", "-x value", "--help"/"-h", and "--" before operands that begin with "-".
+CommandLine parseCommandLine(std::span<const std::string> arguments, std::span<const OptionSpec> options);
+
+// Whole-string numbers for option values; anything else is a UsageError naming the option.
+std::int32_t parseCountOption(std::string_view optionName, std::string_view text);
+std::uint64_t parseSeedOption(std::string_view optionName, std::string_view text);
+
+}  // namespace zqxtool

@@ -1,0 +1,109 @@
+// A small RFC 4180 reader, buffered for files of many gigabytes.
+#include "csv-reader.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "command-line.h"
+
+namespace zqxtool {
+
+namespace {
+constexpr std::size_t BufferBytes = 1 << 20;
+}
+
+CsvReader::CsvReader(const std::filesystem::path& path) : path_(path), buffer_(BufferBytes) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) fail("is a directory");
+  file_ = std::fopen(path.c_str(), "rb");
+  if (file_ == nullptr) fail(std::strerror(errno));
+}
+
+CsvReader::~CsvReader() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+void CsvReader::fail(const std::string& what) const { throw CommandError(path_.string() + ": " + what); }
+
+int CsvReader::get() {
+  if (position_ == filled_) {
+    filled_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    position_ = 0;
+    if (filled_ == 0) {
+      if (std::ferror(file_)) fail(std::string("read error: ") + std::strerror(errno));
+      return EOF;
+    }
+  }
+  return static_cast<unsigned char>(buffer_[position_++]);
+}
+
+bool CsvReader::next(std::vector<std::string>& fields) {
+  fields.clear();
+  int c = get();
+  // Empty lines between records carry nothing.
+  while (c == '\n' || c == '\r') {
+    if (c == '\n') ++line_;
+    c = get();
+  }
+  if (c == EOF) return false;
+  recordLine_ = line_;
+  fields.emplace_back();
+  bool quoted = false;
+  bool afterQuote = false;  // a quoted field ended; only a comma or the record end may follow
+  for (;; c = get()) {
+    std::string& field = fields.back();
+    if (quoted) {
+      if (c == EOF) fail("line " + std::to_string(recordLine_) + ": a quoted field is not closed");
+      if (c == '"') {
+        quoted = false;
+        afterQuote = true;
+      } else {
+        if (c == '\n') ++line_;
+        field.push_back(static_cast<char>(c));
+      }
+      continue;
+    }
+    if (c == '"') {
+      if (afterQuote) {  // a doubled quote inside a quoted field
+        field.push_back('"');
+        quoted = true;
+        afterQuote = false;
+        continue;
+      }
+      if (!field.empty()) fail("line " + std::to_string(line_) + ": a quote inside an unquoted field");
+      quoted = true;
+      continue;
+    }
+    if (c == ',') {
+      fields.emplace_back();
+      afterQuote = false;
+      continue;
+    }
+    if (c == '\r') {
+      const int following = get();
+      if (following == '\n' || following == EOF) c = following;
+      else fail("line " + std::to_string(line_) + ": a carriage return inside a field");
+    }
+    if (c == '\n' || c == EOF) {
+      if (c == '\n') ++line_;
+      return true;
+    }
+    if (afterQuote) fail("line " + std::to_string(line_) + ": text after a closing quote");
+    field.push_back(static_cast<char>(c));
+  }
+}
+
+void appendCsvField(std::string& out, std::string_view field) {
+  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out.append(field);
+    return;
+  }
+  out.push_back('"');
+  for (char c : field) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+}
+
+}  // namespace zqxtool

@@ -1,0 +1,210 @@
+// zqx import: a ZQX file from a tidy CSV table, checked row by row.
+#include <cmath>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command-line.h"
+#include "commands.h"
+#include "csv-reader.h"
+#include "number-text.h"
+#include "pending-output.h"
+#include "reference-date.h"
+#include "zqxread/model-writer.h"
+
+namespace zqxtool {
+
+namespace {
+
+constexpr const char* ImportHelp =
+    "Usage: zqx import CSV -o FILE [--reference-date YYYY-MM-DD]\n"
+    "\n"
+    "Builds a ZQX file from a CSV table with the header 'time,segment,NAME1,NAME2,...'\n"
+    "and one row per step and segment:\n"
+    "  - time: the step's time in days (with fraction) since 00:00 of the reference date;\n"
+    "  - segment: 1 to S; the rows of one step are together, segments in order 1..S,\n"
+    "    every segment present; the first step fixes S;\n"
+    "  - one value per variable, a number that fits a 32-bit float (nan and inf allowed).\n"
+    "Steps come in increasing time. Names are at most 30 bytes; fields may be quoted.\n"
+    "Blank lines are skipped. A bad row is reported with its line number, and no file\n"
+    "is left under the output name unless the whole table was read.\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output FILE              the ZQX file to write (required)\n"
+    "  -r, --reference-date DATE      YYYY-MM-DD or 'YYYY-MM-DD HH:MM:SS' (default 2000-01-01)\n";
+
+constexpr OptionSpec ImportOptions[] = {{"output", 'o'}, {"reference-date", 'r'}};
+
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string inQuotes(const std::string& text) { return "'" + text + "'"; }
+
+// Rows become steps: the rows of the first step set the segment count, every
+// later step must repeat segments 1..S at one time, later than the step before.
+class TableImporter {
+ public:
+  TableImporter(CsvReader& reader, std::string inputName, const std::filesystem::path& output,
+                const zqx::DateTime& referenceDate)
+      : reader_(reader), inputName_(std::move(inputName)), output_(output), referenceDate_(referenceDate) {}
+
+  void run() {
+    std::vector<std::string> fields;
+    if (!reader_.next(fields)) fail(1, "the file is empty; it needs the header time,segment,NAME1,...");
+    readHeader(fields);
+    while (reader_.next(fields)) takeRow(fields);
+    finish();
+  }
+
+ private:
+  [[noreturn]] void fail(long line, const std::string& what) const {
+    throw CommandError(inputName_ + ": line " + std::to_string(line) + ": " + what);
+  }
+
+  void readHeader(const std::vector<std::string>& fields) {
+    if (fields.size() < 2 || trimmed(fields[0]) != "time" || trimmed(fields[1]) != "segment") {
+      fail(reader_.recordLine(), "the header must begin with time,segment");
+    }
+    names_.assign(fields.begin() + 2, fields.end());
+    for (const std::string& name : names_) {
+      if (name.size() > zqx::TextFieldBytes) fail(reader_.recordLine(), "name " + inQuotes(name) + " is longer than 30 bytes");
+    }
+    if (names_.size() > static_cast<std::size_t>(INT32_MAX)) fail(reader_.recordLine(), "too many variables");
+  }
+
+  void takeRow(const std::vector<std::string>& fields) {
+    const long line = reader_.recordLine();
+    if (fields.size() != names_.size() + 2) {
+      fail(line, std::to_string(fields.size()) + " fields, the header has " + std::to_string(names_.size() + 2));
+    }
+    const std::optional<double> time = parseDouble(trimmed(fields[0]));
+    if (!time || !std::isfinite(*time)) fail(line, "time " + inQuotes(fields[0]) + " is not a finite number");
+    const std::string segmentText = trimmed(fields[1]);
+    const std::optional<double> segmentNumber = parseDouble(segmentText);
+    if (!segmentNumber || *segmentNumber != std::floor(*segmentNumber) || *segmentNumber < 1 ||
+        *segmentNumber > INT32_MAX) {
+      fail(line, "segment " + inQuotes(fields[1]) + " is not a segment number (1 or more)");
+    }
+    const auto segment = static_cast<std::int64_t>(*segmentNumber);
+
+    const bool startsStep = rowsInStep_ == 0 || (segmentCount_ > 0 && rowsInStep_ == segmentCount_) ||
+                            (segmentCount_ == 0 && *time != stepTime_);
+    if (startsStep) {
+      if (segmentCount_ == 0 && rowsInStep_ > 0) {
+        segmentCount_ = rowsInStep_;  // the first step is complete: it fixed the segment count
+        writeStep();
+      } else if (segmentCount_ > 0 && rowsInStep_ == segmentCount_) {
+        writeStep();
+      }
+      if (stepsWritten_ > 0 && !(*time > previousStepTime_)) {
+        fail(line, "time " + inQuotes(fields[0]) + " is not after the time of the step before; steps must come in increasing time");
+      }
+      if (segment != 1) {
+        fail(line, "segment " + std::to_string(segment) + " begins a step; each step lists segments 1 to " +
+                       (segmentCount_ > 0 ? std::to_string(segmentCount_) : std::string("S")) + " in order");
+      }
+      stepTime_ = *time;
+      rowsInStep_ = 0;
+    } else {
+      if (*time != stepTime_) {
+        fail(line, "time " + inQuotes(fields[0]) + " differs from the time of the step's segment 1; expected segment " +
+                       std::to_string(rowsInStep_ + 1) + " of that step");
+      }
+      if (segment != rowsInStep_ + 1) {
+        fail(line, "segment " + std::to_string(segment) + " where segment " + std::to_string(rowsInStep_ + 1) +
+                       " was expected; each step lists its segments 1 to S in order");
+      }
+    }
+    if (pendingRows_.size() < static_cast<std::size_t>(rowsInStep_ + 1) * names_.size()) {
+      pendingRows_.resize(static_cast<std::size_t>(rowsInStep_ + 1) * names_.size());
+    }
+    for (std::size_t v = 0; v < names_.size(); ++v) {
+      const std::optional<float> value = parseFloat(trimmed(fields[v + 2]));
+      if (!value) {
+        fail(line, "value " + inQuotes(fields[v + 2]) + " of " + inQuotes(names_[v]) + " is not a number that fits a 32-bit float");
+      }
+      pendingRows_[static_cast<std::size_t>(rowsInStep_) * names_.size() + v] = *value;
+    }
+    ++rowsInStep_;
+    lastLine_ = line;
+  }
+
+  void writeStep() {
+    if (!writer_) {
+      if (segmentCount_ > INT32_MAX) fail(lastLine_, "too many segments");
+      writer_.emplace(output_, static_cast<std::int32_t>(segmentCount_), static_cast<std::int32_t>(names_.size()));
+      writer_->setReferenceDate(referenceDate_);
+      for (std::size_t v = 0; v < names_.size(); ++v) writer_->setVariable(static_cast<std::int32_t>(v + 1), names_[v], "");
+      stepValues_.resize(writer_->valuesPerStep());
+    }
+    // Rows hold one segment's variables; the file holds one variable's segments together.
+    const auto segments = static_cast<std::size_t>(segmentCount_);
+    for (std::size_t s = 0; s < segments; ++s) {
+      for (std::size_t v = 0; v < names_.size(); ++v) stepValues_[v * segments + s] = pendingRows_[s * names_.size() + v];
+    }
+    writer_->appendStep(stepTime_, stepValues_);
+    previousStepTime_ = stepTime_;
+    ++stepsWritten_;
+    rowsInStep_ = 0;
+  }
+
+  void finish() {
+    if (rowsInStep_ > 0) {
+      if (segmentCount_ == 0) segmentCount_ = rowsInStep_;
+      if (rowsInStep_ < segmentCount_) {
+        fail(lastLine_, "the last step has " + std::to_string(rowsInStep_) + " of its " + std::to_string(segmentCount_) +
+                            " segments");
+      }
+      writeStep();
+    }
+    if (!writer_) {  // a header without rows: a file with no steps
+      writer_.emplace(output_, 0, static_cast<std::int32_t>(names_.size()));
+      writer_->setReferenceDate(referenceDate_);
+      for (std::size_t v = 0; v < names_.size(); ++v) writer_->setVariable(static_cast<std::int32_t>(v + 1), names_[v], "");
+    }
+    writer_->close();
+  }
+
+  CsvReader& reader_;
+  std::string inputName_;
+  std::filesystem::path output_;
+  zqx::DateTime referenceDate_;
+  std::vector<std::string> names_;
+  std::optional<zqx::ModelWriter> writer_;
+  std::int64_t segmentCount_ = 0;  // 0 until the first step is complete
+  std::int64_t rowsInStep_ = 0;
+  std::int64_t stepsWritten_ = 0;
+  double stepTime_ = 0.0;
+  double previousStepTime_ = 0.0;
+  long lastLine_ = 0;
+  std::vector<float> pendingRows_;  // the current step, row by row
+  std::vector<float> stepValues_;   // the same values, variable-major
+};
+
+}  // namespace
+
+int runImport(std::span<const std::string> arguments) {
+  const CommandLine commandLine = parseCommandLine(arguments, ImportOptions);
+  if (commandLine.helpWanted) {
+    std::cout << ImportHelp;
+    return 0;
+  }
+  if (commandLine.operands.size() != 1) throw UsageError("needs exactly one CSV file");
+  const std::optional<std::string> output = commandLine.option("output");
+  if (!output) throw UsageError("needs the output file: -o FILE");
+  const std::optional<std::string> dateText = commandLine.option("reference-date");
+  const zqx::DateTime referenceDate = dateText ? parseReferenceDate(*dateText) : DefaultReferenceDate;
+
+  const std::string& input = commandLine.operands[0];
+  CsvReader reader(input);
+  PendingOutput pending(*output);
+  TableImporter(reader, input, pending.temporaryPath(), referenceDate).run();
+  pending.commit();
+  return 0;
+}
+
+}  // namespace zqxtool

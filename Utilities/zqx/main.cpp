@@ -1,0 +1,65 @@
+// zqx: inspect, import, export and synthesise ZQX model-output files.
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "command-line.h"
+#include "commands.h"
+
+namespace {
+
+constexpr const char* Usage =
+    "Usage: zqx COMMAND [options]\n"
+    "\n"
+    "Commands:\n"
+    "  info FILE                      counts, times and the numbered variables of a ZQX file\n"
+    "  import CSV -o FILE             build a ZQX file from a CSV table (time,segment,NAME1,...)\n"
+    "  export FILE [-o CSV]           write a ZQX file as that CSV table\n"
+    "  synth -o FILE --segments S --variables V --steps N [--seed K]\n"
+    "                                 write a synthetic model output\n"
+    "\n"
+    "'zqx COMMAND --help' describes a command.\n";
+
+struct Command {
+  std::string_view name;
+  int (*run)(std::span<const std::string>);
+};
+
+constexpr Command Commands[] = {
+    {"info", zqxtool::runInfo},
+    {"import", zqxtool::runImport},
+    {"export", zqxtool::runExport},
+    {"synth", zqxtool::runSynth},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (arguments.empty()) {
+    std::cerr << Usage;
+    return 2;
+  }
+  const std::string& name = arguments[0];
+  if (name == "--help" || name == "-h" || name == "help") {
+    std::cout << Usage;
+    return 0;
+  }
+  for (const Command& command : Commands) {
+    if (command.name != name) continue;
+    try {
+      return command.run(std::span<const std::string>(arguments).subspan(1));
+    } catch (const zqxtool::UsageError& error) {
+      std::cerr << "zqx " << name << ": " << error.what() << "\nTry 'zqx " << name << " --help'.\n";
+      return 2;
+    } catch (const std::exception& error) {
+      std::cerr << "zqx " << name << ": " << error.what() << "\n";
+      return 1;
+    }
+  }
+  std::cerr << "zqx: unknown command '" << name << "'\n" << Usage;
+  return 2;
+}

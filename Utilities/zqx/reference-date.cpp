@@ -1,0 +1,48 @@
+// Calendar date and time from option text, checked field by field.
+#include "reference-date.h"
+
+#include <charconv>
+#include <string>
+
+#include "command-line.h"
+
+namespace zqxtool {
+
+namespace {
+
+bool readDigits(std::string_view text, std::size_t at, std::size_t count, std::int32_t& value) {
+  if (at + count > text.size()) return false;
+  for (std::size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  std::from_chars(text.data() + at, text.data() + at + count, value);
+  return true;
+}
+
+bool isLeapYear(std::int32_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+std::int32_t daysInMonth(std::int32_t year, std::int32_t month) {
+  constexpr std::int32_t days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
+}
+
+}  // namespace
+
+zqx::DateTime parseReferenceDate(std::string_view text) {
+  zqx::DateTime date;
+  bool ok = (text.size() == 10 || text.size() == 19) && readDigits(text, 0, 4, date.year) && text[4] == '-' &&
+            readDigits(text, 5, 2, date.month) && text[7] == '-' && readDigits(text, 8, 2, date.day);
+  if (ok && text.size() == 19) {
+    ok = (text[10] == ' ' || text[10] == 'T') && readDigits(text, 11, 2, date.hour) && text[13] == ':' &&
+         readDigits(text, 14, 2, date.minute) && text[16] == ':' && readDigits(text, 17, 2, date.second);
+  }
+  ok = ok && date.month >= 1 && date.month <= 12 && date.day >= 1 && date.day <= daysInMonth(date.year, date.month) &&
+       date.hour <= 23 && date.minute <= 59 && date.second <= 59;
+  if (!ok) {
+    throw UsageError("--reference-date takes a date YYYY-MM-DD, optionally with a time HH:MM:SS, not '" +
+                     std::string(text) + "'");
+  }
+  return date;
+}
+
+}  // namespace zqxtool

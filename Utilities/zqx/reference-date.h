@@ -1,0 +1,15 @@
+// The --reference-date option: "YYYY-MM-DD", optionally followed by " HH:MM:SS" or "THH:MM:SS".
+#pragma once
+
+#include <string_view>
+
+#include "zqxread/format.h"
+
+namespace zqxtool {
+
+inline constexpr zqx::DateTime DefaultReferenceDate{2000, 1, 1, 0, 0, 0};
+
+// Throws UsageError for text that is not a real calendar date and time.
+zqx::DateTime parseReferenceDate(std::string_view text);
+
+}  // namespace zqxtool

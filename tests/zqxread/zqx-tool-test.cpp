@@ -1,0 +1,265 @@
+// The zqx tool through its executable: info, import, export, synth, and the
+// errors of each.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "model-fixture.h"
+#include "support/run-program.h"
+#include "zqxread/model-file.h"
+#include "zqxread/model-writer.h"
+
+namespace {
+
+using namespace zqxtest;
+namespace fs = std::filesystem;
+
+ProgramResult zqx(const TempDir& dir, const std::vector<std::string>& arguments) {
+  return runProgram(ZQX_TOOL_EXE, arguments, dir.path());
+}
+
+std::vector<std::string> directoryListing(const fs::path& path) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(path)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ZqxTool, InfoListsCountsTimesAndTheNumberedVariables) {
+  TempDir dir;
+  {
+    zqx::ModelWriter writer(dir / "m.zqx", 2, 2);
+    writer.setReferenceDate({1999, 12, 31, 6, 30, 0});
+    writer.setVariable(1, "VOLUME", "segment volume, m3");
+    writer.setVariable(2, std::string("T\x01", 2), "");
+    writer.setStartTime(0.25);
+    const std::vector<float> values(4, 1.0f);
+    writer.appendStep(0.5, values);
+    writer.appendStep(0.75, values);
+  }
+  const ProgramResult result = zqx(dir, {"info", "m.zqx"});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out,
+            "File:            m.zqx\n"
+            "Segments:        2\n"
+            "Variables:       2\n"
+            "Steps:           2\n"
+            "Reference date:  1999-12-31 06:30:00\n"
+            "Start time:      0.25 days\n"
+            "End time:        0.75 days\n"
+            "First step time: 0.5 days\n"
+            "Last step time:  0.75 days\n"
+            "\n"
+            "Index  Name                            Description\n"
+            "    1  VOLUME                          segment volume, m3\n"
+            "    2  T\\x01" + std::string(28, ' ') + "  \n");
+}
+
+TEST(ZqxTool, ImportThenExportGivesTheSameTable) {
+  TempDir dir;
+  const std::string table =
+      "time,segment,VOLUME,\"A, \"\"quoted\"\" name\",plain\n"
+      "0,1,1000,-0,nan\n"
+      "0,2,2000,1e-45,-nan\n"
+      "0,3,3000,3.4028235e+38,inf\n"
+      "0.041666666666666664,1,1000.5,-1.1754942e-38,-inf\n"
+      "0.041666666666666664,2,0.1,0.3,16777216\n"
+      "0.041666666666666664,3,1e+30,-2.5e-07,7\n";
+  writeFile(dir / "in.csv", table);
+  ProgramResult result = zqx(dir, {"import", "in.csv", "-o", "m.zqx", "--reference-date", "2010-06-15"});
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  result = zqx(dir, {"export", "m.zqx"});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.out, table);
+  result = zqx(dir, {"export", "m.zqx", "-o", "out.csv"});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(readFile(dir / "out.csv"), table);
+
+  zqx::ModelFile file(dir / "m.zqx");
+  EXPECT_EQ(file.referenceDate(), (zqx::DateTime{2010, 6, 15, 0, 0, 0}));
+  EXPECT_EQ(file.segmentCount(), 3);
+  EXPECT_EQ(file.stepCount(), 2);
+  EXPECT_EQ(file.variableName(2), "A, \"quoted\" name" + std::string(14, ' '));
+  EXPECT_EQ(bitsOf(file.value(2, 1, 1)), 0x80000000u);
+  EXPECT_EQ(bitsOf(file.value(2, 2, 1)), 0x00000001u);
+  EXPECT_EQ(bitsOf(file.value(3, 2, 1)), 0xFFC00000u);
+  EXPECT_EQ(file.value(1, 3, 2), 1e30f);
+}
+
+TEST(ZqxTool, ExportThenImportKeepsEveryValueBitButNanPayloads) {
+  TempDir dir;
+  std::vector<float> values;
+  for (std::uint32_t bits : {0x00000001u, 0x80000000u, 0x3DCCCCCDu, 0x7F7FFFFFu, 0xFF800000u, 0x33D6BF95u}) {
+    values.push_back(std::bit_cast<float>(bits));
+  }
+  {
+    zqx::ModelWriter writer(dir / "a.zqx", 3, 2);
+    writer.setVariable(1, "X  ", "");
+    writer.setVariable(2, "Y", "");
+    writer.appendStep(0.1 + 0.2, values);
+    writer.appendStep(1.0 / 3.0, values);
+  }
+  ASSERT_EQ(zqx(dir, {"export", "a.zqx", "-o", "a.csv"}).exitStatus, 0);
+  ASSERT_EQ(zqx(dir, {"import", "a.csv", "-o", "b.zqx", "-r", "2000-01-01"}).exitStatus, 0);
+  zqx::ModelFile a(dir / "a.zqx");
+  zqx::ModelFile b(dir / "b.zqx");
+  EXPECT_EQ(b.variableName(1), a.variableName(1));
+  for (std::int32_t t = 1; t <= 2; ++t) {
+    EXPECT_EQ(bitsOf(b.stepTime(t)), bitsOf(a.stepTime(t)));
+    for (std::int32_t v = 1; v <= 2; ++v) {
+      for (std::int32_t s = 1; s <= 3; ++s) EXPECT_EQ(bitsOf(b.value(v, s, t)), bitsOf(a.value(v, s, t)));
+    }
+  }
+}
+
+struct BadTable {
+  const char* name;
+  std::string csv;
+  std::string message;  // expected in the error, after "zqx import: in.csv: "
+};
+
+TEST(ZqxTool, ImportReportsBadRowsByLineAndWritesNothing) {
+  const BadTable cases[] = {
+      {"empty file", "", "line 1: the file is empty"},
+      {"wrong header", "t,segment,A\n0,1,1\n", "line 1: the header must begin with time,segment"},
+      {"name too long", "time,segment," + std::string(31, 'N') + "\n", "line 1: name 'NNN"},
+      {"missing field", "time,segment,A,B\n0,1,1,2\n0,2,3\n", "line 3: 3 fields, the header has 4"},
+      {"extra field", "time,segment,A\n0,1,1\n0,2,3,4\n", "line 3: 4 fields, the header has 3"},
+      {"bad value", "time,segment,A\n0,1,1\n0,2,x1\n", "line 3: value 'x1' of 'A' is not a number"},
+      {"value too large", "time,segment,A\n0,1,1e39\n", "line 2: value '1e39' of 'A'"},
+      {"bad time", "time,segment,A\n0,1,1\nnow,1,1\n", "line 3: time 'now' is not a finite number"},
+      {"infinite time", "time,segment,A\ninf,1,1\n", "line 2: time 'inf' is not a finite number"},
+      {"bad segment", "time,segment,A\n0,1.5,1\n", "line 2: segment '1.5' is not a segment number"},
+      {"segment out of order", "time,segment,A\n0,1,1\n0,3,1\n", "line 3: segment 3 where segment 2 was expected"},
+      {"segment missing in a later step", "time,segment,A\n0,1,1\n0,2,1\n1,1,1\n2,1,1\n",
+       "line 5: time '2' differs from the time of the step's segment 1; expected segment 2"},
+      {"step starting past segment 1", "time,segment,A\n0,1,1\n0,2,1\n1,2,1\n", "line 4: segment 2 begins a step"},
+      {"time not increasing", "time,segment,A\n1,1,1\n1,2,1\n0.5,1,1\n0.5,2,1\n", "line 4: time '0.5' is not after"},
+      {"time repeated", "time,segment,A\n1,1,1\n1,1,1\n", "line 3: segment 1 where segment 2 was expected"},
+      {"last step incomplete", "time,segment,A\n0,1,1\n0,2,1\n0,3,1\n1,1,1\n1,2,1\n",
+       "line 6: the last step has 2 of its 3 segments"},
+      {"unclosed quote", "time,segment,A\n0,1,\"1\n", "line 2: a quoted field is not closed"},
+      {"line numbers count blank lines", "time,segment,A\n\n0,1,1\n\n\n0,2,oops\n", "line 6: value 'oops'"},
+  };
+  for (const BadTable& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeFile(dir / "in.csv", c.csv);
+    const ProgramResult result = zqx(dir, {"import", "in.csv", "-o", "m.zqx"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.rfind("zqx import: in.csv: " + c.message, 0), 0u) << result.err;
+    EXPECT_EQ(directoryListing(dir.path()), std::vector<std::string>{"in.csv"});
+  }
+}
+
+TEST(ZqxTool, AFailedImportLeavesAnEarlierOutputAsItWas) {
+  TempDir dir;
+  writeFixture(dir / "m.zqx", 2, 1, 3);
+  const std::string before = readFile(dir / "m.zqx");
+  writeFile(dir / "in.csv", "time,segment,A\n0,1,1\n0,2,bad\n");
+  EXPECT_EQ(zqx(dir, {"import", "in.csv", "-o", "m.zqx"}).exitStatus, 1);
+  EXPECT_EQ(readFile(dir / "m.zqx"), before);
+  EXPECT_EQ(directoryListing(dir.path()), (std::vector<std::string>{"in.csv", "m.zqx"}));
+}
+
+TEST(ZqxTool, ImportOfCrLfLinesAndAHeaderWithoutRows) {
+  TempDir dir;
+  writeFile(dir / "in.csv", "time,segment,A,B\r\n0.5,1,1,2\r\n0.5,2,3,4\r\n");
+  ASSERT_EQ(zqx(dir, {"import", "in.csv", "-o", "m.zqx"}).exitStatus, 0);
+  zqx::ModelFile file(dir / "m.zqx");
+  EXPECT_EQ(file.value(2, 2, 1), 4.0f);
+  EXPECT_EQ(file.referenceDate(), (zqx::DateTime{2000, 1, 1, 0, 0, 0}));
+  writeFile(dir / "empty.csv", "time,segment,A,B\n");
+  ASSERT_EQ(zqx(dir, {"import", "empty.csv", "-o", "e.zqx"}).exitStatus, 0);
+  zqx::ModelFile empty(dir / "e.zqx");
+  EXPECT_EQ(empty.stepCount(), 0);
+  EXPECT_EQ(empty.variableCount(), 2);
+}
+
+TEST(ZqxTool, SynthIsDeterministicAndPlausible) {
+  TempDir dir;
+  const std::vector<std::string> common = {"--segments", "7", "--variables", "10", "--steps", "50"};
+  auto synth = [&](const std::string& out, const std::string& seed) {
+    std::vector<std::string> arguments = {"synth", "-o", out, "--seed", seed};
+    arguments.insert(arguments.end(), common.begin(), common.end());
+    const ProgramResult result = zqx(dir, arguments);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+  };
+  synth("a.zqx", "5");
+  synth("b.zqx", "5");
+  synth("c.zqx", "6");
+  EXPECT_EQ(readFile(dir / "a.zqx"), readFile(dir / "b.zqx"));
+  EXPECT_NE(readFile(dir / "a.zqx"), readFile(dir / "c.zqx"));
+  zqx::ModelFile file(dir / "a.zqx");
+  EXPECT_EQ(file.segmentCount(), 7);
+  EXPECT_EQ(file.variableCount(), 10);
+  EXPECT_EQ(file.stepCount(), 50);
+  EXPECT_EQ(file.variableName(1).substr(0, 7), "VOLUME ");
+  EXPECT_EQ(file.stepTime(25), 1.0);  // hourly steps from 0
+  for (std::int32_t t = 1; t <= 50; ++t) {
+    for (std::int32_t s = 1; s <= 7; ++s) {
+      EXPECT_GT(file.value(1, s, t), 0.0f);
+      for (std::int32_t v = 2; v <= 10; ++v) EXPECT_TRUE(std::isfinite(file.value(v, s, t)));
+    }
+  }
+  // Smooth: temperature moves by little from one hour to the next.
+  EXPECT_LT(std::fabs(file.value(2, 3, 11) - file.value(2, 3, 10)), 1.5f);
+}
+
+struct UsageCase {
+  std::vector<std::string> arguments;
+  int exitStatus;
+  std::string errorStart;
+};
+
+TEST(ZqxTool, UsageErrorsGoToStandardErrorWithANonZeroStatus) {
+  TempDir dir;
+  writeFile(dir / "not.zqx", "plain text, not a model output");
+  const UsageCase cases[] = {
+      {{}, 2, "Usage: zqx COMMAND"},
+      {{"frobnicate"}, 2, "zqx: unknown command 'frobnicate'"},
+      {{"info"}, 2, "zqx info: needs exactly one FILE\nTry 'zqx info --help'."},
+      {{"info", "absent.zqx"}, 1, "zqx info: absent.zqx: No such file or directory"},
+      {{"info", "not.zqx"}, 1, "zqx info: not.zqx: "},
+      {{"export", "not.zqx", "-o", "x.csv"}, 1, "zqx export: not.zqx: "},
+      {{"export", "a", "--bogus"}, 2, "zqx export: unknown option '--bogus'"},
+      {{"import", "in.csv"}, 2, "zqx import: needs the output file: -o FILE"},
+      {{"import", "absent.csv", "-o", "m.zqx"}, 1, "zqx import: absent.csv: No such file or directory"},
+      {{"import", "x.csv", "-o", "m.zqx", "--reference-date", "2001-02-29"}, 2, "zqx import: --reference-date takes"},
+      {{"synth", "-o", "s.zqx", "--segments", "2", "--variables", "2"}, 2, "zqx synth: needs --steps"},
+      {{"synth", "-o", "s.zqx", "--segments", "-2", "--variables", "2", "--steps", "1"}, 2,
+       "zqx synth: --segments takes a whole number"},
+      {{"synth", "-o", "s.zqx", "--segments", "70000", "--variables", "70000", "--steps", "1"}, 2,
+       "zqx synth: segments x variables may be at most"},
+      {{"synth", "-o", "s.zqx", "--steps", "1", "--steps", "2"}, 2, "zqx synth: option --steps given twice"},
+  };
+  for (const UsageCase& c : cases) {
+    SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments[0] + " " + std::to_string(c.arguments.size()));
+    const ProgramResult result = zqx(dir, c.arguments);
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.rfind(c.errorStart, 0), 0u) << result.err;
+  }
+  EXPECT_EQ(directoryListing(dir.path()), std::vector<std::string>{"not.zqx"});
+}
+
+TEST(ZqxTool, EveryCommandHasHelp) {
+  TempDir dir;
+  for (const std::string command : {"info", "import", "export", "synth"}) {
+    const ProgramResult result = zqx(dir, {command, "--help"});
+    EXPECT_EQ(result.exitStatus, 0) << command;
+    EXPECT_EQ(result.out.rfind("Usage: zqx " + command, 0), 0u) << result.out;
+    EXPECT_EQ(result.err, "");
+  }
+  const ProgramResult result = zqx(dir, {"--help"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_NE(result.out.find("synth -o FILE"), std::string::npos);
+}
+
+}  // namespace
