@@ -37,6 +37,10 @@ constexpr std::string_view NotOpenForWrite = "File not open for write";
 constexpr std::string_view NotOpenForRead = "File not open for read";
 constexpr std::string_view NotConnected = "Unit not connected";
 constexpr std::string_view BufferAllocationFailed = "Buffer allocation failed";
+constexpr std::string_view RecordTooLong = "Attempt to write a record longer than specified record length";
+
+// The longest record any channel takes.
+constexpr std::size_t MaxRecordLength = 2147483647;
 
 struct InputBuffer {
   std::vector<char> data;
@@ -276,6 +280,7 @@ int openChannelWithStatus(int channel, std::string_view fileName, OpenStatus sta
 void writeRecord(int number, std::string_view record) {
   Channel* channel = findChannel(number);
   if (channel == nullptr) raiseRuntimeError(NotConnected, IoOperation::Write, number);
+  if (record.size() > MaxRecordLength) raiseRuntimeError(RecordTooLong, IoOperation::Write, number);
   switch (channel->kind) {
     case Channel::Kind::ConsoleInput:
       raiseRuntimeError(NotOpenForWrite, IoOperation::Write, number);
