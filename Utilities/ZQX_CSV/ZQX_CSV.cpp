@@ -4,6 +4,7 @@
 #include <xmmintrin.h>
 
 #include "banner.h"
+#include "config/acquire-run-config.h"
 #include "records/io-error.h"
 
 namespace {
@@ -24,5 +25,6 @@ int main() {
   using namespace zqx2csv;
   setFloatingPointEnvironment();
   writeBanner();
+  [[maybe_unused]] const RunConfig config = acquireRunConfig();
   stopRun();
 }

@@ -27,4 +27,18 @@ struct RunConfig {
   bool percentilesWanted = false;
 };
 
+// An answer means yes exactly when its character is "Y" or "y".
+constexpr bool isYes(char answer) { return answer == 'Y' || answer == 'y'; }
+
+// The zone CSV file name of a variable: "Zone-" followed by the whole stored
+// CSV name field (its NUL included), cut to 180 characters, trailing blanks
+// dropped and one more NUL placed when there is room. "Zone-" therefore lands
+// in front of any directory part, and a name longer than 175 characters loses
+// its end.
+NameField zoneCsvFileNameFor(const NameField& csvFileName);
+
+// The CSV file name of selected variable `position` (from 1) when the control
+// file names none: "Var" followed by the position and ".csv".
+NameField defaultCsvFileName(std::int32_t position);
+
 }  // namespace zqx2csv
