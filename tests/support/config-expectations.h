@@ -21,18 +21,18 @@ struct RunEnded {
 
 // A configuration as the tests expect it; names as the file names they yield.
 struct ExpectedConfig {
-  std::string modelFileName;
+  std::string modelFileName{};
   std::int32_t variableCount = 0;
-  std::vector<std::int32_t> variableIndices;
+  std::vector<std::int32_t> variableIndices{};
   std::int32_t volumeVariableIndex = 0;
   std::int32_t segmentCount = 0;
-  std::vector<std::int32_t> segmentNumbers;
+  std::vector<std::int32_t> segmentNumbers{};
   std::int32_t zoneCount = 0;
-  std::vector<std::int32_t> zoneSegmentCounts;
-  std::vector<std::vector<std::int32_t>> zoneSegments;
+  std::vector<std::int32_t> zoneSegmentCounts{};
+  std::vector<std::vector<std::int32_t>> zoneSegments{};
   bool csvNamesGiven = false;
-  std::vector<std::string> csvFileNames;
-  std::vector<std::string> zoneCsvFileNames;
+  std::vector<std::string> csvFileNames{};
+  std::vector<std::string> zoneCsvFileNames{};
   bool percentilesWanted = false;
 };
 
