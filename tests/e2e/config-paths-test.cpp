@@ -126,6 +126,23 @@ TEST(ConfigPathsE2E, FailuresEndTheRunWithTheErrorReport) {
   }
 }
 
+TEST(ConfigPathsE2E, ControlFileThatExistsButDoesNotOpenIsNeverReplaced) {
+  // A directory of that name cannot be opened as a control file, and the
+  // dialogue must not create a file over it: the run ends before any question.
+  zqxtest::TempDir dir;
+  std::filesystem::create_directory(dir / "ZQX2CSV.CTL");
+  const auto run = zqxtest::runProgram(ZQX2CSV_EXE, {}, dir.path(), "N
+m.zqx
+1
+");
+  EXPECT_EQ(run.exitStatus, 255);
+  EXPECT_EQ(run.err,
+            zqxtest::runtimeErrorReport("Status 'NEW' specified for an existing file", "OPEN", 1));
+  EXPECT_EQ(run.out, bannerOutput() + Question + " User Will Be Prompted for Information\r\n");
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "ZQX2CSV.CTL"));
+  EXPECT_EQ(directoryContent(dir / "ZQX2CSV.CTL"), std::vector<std::string>{});
+}
+
 TEST(ConfigPathsE2E, NamedFileThatEndsEarlyEndsTheRunWithTheReport) {
   zqxtest::TempDir dir;
   zqxtest::writeFile(dir / "short.ctl", crlf({"c", "m.zqx", "c"}));
