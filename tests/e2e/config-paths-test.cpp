@@ -131,10 +131,7 @@ TEST(ConfigPathsE2E, ControlFileThatExistsButDoesNotOpenIsNeverReplaced) {
   // dialogue must not create a file over it: the run ends before any question.
   zqxtest::TempDir dir;
   std::filesystem::create_directory(dir / "ZQX2CSV.CTL");
-  const auto run = zqxtest::runProgram(ZQX2CSV_EXE, {}, dir.path(), "N
-m.zqx
-1
-");
+  const auto run = zqxtest::runProgram(ZQX2CSV_EXE, {}, dir.path(), "N\nm.zqx\n1\n");
   EXPECT_EQ(run.exitStatus, 255);
   EXPECT_EQ(run.err,
             zqxtest::runtimeErrorReport("Status 'NEW' specified for an existing file", "OPEN", 1));
