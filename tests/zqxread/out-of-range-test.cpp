@@ -1,5 +1,6 @@
 // Numbers the file does not hold: a quiet positive NaN and status 1 for values,
-// the same NaN for step times, and names left as the caller preset them.
+// the same NaN for step times, and names left as the caller preset them; a
+// read that fails gives the NaN too, never a crash.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -126,6 +127,31 @@ TEST_F(OutOfRange, TheCppReaderThrowsForNumbersItDoesNotHold) {
   EXPECT_THROW((void)file.value(1, 1, 0), std::out_of_range);
   EXPECT_THROW((void)file.stepTime(5), std::out_of_range);
   EXPECT_THROW((void)file.variableName(0), std::out_of_range);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReadFailure, AFileCutShorterWhileOpenGivesAnErrorNotACrash) {
+  zqxtest::TempDir dir;
+  zqxtest::writeFixture(dir / "m.zqx", 3, 2, 4);
+  zqx::ModelFile file(dir / "m.zqx");
+  openCurrent(dir / "m.zqx");
+  std::filesystem::resize_file(dir / "m.zqx", 128 + 120 + 32);  // one step left
+  EXPECT_THROW((void)file.value(1, 1, 4), zqx::ReadError);
+  EXPECT_THROW((void)file.stepTime(3), zqx::ReadError);
+  std::vector<float> values(6);
+  EXPECT_THROW(file.readStepValues(2, values), zqx::ReadError);
+  const std::int32_t v = 1, s = 1, t = 4;
+  float value = 0;
+  std::int32_t status = 0;
+  ReadValue(&v, &s, &t, &value, &status);
+  EXPECT_EQ(zqxtest::bitsOf(value), MissingValueBits);
+  EXPECT_EQ(status, 2);
+  double time = 0;
+  ReadStepTime(&t, &time);
+  EXPECT_EQ(zqxtest::bitsOf(time), MissingTimeBits);
 }
 
 }  // namespace

@@ -99,18 +99,27 @@ void GetVariableText2(const int32_t* variable, char* text, int32_t textLength) {
 
 void ReadStepTime(const int32_t* step, double* time) {
   if (currentFile && step != nullptr && currentFile->holdsStep(*step)) {
-    put(time, currentFile->stepTime(*step));
-  } else {
-    put(time, MissingTime);
+    try {
+      put(time, currentFile->stepTime(*step));
+      return;
+    } catch (const std::exception&) {
+      // A failed read gives the same NaN as a step that is not there.
+    }
   }
+  put(time, MissingTime);
 }
 
 void ReadValue(const int32_t* variable, const int32_t* segment, const int32_t* step, float* value,
                int32_t* status) {
   if (currentFile && variable != nullptr && segment != nullptr && step != nullptr &&
       currentFile->holdsVariable(*variable) && currentFile->holdsSegment(*segment) && currentFile->holdsStep(*step)) {
-    put(value, currentFile->value(*variable, *segment, *step));
-    put(status, int32_t{0});
+    try {
+      put(value, currentFile->value(*variable, *segment, *step));
+      put(status, int32_t{0});
+    } catch (const std::exception&) {
+      put(value, MissingValue);
+      put(status, int32_t{2});  // the number is in the file, but reading it failed
+    }
   } else {
     put(value, MissingValue);
     put(status, int32_t{1});

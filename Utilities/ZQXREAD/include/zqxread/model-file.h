@@ -1,9 +1,12 @@
 // Read access to a ZQX file: checked once at open, then any value, step time,
-// name or description in constant time, straight from a read-only mapping.
+// name or description in constant time. Values and times are read with
+// positioned reads through a small block cache, names from a mapping of the
+// variable table; nothing else of the file is read.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -32,6 +35,15 @@ class ZQXREAD_EXPORT OpenError : public std::runtime_error {
   OpenStatus status_;
 };
 
+// A read that failed after the file was opened: an I/O error, or a file cut
+// shorter since it was checked.
+class ZQXREAD_EXPORT ReadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One object serves one thread at a time (its block cache is not shared);
+// open the file once per thread to read from several.
 class ZQXREAD_EXPORT ModelFile {
  public:
   // Opens and checks the file; throws OpenError when it is refused.
@@ -56,7 +68,8 @@ class ZQXREAD_EXPORT ModelFile {
   bool holdsStep(std::int32_t step) const { return step >= 1 && step <= stepCount(); }
 
   // The 30 stored bytes, whatever they hold. Numbers count from 1; one that
-  // the file does not hold throws std::out_of_range.
+  // the file does not hold throws std::out_of_range. Values and times throw
+  // ReadError when the read fails.
   std::string_view variableName(std::int32_t variable) const;
   std::string_view variableDescription(std::int32_t variable) const;
   double stepTime(std::int32_t step) const;
@@ -69,13 +82,17 @@ class ZQXREAD_EXPORT ModelFile {
   void adviseSequentialReading() const;
 
  private:
-  const unsigned char* recordAt(std::int32_t step) const;
+  struct BlockCache;
+  void readBytes(std::uint64_t offset, unsigned char* destination, std::size_t count) const;
+  void readDirect(std::uint64_t offset, unsigned char* destination, std::size_t count) const;
   void release() noexcept;
 
   Header header_;
   Layout layout_;
-  const unsigned char* mapping_ = nullptr;
-  std::size_t mappedBytes_ = 0;
+  int fd_ = -1;
+  const unsigned char* table_ = nullptr;  // header and variable table, mapped
+  std::size_t tableBytes_ = 0;
+  mutable std::unique_ptr<BlockCache> cache_;  // made at the first value read
 };
 
 }  // namespace zqx
