@@ -8,13 +8,10 @@
 // never used to open output files.
 #include <unistd.h>
 
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,11 +47,6 @@ std::optional<RunConfig> acquire(int consoleFd) {
   }
   zqxfuzz::endInput();
   return config;
-}
-
-std::string fileBytes(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool sameNames(const std::vector<NameField>& a, const std::vector<NameField>& b) {
@@ -98,15 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   close(consoleFd);
   if (!entered) return 0;
 
-  // The answer character is written as typed (the file's last record is a
-  // blank and that character). A blank, quote mark, comma or slash read back
-  // from the file is not a value, and the read-back may then end with the
-  // report; any other answer must read back, and everything must match.
-  const std::string written = fileBytes("ZQX2CSV.CTL");
-  const bool plainAnswer = written.size() >= 4 && written.ends_with("\r\n") &&
-                           std::isalnum(static_cast<unsigned char>(written[written.size() - 3])) != 0;
+  // Every completed dialogue writes a file that reads back into the same
+  // configuration, whatever was typed.
   const std::optional<RunConfig> readBack = acquire(-1);
-  if (!readBack && plainAnswer) std::abort();
-  if (readBack && !sameConfiguration(*entered, *readBack)) std::abort();
+  if (!readBack || !sameConfiguration(*entered, *readBack)) std::abort();
   return 0;
 }
