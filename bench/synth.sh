@@ -18,5 +18,5 @@ awk -v b="$bytes" -v s="$start" -v w="$written" -v d="$synced" 'BEGIN {
   printf "  written in %.2f s: %.0f MB/s\n", w - s, b / 1e6 / (w - s)
   printf "  on disk after %.2f s: %.0f MB/s\n", d - s, b / 1e6 / (d - s)
 }'
-"$BUILD/bench/bench_model-read" "$file"
+"$BUILD/bench/bench_model_read" "$file"
 rm -f "$file"
