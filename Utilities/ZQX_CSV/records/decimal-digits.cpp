@@ -4,6 +4,7 @@
 // arithmetic on its significand.
 #include "records/decimal-digits.h"
 
+#include <array>
 #include <bit>
 
 namespace zqx2csv {
@@ -41,11 +42,11 @@ constexpr std::array<double, MaxPowerOfTen + 1> PowersOfTen = makePowersOfTen();
 
 }  // namespace
 
-DecimalDigits decimalDigits(double magnitude, int digitCount) {
-  DecimalDigits result;
+ScaledValue scaleToDigits(double magnitude) {
+  ScaledValue result;
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(magnitude);
   const int binaryExponent = static_cast<int>((bits >> 52) & 0x7ffu) - 1023;
-  // floor(e * log10(2)) estimated as (e * 19728) >> 16 (arithmetic shift).
+  // floor(e * log10(2)) estimated as (e * 19728) >> 16 (an arithmetic shift).
   const int k = (binaryExponent * 19728) >> 16;
   const int absK = k < 0 ? -k : k;
   double v = magnitude;
@@ -60,24 +61,25 @@ DecimalDigits decimalDigits(double magnitude, int digitCount) {
     v = v / 10.0;
     result.exponent = k + 2;
   }
-
-  // v is now (for a normal input) in about [0.98, 10): v = significand / 2^shift
-  // with shift between 49 and 53, so the integer part is significand >> shift
-  // and each further digit comes from the fraction times 10, which stays below
-  // 2^57 and so fits in 64 bits.
+  // For a normal input v now lies in about [0.98, 10), so its exponent field
+  // is 1022 to 1026 and v = significand / 2^shift with shift 49 to 53.
   const std::uint64_t vBits = std::bit_cast<std::uint64_t>(v);
   const int vExponentField = static_cast<int>((vBits >> 52) & 0x7ffu);
-  const int shift = 1075 - vExponentField;
-  if (vExponentField == 0 || shift < 49 || shift > 60) return result;  // not reachable for normal input
-  const std::uint64_t significand = (vBits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-  const std::uint64_t fractionMask = (std::uint64_t{1} << shift) - 1;
-  const int count = digitCount < 1 ? 1 : (digitCount > Real64DigitCount ? Real64DigitCount : digitCount);
-  result.digits[0] = static_cast<std::uint8_t>(significand >> shift);
-  std::uint64_t fraction = significand & fractionMask;
-  for (int i = 1; i < count; ++i) {
-    fraction *= 10;
-    result.digits[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(fraction >> shift);
-    fraction &= fractionMask;
+  if (vExponentField < 1022 || vExponentField > 1026) return result;  // not a normal input: digits 0
+  result.significand = (vBits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  result.shift = 1075 - vExponentField;
+  return result;
+}
+
+DecimalDigits decimalDigits(double magnitude, int count) {
+  const ScaledValue value = scaleToDigits(magnitude);
+  DecimalDigits result;
+  result.exponent = value.exponent;
+  std::uint64_t digits = leadingDigits(value, count);
+  result.digits.assign(static_cast<std::size_t>(count), '0');
+  for (int i = count - 1; i >= 0; --i) {
+    result.digits[static_cast<std::size_t>(i)] = static_cast<char>('0' + digits % 10);
+    digits /= 10;
   }
   return result;
 }

@@ -1,6 +1,7 @@
 // Editing of Iw, Fw.d and Aw fields into a record.
 #include "records/edit-output.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -37,44 +38,6 @@ void editSpecial(char* out, int width, const RealParts& parts) {
   std::memcpy(out, parts.notANumber ? "NaN" : "INF", 3);
 }
 
-// Rounds the digits to `decimals` places after the point (the digits are
-// 0.D1 D2 ... x 10^exponent) by the field's rule: the first digit not shown
-// decides; the digit count caps where the rounding looks, and a 64-bit value
-// never shows its seventeenth digit.
-void roundDigits(DecimalDigits& value, int decimals, int digitCount) {
-  int r = decimals + value.exponent + 1;
-  if (r <= 0) return;
-  if (r > digitCount) r = digitCount;
-  auto& d = value.digits;
-  if (d[static_cast<std::size_t>(r - 1)] >= 5) {
-    d[static_cast<std::size_t>(r - 1)] = 0;
-    int i = r - 2;
-    while (i >= 0 && d[static_cast<std::size_t>(i)] == 9) {
-      d[static_cast<std::size_t>(i)] = 0;
-      --i;
-    }
-    if (i >= 0) {
-      ++d[static_cast<std::size_t>(i)];
-    } else {
-      d.fill(0);
-      d[0] = 1;
-      ++value.exponent;
-    }
-  }
-  if (digitCount == Real64DigitCount && r == digitCount)
-    d[static_cast<std::size_t>(digitCount - 1)] = 0;
-}
-
-// Writes digits D(first) .. D(first + count - 1); positions past the digits
-// taken are 0.
-char* putDigits(char* out, const DecimalDigits& value, int first, int count) {
-  for (int i = first; i < first + count; ++i) {
-    const int digit = (i >= 1 && i <= Real64DigitCount) ? value.digits[static_cast<std::size_t>(i - 1)] : 0;
-    *out++ = static_cast<char>('0' + digit);
-  }
-  return out;
-}
-
 // The field of positive zero at d decimals, which is also the field of every
 // value that shows as zero (never with a minus sign).
 void editZeroField(char* out, int width, int decimals) {
@@ -91,6 +54,77 @@ void editZeroField(char* out, int width, int decimals) {
   std::memset(out, '0', toSize(decimals));
 }
 
+constexpr std::uint64_t PowersOfTen[19] = {1,
+                                           10,
+                                           100,
+                                           1000,
+                                           10000,
+                                           100000,
+                                           1000000,
+                                           10000000,
+                                           100000000,
+                                           1000000000,
+                                           10000000000,
+                                           100000000000,
+                                           1000000000000,
+                                           10000000000000,
+                                           100000000000000,
+                                           1000000000000000,
+                                           10000000000000000,
+                                           100000000000000000,
+                                           1000000000000000000};
+
+constexpr std::array<char, 200> makeDigitPairs() {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}
+constexpr std::array<char, 200> DigitPairs = makeDigitPairs();
+
+inline void putTwoDigits(char* out, std::uint32_t value) { std::memcpy(out, DigitPairs.data() + 2 * value, 2); }
+
+inline void putEightDigits(char* out, std::uint32_t value) {
+  const std::uint32_t high = value / 10000u;
+  const std::uint32_t low = value % 10000u;
+  putTwoDigits(out, high / 100u);
+  putTwoDigits(out + 2, high % 100u);
+  putTwoDigits(out + 4, low / 100u);
+  putTwoDigits(out + 6, low % 100u);
+}
+
+// The shown digits of a field: `count` digits held in a buffer, followed by as
+// many zeros as the field asks for (the digits past those taken are 0).
+struct ShownDigits {
+  char buffer[18];
+  const char* digits = nullptr;
+  int count = 0;
+
+  ShownDigits(std::uint64_t value, int digitCount) : count(digitCount) {
+    // value < 10^18: two, eight and eight digits, leading zeros included; the
+    // first chunks only when the digits reach them.
+    putEightDigits(buffer + 10, static_cast<std::uint32_t>(value % PowersOfTen[8]));
+    if (digitCount > 8) {
+      putTwoDigits(buffer, static_cast<std::uint32_t>(value / PowersOfTen[16]));
+      putEightDigits(buffer + 2, static_cast<std::uint32_t>(value / PowersOfTen[8] % PowersOfTen[8]));
+    }
+    digits = buffer + 18 - digitCount;
+  }
+
+  // Writes shown digits first .. first + n - 1 (counted from 0).
+  char* put(char* out, int first, int n) const {
+    if (n <= 0) return out;
+    int fromBuffer = count - first;
+    if (fromBuffer < 0) fromBuffer = 0;
+    if (fromBuffer > n) fromBuffer = n;
+    if (fromBuffer > 0) std::memcpy(out, digits + first, toSize(fromBuffer));
+    std::memset(out + fromBuffer, '0', toSize(n - fromBuffer));
+    return out + n;
+  }
+};
+
 void editReal(char* out, int width, int decimals, const RealParts& parts, int digitCount) {
   if (width <= 0) return;
   if (decimals < 0) decimals = 0;
@@ -98,19 +132,48 @@ void editReal(char* out, int width, int decimals, const RealParts& parts, int di
     editSpecial(out, width, parts);
     return;
   }
-  DecimalDigits value;
-  bool negative = parts.negative;
+  // Zero of either sign and subnormals: all digits 0, shown as positive zero.
   if (parts.zeroDigits) {
-    negative = false;
-  } else {
-    value = decimalDigits(parts.magnitude, digitCount);
+    editZeroField(out, width, decimals);
+    return;
   }
-  roundDigits(value, decimals, digitCount);
-  const int p = value.exponent;
+  const ScaledValue value = scaleToDigits(parts.magnitude);
+  int p = value.exponent;
+
+  // Rounding: r is the first digit not shown. When it lies past the digits
+  // taken, the last digit taken decides instead: a 32-bit value then shows it
+  // unchanged when below 5, and a 64-bit value never shows it.
+  const int r = decimals + p + 1;
+  if (r <= 0) {
+    editZeroField(out, width, decimals);
+    return;
+  }
+  const int q = r > digitCount ? digitCount : r;
+  const std::uint64_t firstQ = leadingDigits(value, q);
+  const std::uint64_t kept = firstQ / 10;
+  const bool roundUp = firstQ % 10 >= 5;
+  std::uint64_t shown;
+  int count;
+  if (r <= digitCount) {
+    shown = kept + (roundUp ? 1 : 0);
+    count = r - 1;
+  } else if (digitCount == Real32DigitCount) {
+    shown = roundUp ? (kept + 1) * 10 : firstQ;
+    count = digitCount;
+  } else {
+    shown = (kept + (roundUp ? 1 : 0)) * 10;
+    count = digitCount;
+  }
+  if (shown >= PowersOfTen[count]) {  // a carry out of D1: digits 1, 0, 0, ...
+    ++p;
+    ++count;
+  }
   if (p + decimals <= 0) {
     editZeroField(out, width, decimals);
     return;
   }
+  const ShownDigits digits(shown, count);
+  const bool negative = parts.negative;
   const int room = (negative ? width - 1 : width) - decimals - 1;
   if (p > 0) {
     if (room - p < 0) {
@@ -119,9 +182,9 @@ void editReal(char* out, int width, int decimals, const RealParts& parts, int di
     }
     out = fillBlanks(out, room - p);
     if (negative) *out++ = '-';
-    out = putDigits(out, value, 1, p);
+    out = digits.put(out, 0, p);
     *out++ = '.';
-    putDigits(out, value, p + 1, decimals);
+    digits.put(out, p, decimals);
     return;
   }
   if (room < 0) {
@@ -134,7 +197,7 @@ void editReal(char* out, int width, int decimals, const RealParts& parts, int di
   *out++ = '.';
   std::memset(out, '0', toSize(-p));
   out += toSize(-p);
-  putDigits(out, value, 1, decimals + p);
+  digits.put(out, 0, decimals + p);
 }
 
 }  // namespace

@@ -42,9 +42,11 @@ char* RecordBuffer::claim(std::size_t count) {
   const std::size_t needed = size_ + pendingBlanks_ + count;
   if (needed > MaxRecordLength) sink_.fail(RecordTooLongMessage);
   if (needed > capacity_) grow(needed);
-  std::memset(data_ + size_, ' ', pendingBlanks_);
-  size_ += pendingBlanks_;
-  pendingBlanks_ = 0;
+  if (pendingBlanks_ != 0) {
+    std::memset(data_ + size_, ' ', pendingBlanks_);
+    size_ += pendingBlanks_;
+    pendingBlanks_ = 0;
+  }
   char* out = data_ + size_;
   size_ += count;
   return out;
@@ -52,7 +54,11 @@ char* RecordBuffer::claim(std::size_t count) {
 
 void RecordBuffer::append(std::string_view characters) {
   char* out = claim(characters.size());
-  if (!characters.empty()) std::memcpy(out, characters.data(), characters.size());
+  if (characters.size() == 1) {
+    *out = characters[0];  // the "," of every CSV value
+  } else if (!characters.empty()) {
+    std::memcpy(out, characters.data(), characters.size());
+  }
 }
 
 void RecordBuffer::skip(std::size_t count) {
