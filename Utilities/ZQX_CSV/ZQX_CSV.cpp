@@ -5,6 +5,10 @@
 
 #include "banner.h"
 #include "config/acquire-run-config.h"
+#include "model/extract-series.h"
+#include "model/open-csv-files.h"
+#include "model/run-listing.h"
+#include "model/take-inventory.h"
 #include "records/io-error.h"
 
 namespace {
@@ -25,6 +29,10 @@ int main() {
   using namespace zqx2csv;
   setFloatingPointEnvironment();
   writeBanner();
-  [[maybe_unused]] const RunConfig config = acquireRunConfig();
+  const RunConfig config = acquireRunConfig();
+  openCsvFiles(config);
+  const ModelInventory inventory = takeInventory(config);
+  printRunListing(config, inventory);
+  [[maybe_unused]] const ExtractedSeries extracted = extractSeries(config, inventory);
   stopRun();
 }

@@ -1,0 +1,132 @@
+// End-to-end support for the extraction tests.
+#include "extraction-fixture.h"
+
+#include <gtest/gtest.h>
+
+#include "zqxread/model-writer.h"
+
+namespace zqxtest {
+
+void writeModelFile(const std::filesystem::path& file, const ModelFileSpec& spec) {
+  const auto variableCount = static_cast<std::int32_t>(spec.names.size());
+  zqx::ModelWriter writer(file, spec.segmentCount, variableCount);
+  writer.setReferenceDate(zqx::DateTime{spec.year, spec.month, spec.day, 0, 0, 0});
+  for (std::int32_t v = 1; v <= variableCount; ++v)
+    writer.setVariable(v, spec.names[static_cast<std::size_t>(v - 1)], "description");
+  std::vector<float> values(static_cast<std::size_t>(variableCount) *
+                            static_cast<std::size_t>(spec.segmentCount));
+  for (std::size_t t = 0; t < spec.times.size(); ++t) {
+    for (int v = 1; v <= variableCount; ++v)
+      for (int s = 1; s <= spec.segmentCount; ++s)
+        values[static_cast<std::size_t>((v - 1) * spec.segmentCount + (s - 1))] =
+            spec.value(v, s, static_cast<int>(t + 1));
+    writer.appendStep(spec.times[t], values);
+  }
+  writer.close();
+}
+
+std::string controlFile(const ControlSpec& spec) {
+  std::vector<std::string> lines;
+  const auto add = [&lines](const std::string& line) { lines.push_back(line); };
+  add("====== ZQXFILE Name to Process");
+  add(spec.modelFile);
+  add("====== Number of Variables to Extract from ZQXFILE");
+  add(std::to_string(spec.variables.size()));
+  add("====== Index Number of Variable Numbers");
+  for (int v : spec.variables) add(std::to_string(v));
+  add("====== Index Number for Volume Variable");
+  add(std::to_string(spec.volumeVariable));
+  add("====== Number of Segments to extract");
+  add(std::to_string(spec.segments.size()));
+  add("====== Segment Number to extract");
+  for (int s : spec.segments) add(std::to_string(s));
+  add("====== Number of Zones to Define");
+  add(std::to_string(spec.zones.size()));
+  for (const auto& zone : spec.zones) {
+    add("====== Number of Segments in Zone being defined");
+    add(std::to_string(zone.size()));
+    add("====== Segment numbers included in current zone");
+    for (int s : zone) add(std::to_string(s));
+  }
+  add("====== Enter 1 if CSV File Names are Provided Below");
+  add(spec.csvNames.empty() ? "0" : "1");
+  if (!spec.csvNames.empty()) {
+    add("====== CSV File Names for each of the variables being extracted (line 4))");
+    for (const auto& name : spec.csvNames) add(name);
+  }
+  add("===== Calculate Percentiles (Y or N)");
+  add("N");
+  return crlf(lines);
+}
+
+ProgramResult runExtraction(const std::filesystem::path& directory) {
+  return runProgram(ZQX2CSV_EXE, {}, directory);
+}
+
+std::string consoleAfterControlFile(const std::string& out) {
+  const std::string marker = " Control File Found: Begin Processing of ZQXFile\r\n";
+  const auto at = out.find(marker);
+  if (at == std::string::npos) return "(no control file line in: " + out + ")";
+  return out.substr(at + marker.size());
+}
+
+std::string rightAligned(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string integerField(int value, std::size_t width) {
+  const std::string digits = std::to_string(value);
+  return digits.size() > width ? std::string(width, '*') : rightAligned(digits, width);
+}
+
+std::string name30(const std::string& text) {
+  std::string name = text;
+  name.resize(30, ' ');
+  return name;
+}
+
+std::string continuedRecords(const std::string& prefix, const std::vector<std::string>& fields) {
+  std::string records = prefix;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0 && i % 200 == 0) records += "\r\n";
+    records += fields[i] + ",";
+  }
+  return records + "\r\n";
+}
+
+std::string expectedInventoryLines(int steps, int variables, const std::string& start,
+                                   const std::string& end) {
+  return crlf({" Number of Time Intervals   " + std::to_string(steps),
+               " Number of Variables in ZQX   " + std::to_string(variables),
+               " Start Time: " + rightAligned(start, 10), " End Time: " + rightAligned(end, 10)});
+}
+
+std::string expectedListing(const std::vector<std::string>& variableNames, const std::string& volumeName,
+                            const std::vector<int>& segments, const std::vector<std::vector<int>>& zones) {
+  const std::string rule = "          ==============================";
+  std::vector<std::string> lines = {" ", rule, "            Variables Being Processed   ", rule};
+  for (std::size_t i = 0; i < variableNames.size(); ++i)
+    lines.push_back("          " + integerField(static_cast<int>(i + 1), 2) + "  " + variableNames[i]);
+  lines.insert(lines.end(), {"", "", "          Volume Variable is: " + volumeName});
+  lines.insert(lines.end(), {" ", rule, "             Segments Being Processed   ", rule});
+  for (std::size_t i = 0; i < segments.size(); ++i)
+    lines.push_back("          " + integerField(static_cast<int>(i + 1), 5) + "  " +
+                    integerField(segments[i], 5));
+  if (zones.empty()) {
+    lines.insert(lines.end(), {" ", rule, "                 No Zones Defined       ", rule, " "});
+  } else {
+    lines.insert(lines.end(), {" ", rule,
+                               "               " + integerField(static_cast<int>(zones.size()), 2) +
+                                   " Zone(s) Defined       ",
+                               rule, " "});
+    for (std::size_t z = 0; z < zones.size(); ++z) {
+      lines.push_back("          Zone: " + integerField(static_cast<int>(z + 1), 3));
+      lines.push_back("          ~~~~~");
+      for (int s : zones[z])
+        lines.push_back("                    Segment: " + integerField(s, 5));
+    }
+  }
+  return crlf(lines);
+}
+
+}  // namespace zqxtest

@@ -1,0 +1,63 @@
+// End-to-end runs of the extraction: a small model file written with the
+// project's writer, a control file, a run of the real executable, and the
+// expected bytes of the console and the variable CSV files built by hand.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/run-program.h"
+
+namespace zqxtest {
+
+struct ModelFileSpec {
+  std::int32_t year = 2000, month = 1, day = 1;  // reference date
+  std::int32_t segmentCount = 1;
+  std::vector<std::string> names;  // one per variable, at most 30 bytes each
+  std::vector<double> times;       // one per step
+  // The value of variable v at segment s in step t, all counted from 1.
+  std::function<float(int v, int s, int t)> value = [](int, int, int) { return 0.0f; };
+};
+void writeModelFile(const std::filesystem::path& file, const ModelFileSpec& spec);
+
+struct ControlSpec {
+  std::string modelFile = "model.zqx";
+  std::vector<int> variables;
+  int volumeVariable = 1;
+  std::vector<int> segments;
+  std::vector<std::vector<int>> zones;
+  std::vector<std::string> csvNames;  // empty: no names given
+};
+std::string controlFile(const ControlSpec& spec);
+
+// Runs zqx2csv in `directory`, where ZQX2CSV.CTL has been written.
+ProgramResult runExtraction(const std::filesystem::path& directory);
+
+// The console output after "Control File Found" (banner and that line removed).
+std::string consoleAfterControlFile(const std::string& out);
+
+// Right-aligned in `width` characters; text wider than that is left as it is.
+std::string rightAligned(const std::string& text, std::size_t width);
+
+// An integer in an Iw field: right-aligned, or w asterisks when too wide.
+std::string integerField(int value, std::size_t width);
+
+// A 30-character variable name: the text and blanks.
+std::string name30(const std::string& text);
+
+// The records of a layout "prefix, up to 200 (field ',')", continued on further
+// records of up to 200 fields when there are more, as the program writes them.
+std::string continuedRecords(const std::string& prefix, const std::vector<std::string>& fields);
+
+// "    Start Time: ..."-style lines and the listing, as the console shows them.
+std::string expectedInventoryLines(int steps, int variables, const std::string& start,
+                                   const std::string& end);
+std::string expectedListing(const std::vector<std::string>& variableNames, const std::string& volumeName,
+                            const std::vector<int>& segments, const std::vector<std::vector<int>>& zones);
+
+inline float floatFromBits(std::uint32_t bits) { return std::bit_cast<float>(bits); }
+
+}  // namespace zqxtest
