@@ -34,6 +34,9 @@ constexpr const char* ImportHelp =
     "  -o, --output FILE              the ZQX file to write (required)\n"
     "  -r, --reference-date DATE      YYYY-MM-DD or 'YYYY-MM-DD HH:MM:SS' (default 2000-01-01)\n";
 
+// The output is renamed into place only when complete, so steps are collected and written in large blocks.
+constexpr zqx::WriterOptions BufferedWriting{4 << 20};
+
 constexpr OptionSpec ImportOptions[] = {{"output", 'o'}, {"reference-date", 'r'}};
 
 std::string trimmed(const std::string& text) {
@@ -136,7 +139,8 @@ class TableImporter {
   void writeStep() {
     if (!writer_) {
       if (segmentCount_ > INT32_MAX) fail(lastLine_, "too many segments");
-      writer_.emplace(output_, static_cast<std::int32_t>(segmentCount_), static_cast<std::int32_t>(names_.size()));
+      writer_.emplace(output_, static_cast<std::int32_t>(segmentCount_), static_cast<std::int32_t>(names_.size()),
+                      BufferedWriting);
       writer_->setReferenceDate(referenceDate_);
       for (std::size_t v = 0; v < names_.size(); ++v) writer_->setVariable(static_cast<std::int32_t>(v + 1), names_[v], "");
       stepValues_.resize(writer_->valuesPerStep());
@@ -202,7 +206,11 @@ int runImport(std::span<const std::string> arguments) {
   const std::string& input = commandLine.operands[0];
   CsvReader reader(input);
   PendingOutput pending(*output);
-  TableImporter(reader, input, pending.temporaryPath(), referenceDate).run();
+  try {
+    TableImporter(reader, input, pending.temporaryPath(), referenceDate).run();
+  } catch (const zqx::WriteError& error) {
+    throw CommandError("cannot write " + *output + ": " + error.what());
+  }
   pending.commit();
   return 0;
 }

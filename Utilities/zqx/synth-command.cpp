@@ -1,6 +1,7 @@
 // zqx synth: a deterministic synthetic model output, written at disk speed.
 #include <cmath>
 #include <cstdint>
+#include <future>
 #include <iostream>
 #include <numbers>
 #include <optional>
@@ -37,6 +38,8 @@ constexpr const char* SynthHelp =
 
 constexpr OptionSpec SynthOptions[] = {{"output", 'o'}, {"segments", 0},       {"variables", 0},
                                        {"steps", 0},    {"seed", 0},           {"reference-date", 'r'}};
+
+constexpr std::size_t OverlapValuesPerStep = 1 << 16;
 
 // One step holds at most this many values (1 GiB).
 constexpr std::uint64_t MaxValuesPerStep = std::uint64_t{1} << 28;
@@ -172,8 +175,9 @@ int runSynth(std::span<const std::string> arguments) {
   }
 
   PendingOutput pending(*output);
-  {
-    zqx::ModelWriter writer(pending.temporaryPath(), segments, variables);
+  try {
+    // Renamed into place only when complete: steps are written in large blocks.
+    zqx::ModelWriter writer(pending.temporaryPath(), segments, variables, zqx::WriterOptions{4 << 20});
     writer.setReferenceDate(referenceDate);
     for (std::int32_t v = 1; v <= variables; ++v) {
       const auto index = static_cast<std::size_t>(v - 1);
@@ -182,12 +186,25 @@ int runSynth(std::span<const std::string> arguments) {
       writer.setVariable(v, name, style.description);
     }
     const Synthesiser synthesiser(segments, variables, seed);
-    std::vector<float> values(writer.valuesPerStep());
+    std::vector<float> current(writer.valuesPerStep());
+    std::vector<float> next(writer.valuesPerStep());
+    // Large steps: the next one is computed while this one is written, so the
+    // disk sets the pace. Small ones are not worth a thread each.
+    const bool overlap = writer.valuesPerStep() >= OverlapValuesPerStep;
+    if (steps > 0) synthesiser.fill(0, current);
     for (std::int32_t t = 0; t < steps; ++t) {
-      synthesiser.fill(t, values);
-      writer.appendStep(static_cast<double>(t) / 24.0, values);
+      std::future<void> ahead;
+      if (t + 1 < steps) {
+        auto fillNext = [&synthesiser, &next, t] { synthesiser.fill(t + 1, next); };
+        ahead = overlap ? std::async(std::launch::async, fillNext) : std::async(std::launch::deferred, fillNext);
+      }
+      writer.appendStep(static_cast<double>(t) / 24.0, current);
+      if (ahead.valid()) ahead.get();
+      current.swap(next);
     }
     writer.close();
+  } catch (const zqx::WriteError& error) {
+    throw CommandError("cannot write " + *output + ": " + error.what());
   }
   pending.commit();
   return 0;

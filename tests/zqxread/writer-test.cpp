@@ -139,6 +139,36 @@ TEST(ModelWriter, EqualTimesAreAccepted) {
   EXPECT_EQ(zqx::ModelFile(dir / "m.zqx").stepCount(), 2);
 }
 
+TEST(ModelWriter, CollectedStepsAreWrittenWhenTheBufferFillsOnFlushAndOnClose) {
+  TempDir dir;
+  const fs::path path = dir / "m.zqx";
+  constexpr std::size_t recordBytes = 8 + 4 * 6;
+  zqx::ModelWriter writer(path, 3, 2, zqx::WriterOptions{3 * recordBytes});
+  for (std::int32_t t = 1; t <= 3; ++t) writer.appendStep(fixtureTime(t), stepValues(3, 2, t));
+  EXPECT_EQ(writer.stepCount(), 3);
+  expectSteps(path, 0);  // collected, not yet written
+  writer.appendStep(fixtureTime(4), stepValues(3, 2, 4));  // does not fit: the first three go
+  expectSteps(path, 3);
+  EXPECT_EQ(zqx::ModelFile(path).endTime(), fixtureTime(3));
+  writer.flush();
+  expectSteps(path, 4);
+  EXPECT_THROW(writer.setVariable(1, "LATE", ""), zqx::WriteError);
+  EXPECT_THROW(writer.appendStep(fixtureTime(4) - 1.0, stepValues(3, 2, 5)), zqx::WriteError);
+  writer.appendStep(fixtureTime(5), stepValues(3, 2, 5));
+  writer.close();
+  expectSteps(path, 5);
+  zqx::ModelFile file(path);
+  EXPECT_EQ(file.startTime(), fixtureTime(1));
+  EXPECT_EQ(file.endTime(), fixtureTime(5));
+}
+
+TEST(ModelWriter, AStepLargerThanTheBufferIsWrittenAtOnce) {
+  TempDir dir;
+  zqx::ModelWriter writer(dir / "m.zqx", 3, 2, zqx::WriterOptions{16});
+  writer.appendStep(fixtureTime(1), stepValues(3, 2, 1));
+  expectSteps(dir / "m.zqx", 1);
+}
+
 TEST(ModelWriter, AProcessStoppedPartWayLeavesEveryCompletedStep) {
   TempDir dir;
   const fs::path path = dir / "m.zqx";
@@ -185,6 +215,35 @@ TEST(ModelWriter, AFullDiskStopsTheWriterWithAnErrorAndAValidFile) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 42);
   expectSteps(path, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ModelWriter, AFullDiskWhileWritingCollectedStepsIsReportedAtClose) {
+  TempDir dir;
+  const fs::path path = dir / "m.zqx";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{128 + 120 + 40, RLIM_INFINITY};  // not even two records
+    setrlimit(RLIMIT_FSIZE, &limit);
+    zqx::ModelWriter writer(path, 3, 2, zqx::WriterOptions{1 << 20});
+    for (std::int32_t t = 1; t <= 3; ++t) writer.appendStep(fixtureTime(t), stepValues(3, 2, t));
+    try {
+      writer.close();
+    } catch (const zqx::WriteError& error) {
+      _exit(std::string(error.what()).find("cannot write steps 1 to 3") != std::string::npos ? 42 : 1);
+    }
+    _exit(2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 42);
+  expectSteps(path, 0);
 }
 
 }  // namespace

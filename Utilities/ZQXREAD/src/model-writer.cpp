@@ -31,8 +31,9 @@ std::string countsText(std::int32_t segmentCount, std::int32_t variableCount) {
 
 }  // namespace
 
-ModelWriter::ModelWriter(const std::filesystem::path& path, std::int32_t segmentCount, std::int32_t variableCount)
-    : path_(path) {
+ModelWriter::ModelWriter(const std::filesystem::path& path, std::int32_t segmentCount, std::int32_t variableCount,
+                         WriterOptions options)
+    : path_(path), options_(options) {
   const std::optional<Layout> layout = computeLayout(segmentCount, variableCount, 0);
   if (!layout) {
     throw WriteError(path.string() + ": counts must be 0 or more, not " + countsText(segmentCount, variableCount));
@@ -59,7 +60,7 @@ ModelWriter::ModelWriter(const std::filesystem::path& path, std::int32_t segment
     failWrite("cannot replace", error);
   }
   try {
-    writeHeader(header_);
+    writeHeader(headerToWrite(header_, 0.0));
     writeVariableTable();
   } catch (...) {
     // A file that never got its header would be refused by every reader: leave none.
@@ -89,8 +90,8 @@ void ModelWriter::requireOpen(const char* operation) const {
 }
 
 void ModelWriter::requireNoSteps(const char* operation) const {
-  if (header_.stepCount > 0) {
-    throw WriteError(path_.string() + ": " + operation + " after the first step was written");
+  if (stepCount() > 0) {
+    throw WriteError(path_.string() + ": " + operation + " after the first step was appended");
   }
 }
 
@@ -107,11 +108,11 @@ void ModelWriter::writeVariableTable() {
   }
 }
 
-Header ModelWriter::headerToWrite(const Header& header) const {
+Header ModelWriter::headerToWrite(const Header& header, double lastWrittenTime) const {
   Header result = header;
   const bool anyStep = header.stepCount > 0;
   result.startTime = explicitStartTime_.value_or(anyStep ? firstStepTime_ : 0.0);
-  result.endTime = explicitEndTime_.value_or(anyStep ? lastStepTime_ : 0.0);
+  result.endTime = explicitEndTime_.value_or(anyStep ? lastWrittenTime : 0.0);
   return result;
 }
 
@@ -120,7 +121,7 @@ void ModelWriter::setReferenceDate(const DateTime& date) {
   requireNoSteps("setting the reference date");
   Header updated = header_;
   updated.referenceDate = date;
-  writeHeader(headerToWrite(updated));
+  writeHeader(headerToWrite(updated, lastWrittenTime_));
   header_ = updated;
 }
 
@@ -152,7 +153,7 @@ void ModelWriter::setStartTime(double time) {
   const std::optional<double> previous = explicitStartTime_;
   explicitStartTime_ = time;
   try {
-    writeHeader(headerToWrite(header_));
+    writeHeader(headerToWrite(header_, lastWrittenTime_));
   } catch (...) {
     explicitStartTime_ = previous;
     throw;
@@ -164,11 +165,30 @@ void ModelWriter::setEndTime(double time) {
   const std::optional<double> previous = explicitEndTime_;
   explicitEndTime_ = time;
   try {
-    writeHeader(headerToWrite(header_));
+    writeHeader(headerToWrite(header_, lastWrittenTime_));
   } catch (...) {
     explicitEndTime_ = previous;
     throw;
   }
+}
+
+// Writes `stepCount` records that start with step `firstStep`, then the header
+// that counts them. A failure leaves the header counting only earlier steps.
+void ModelWriter::writeRecords(std::int32_t firstStep, iovec* parts, int partCount, std::int32_t stepCount,
+                               double lastTime) {
+  // At the records' own offset, so that a retry after a failed write replaces
+  // what that write left instead of following it.
+  if (const int error = detail::writeAllAt(fd_, parts, partCount, layout_.recordOffset(firstStep))) {
+    const std::int32_t lastStep = firstStep + stepCount - 1;
+    failWrite(stepCount == 1 ? "cannot write step " + std::to_string(firstStep)
+                             : "cannot write steps " + std::to_string(firstStep) + " to " + std::to_string(lastStep),
+              error);
+  }
+  Header updated = header_;
+  updated.stepCount = firstStep + stepCount - 1;
+  writeHeader(headerToWrite(updated, lastTime));
+  header_ = updated;
+  lastWrittenTime_ = lastTime;
 }
 
 void ModelWriter::appendStep(double time, std::span<const float> values) {
@@ -179,54 +199,66 @@ void ModelWriter::appendStep(double time, std::span<const float> values) {
                      std::to_string(values.size()));
   }
   if (!std::isfinite(time)) throw WriteError(path_.string() + ": a step time must be a finite number");
-  if (header_.stepCount > 0 && time < lastStepTime_) {
+  if (stepCount() > 0 && time < lastStepTime_) {
     throw WriteError(path_.string() + ": step times must not decrease (" + numberText(time) + " after " +
                      numberText(lastStepTime_) + ")");
   }
-  if (header_.stepCount == std::numeric_limits<std::int32_t>::max() ||
-      !computeLayout(header_.segmentCount, header_.variableCount, header_.stepCount + 1)) {
+  if (stepCount() == std::numeric_limits<std::int32_t>::max() ||
+      !computeLayout(header_.segmentCount, header_.variableCount, stepCount() + 1)) {
     throw WriteError(path_.string() + ": the file cannot hold another step");
   }
-  const std::int32_t step = header_.stepCount + 1;
+  const std::int32_t step = stepCount() + 1;
+  if (step == 1) firstStepTime_ = time;
 
+  const auto recordBytes = static_cast<std::size_t>(layout_.recordBytes);
+  if (options_.bufferBytes > 0 && recordBytes <= options_.bufferBytes) {
+    if (buffer_.size() + recordBytes > options_.bufferBytes) flush();
+    const std::size_t at = buffer_.size();
+    buffer_.resize(at + recordBytes);
+    detail::storeF64(&buffer_[at], time);
+    unsigned char* out = &buffer_[at + StepTimeBytes];
+    if constexpr (detail::hostIsLittleEndian) {
+      if (!values.empty()) std::memcpy(out, values.data(), values.size_bytes());
+    } else {
+      for (std::size_t i = 0; i < values.size(); ++i) detail::storeF32(out + ValueBytes * i, values[i]);
+    }
+    ++bufferedSteps_;
+    lastStepTime_ = time;
+    return;
+  }
+
+  flush();
   unsigned char timeBytes[StepTimeBytes];
   detail::storeF64(timeBytes, time);
   iovec parts[2];
   parts[0] = {timeBytes, sizeof timeBytes};
+  std::vector<unsigned char> bigEndianValues;
   if constexpr (detail::hostIsLittleEndian) {
     parts[1] = {const_cast<float*>(values.data()), values.size_bytes()};
   } else {
-    recordScratch_.resize(values.size_bytes());
-    for (std::size_t i = 0; i < values.size(); ++i) detail::storeF32(&recordScratch_[ValueBytes * i], values[i]);
-    parts[1] = {recordScratch_.data(), recordScratch_.size()};
+    bigEndianValues.resize(values.size_bytes());
+    for (std::size_t i = 0; i < values.size(); ++i) detail::storeF32(&bigEndianValues[ValueBytes * i], values[i]);
+    parts[1] = {bigEndianValues.data(), bigEndianValues.size()};
   }
-  // At the record's own offset, so that a retry after a failed write replaces
-  // what that write left instead of following it.
-  if (const int error = detail::writeAllAt(fd_, parts, 2, layout_.recordOffset(step))) {
-    failWrite("cannot write step " + std::to_string(step), error);
-  }
-
-  Header updated = header_;
-  updated.stepCount = step;
-  const double previousFirst = firstStepTime_;
-  const double previousLast = lastStepTime_;
-  if (step == 1) firstStepTime_ = time;
+  writeRecords(step, parts, 2, 1, time);
   lastStepTime_ = time;
-  try {
-    writeHeader(headerToWrite(updated));
-  } catch (...) {
-    firstStepTime_ = previousFirst;
-    lastStepTime_ = previousLast;
-    throw;
-  }
-  header_ = updated;
+}
+
+void ModelWriter::flush() {
+  requireOpen("flushing");
+  if (bufferedSteps_ == 0) return;
+  iovec part{buffer_.data(), buffer_.size()};
+  writeRecords(header_.stepCount + 1, &part, 1, bufferedSteps_, lastStepTime_);
+  buffer_.clear();
+  bufferedSteps_ = 0;
 }
 
 void ModelWriter::close() {
   if (!isOpen()) return;
   const int fd = fd_;
   try {
-    writeHeader(headerToWrite(header_));
+    flush();
+    writeHeader(headerToWrite(header_, lastWrittenTime_));
   } catch (...) {
     ::close(fd);
     fd_ = -1;

@@ -1,6 +1,6 @@
 // Writes a ZQX file one step at a time. The file on disk is valid at every
 // moment after construction: each step's record is written before the header
-// counts it, so a model that stops part-way leaves every completed step readable.
+// counts it, so a model that stops part-way leaves every written step readable.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,8 @@
 #include "zqxread/export.h"
 #include "zqxread/format.h"
 
+struct iovec;
+
 namespace zqx {
 
 // A refused call or a failed write; the file keeps every step completed before it.
@@ -23,11 +25,20 @@ class ZQXREAD_EXPORT WriteError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+struct WriterOptions {
+  // 0: every step is written, and counted in the header, before appendStep
+  // returns. Otherwise steps are collected up to this many bytes and written
+  // together (by flush(), close(), or when the next would not fit): far fewer
+  // writes for small steps, but a process that stops loses the steps collected.
+  std::size_t bufferBytes = 0;
+};
+
 class ZQXREAD_EXPORT ModelWriter {
  public:
   // Creates the file (replacing one of that name) holding a header, a table of
   // blank names and descriptions, and no steps.
-  ModelWriter(const std::filesystem::path& path, std::int32_t segmentCount, std::int32_t variableCount);
+  ModelWriter(const std::filesystem::path& path, std::int32_t segmentCount, std::int32_t variableCount,
+              WriterOptions options = {});
   // Closes the file if close() was not called; a failure of that close is lost.
   ~ModelWriter();
   ModelWriter(const ModelWriter&) = delete;
@@ -48,20 +59,25 @@ class ZQXREAD_EXPORT ModelWriter {
   // variableCount x segmentCount values, variable-major.
   void appendStep(double time, std::span<const float> values);
 
-  // Writes the final header and closes the file; later calls are refused.
+  // Writes the collected steps and counts them in the header. If the write
+  // fails, the steps stay collected and a later flush may try again.
+  void flush();
+
+  // Writes the collected steps and the final header and closes the file; later calls are refused.
   void close();
 
   bool isOpen() const { return fd_ >= 0; }
   std::int32_t segmentCount() const { return header_.segmentCount; }
   std::int32_t variableCount() const { return header_.variableCount; }
-  std::int32_t stepCount() const { return header_.stepCount; }
+  std::int32_t stepCount() const { return header_.stepCount + bufferedSteps_; }  // appended so far
   std::size_t valuesPerStep() const { return static_cast<std::size_t>(layout_.valuesPerRecord); }
   const std::filesystem::path& path() const { return path_; }
 
  private:
   void requireOpen(const char* operation) const;
   void requireNoSteps(const char* operation) const;
-  Header headerToWrite(const Header& header) const;
+  void writeRecords(std::int32_t firstStep, iovec* parts, int partCount, std::int32_t stepCount, double lastTime);
+  Header headerToWrite(const Header& header, double lastWrittenTime) const;
   void writeHeader(const Header& header);
   void writeVariableTable();
   [[noreturn]] void failWrite(const std::string& what, int error) const;
@@ -74,9 +90,12 @@ class ZQXREAD_EXPORT ModelWriter {
   bool variableTableDirty_ = false;
   std::optional<double> explicitStartTime_;
   std::optional<double> explicitEndTime_;
+  WriterOptions options_;
   double firstStepTime_ = 0.0;
-  double lastStepTime_ = 0.0;
-  std::vector<unsigned char> recordScratch_;  // record in file byte order on big-endian hosts
+  double lastStepTime_ = 0.0;     // of the last step appended
+  double lastWrittenTime_ = 0.0;  // of the last step counted in the header
+  std::int32_t bufferedSteps_ = 0;
+  std::vector<unsigned char> buffer_;  // collected records, in file byte order
 };
 
 }  // namespace zqx
