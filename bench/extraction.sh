@@ -49,7 +49,7 @@ csvBytes=$(cat "$work"/var*.csv | wc -c)
 
 echo "model file: $steps steps x $segments segments x $fileVariables variables ($(du -h "$work/model.zqx" | cut -f1))"
 echo "selection:  ${#variables[@]} variables x ${#selected[@]} segments = $values values, $((csvBytes / 1048576)) MB of CSV"
-echo "tables the run keeps: $(awk -v v=$values -v n=$steps 'BEGIN { printf "%.1f", (4 * v + 8 * n) / 1048576 }') MB (peak memory also counts the pages of the model file that the reader maps)"
+echo "tables the run keeps: $(awk -v v=$values -v n=$steps 'BEGIN { printf "%.1f", (4 * v + 8 * n) / 1048576 }') MB; peak memory adds the reader's block cache and the record buffers"
 figures zqx2csv "$work/time-run.txt"
 figures floor "$work/time-floor.txt"
 sed 's/^/          /' "$work/floor.txt"
