@@ -1,0 +1,155 @@
+// SummaryStats.csv: means per segment and zone, percentiles per variable.
+#include "stats/summary-file.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <numeric>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "records/channels.h"
+#include "records/formatted-output.h"
+#include "records/record-layout.h"
+#include "records/table-storage.h"
+#include "stats/percentile-positions.h"
+#include "stats/series-mean.h"
+
+namespace zqx2csv {
+
+namespace {
+
+// The record, five blanks, that stands between two blocks.
+constexpr std::string_view BlockSeparator = "     ";
+
+struct SummaryLayouts {
+  RecordLayout segmentMeanHeader = RecordLayout::parse("('Segment',',',30(A30,','))");
+  RecordLayout zoneMeanHeader = RecordLayout::parse("('Zone',',',30(A30,','))");
+  RecordLayout meanRow = RecordLayout::parse("(I5,',',100(F15.5,','))");
+  RecordLayout segmentPercentileHeader =
+      RecordLayout::parse("('Segment',',','Variable',',',100(I3,','))");
+  RecordLayout zonePercentileHeader = RecordLayout::parse("('Zone',',','Variable',',',100(I3,','))");
+  RecordLayout percentileRow = RecordLayout::parse("(I5,',',A30,',',20(F10.5,','))");
+};
+
+const SummaryLayouts& layouts() {
+  static const SummaryLayouts parsed;
+  return parsed;
+}
+
+// Means of every series of a table, indexed (variable, place) with the
+// variable varying fastest.
+std::vector<float> meansOf(const SeriesTable& series) {
+  std::vector<float> means = allocateTable<float>({series.variables(), series.places()});
+  std::size_t next = 0;
+  for (std::int32_t place = 1; place <= series.places(); ++place) {
+    for (std::int32_t variable = 1; variable <= series.variables(); ++variable) {
+      means[next++] = seriesMean(series.series(variable, place));
+    }
+  }
+  return means;
+}
+
+void writeText(std::string_view line) { writeFreeForm(SummaryChannel, {OutputItem(line)}); }
+
+// The name of selected variable j, all 30 characters.
+std::string_view selectedVariableName(const RunConfig& config, const ModelInventory& inventory,
+                                      std::int32_t j) {
+  return inventory.variableName(config.variableIndices[static_cast<std::size_t>(j - 1)]);
+}
+
+void writeNamesHeader(const RecordLayout& layout, const RunConfig& config,
+                      const ModelInventory& inventory, std::int32_t variables) {
+  FormattedWrite header(SummaryChannel, layout);
+  for (std::int32_t j = 1; j <= variables; ++j) {
+    header.item(selectedVariableName(config, inventory, j));
+  }
+  header.finish();
+}
+
+void writePercentileHeader(const RecordLayout& layout) {
+  FormattedWrite header(SummaryChannel, layout);
+  for (std::int32_t k = 1; k <= PercentileCount; ++k) header.item(5 * k);
+  header.finish();
+}
+
+// One row per place: its label, then the means of every variable there.
+void writeMeanRows(std::span<const std::int32_t> labels, const std::vector<float>& means,
+                   std::int32_t variables) {
+  std::size_t next = 0;
+  for (std::int32_t label : labels) {
+    FormattedWrite row(SummaryChannel, layouts().meanRow);
+    row.item(label);
+    for (std::int32_t j = 1; j <= variables; ++j) row.item(means[next++]);
+    row.finish();
+  }
+}
+
+// One row per variable and place, grouped by variable: the place's label, the
+// variable's name, then its twenty percentiles there.
+void writePercentileRows(std::span<const std::int32_t> labels, const SeriesTable& percentiles,
+                         const RunConfig& config, const ModelInventory& inventory) {
+  for (std::int32_t j = 1; j <= percentiles.variables(); ++j) {
+    const std::string_view name = selectedVariableName(config, inventory, j);
+    for (std::int32_t place = 1; place <= percentiles.places(); ++place) {
+      FormattedWrite row(SummaryChannel, layouts().percentileRow);
+      row.item(labels[static_cast<std::size_t>(place - 1)]);
+      row.item(name);
+      for (std::int32_t k = 1; k <= PercentileCount; ++k) row.item(percentiles.at(k, j, place));
+      row.finish();
+    }
+  }
+}
+
+// Segment rows carry the model segment numbers, zone rows the zone numbers.
+std::span<const std::int32_t> segmentLabels(const RunConfig& config, std::int32_t segments) {
+  return std::span<const std::int32_t>(config.segmentNumbers).first(static_cast<std::size_t>(segments));
+}
+
+std::vector<std::int32_t> zoneLabels(std::int32_t zones) {
+  std::vector<std::int32_t> labels(static_cast<std::size_t>(zones));
+  std::iota(labels.begin(), labels.end(), 1);
+  return labels;
+}
+
+}  // namespace
+
+void writeSummary(const RunConfig& config, const ModelInventory& inventory,
+                  const SummaryInputs& tables) {
+  const bool zonesDefined = config.zoneCount >= 1;
+  const SeriesTable& segments = tables.segmentSeries;
+  const SeriesTable& zones = tables.zoneSeries;
+  const std::vector<float> segmentMeans = meansOf(segments);
+  const std::vector<float> zoneMeans = zonesDefined ? meansOf(zones) : std::vector<float>{};
+
+  openChannel(SummaryChannel, "SummaryStats.csv", OpenStatus::Unknown);
+  const SummaryLayouts& layout = layouts();
+  const auto segmentRowLabels = segmentLabels(config, segments.places());
+
+  writeText("Mean");
+  writeNamesHeader(layout.segmentMeanHeader, config, inventory, segments.variables());
+  writeMeanRows(segmentRowLabels, segmentMeans, segments.variables());
+
+  if (config.percentilesWanted) {
+    writeText(BlockSeparator);
+    writeText("Percentiles");
+    writePercentileHeader(layout.segmentPercentileHeader);
+    writePercentileRows(segmentRowLabels, tables.segmentPercentiles, config, inventory);
+  }
+
+  if (zonesDefined) {
+    const std::vector<std::int32_t> zoneRowLabels = zoneLabels(zones.places());
+    writeText(BlockSeparator);
+    writeText("Zone Mean");
+    writeNamesHeader(layout.zoneMeanHeader, config, inventory, zones.variables());
+    writeMeanRows(zoneRowLabels, zoneMeans, zones.variables());
+    if (config.percentilesWanted) {
+      writeText(BlockSeparator);
+      writeText("Zone Percentiles");
+      writePercentileHeader(layout.zonePercentileHeader);
+      writePercentileRows(zoneRowLabels, tables.zonePercentiles, config, inventory);
+    }
+  }
+}
+
+}  // namespace zqx2csv
