@@ -1,0 +1,114 @@
+// End-to-end runs of the statistics: a model-output file written by the
+// project's writer, a control file, and the real executable.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/run-program.h"
+#include "zqxread/model-writer.h"
+
+namespace zqxtest {
+
+// A model-output file: value(variable, segment, step) at every step, step
+// time stepTime(step), variables named "VAR<v>".
+struct ModelSpec {
+  std::int32_t segments = 1;
+  std::int32_t variables = 1;
+  std::int32_t steps = 0;
+  std::function<float(std::int32_t, std::int32_t, std::int32_t)> value;
+  std::function<double(std::int32_t)> stepTime = [](std::int32_t t) { return static_cast<double>(t - 1); };
+};
+
+inline void writeModel(const std::filesystem::path& path, const ModelSpec& spec) {
+  zqx::ModelWriter writer(path, spec.segments, spec.variables);
+  writer.setReferenceDate({2000, 1, 1, 0, 0, 0});
+  for (std::int32_t v = 1; v <= spec.variables; ++v) writer.setVariable(v, "VAR" + std::to_string(v), "");
+  std::vector<float> values(writer.valuesPerStep());
+  for (std::int32_t t = 1; t <= spec.steps; ++t) {
+    for (std::int32_t v = 1; v <= spec.variables; ++v)
+      for (std::int32_t s = 1; s <= spec.segments; ++s)
+        values[static_cast<std::size_t>((v - 1) * spec.segments + (s - 1))] = spec.value(v, s, t);
+    writer.appendStep(spec.stepTime(t), values);
+  }
+  writer.close();
+}
+
+// The run's choices, written as a control file. Without csvNames the file
+// gives no CSV file names (the run then writes Var1.csv, Var2.csv, ...).
+struct ControlSpec {
+  std::vector<std::int32_t> variables;
+  std::int32_t volumeVariable = 0;
+  std::vector<std::int32_t> segments;
+  std::vector<std::vector<std::int32_t>> zones;
+  std::vector<std::string> csvNames;
+  bool percentiles = false;
+};
+
+inline std::string controlFileText(const ControlSpec& spec, const std::string& modelFile) {
+  std::string text;
+  auto line = [&text](const std::string& content) { text += content + "\r\n"; };
+  auto number = [&line](std::int32_t n) { line(" " + std::to_string(n)); };
+  line("== model file");
+  line(modelFile);
+  line("== variable count");
+  number(static_cast<std::int32_t>(spec.variables.size()));
+  line("== variables");
+  for (std::int32_t v : spec.variables) number(v);
+  line("== volume variable");
+  number(spec.volumeVariable);
+  line("== segment count");
+  number(static_cast<std::int32_t>(spec.segments.size()));
+  line("== segments");
+  for (std::int32_t s : spec.segments) number(s);
+  line("== zone count");
+  number(static_cast<std::int32_t>(spec.zones.size()));
+  for (const auto& zone : spec.zones) {
+    line("== segments in zone");
+    number(static_cast<std::int32_t>(zone.size()));
+    line("== zone segments");
+    for (std::int32_t s : zone) number(s);
+  }
+  line("== csv names flag");
+  number(spec.csvNames.empty() ? 0 : 1);
+  if (!spec.csvNames.empty()) {
+    line("== csv names");
+    for (const auto& name : spec.csvNames) line(name);
+  }
+  line("== percentiles");
+  line(spec.percentiles ? " Y" : " N");
+  return text;
+}
+
+// Writes model.zqx and ZQX2CSV.CTL into the directory and runs the program there.
+inline ProgramResult runStatistics(const TempDir& dir, const ModelSpec& model, const ControlSpec& control) {
+  writeModel(dir / "model.zqx", model);
+  writeFile(dir / "ZQX2CSV.CTL", controlFileText(control, "model.zqx"));
+  return runProgram(ZQX2CSV_EXE, {}, dir.path());
+}
+
+// Field renderings for values that are exact with few digits.
+inline std::string integerField(int width, std::int32_t value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%*d", width, value);
+  return text;
+}
+inline std::string realField(int width, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%*.5f", width, value);
+  return text;
+}
+inline std::string minusNanField(int width) { return std::string(static_cast<std::size_t>(width - 4), ' ') + "-NaN"; }
+
+// The 30-character name the writer stores for "VAR<v>".
+inline std::string variableName(std::int32_t v) {
+  std::string name = "VAR" + std::to_string(v);
+  name.resize(30, ' ');
+  return name;
+}
+
+}  // namespace zqxtest
