@@ -1,6 +1,7 @@
 // The run driver: sets the floating-point environment, then runs the phases
 // of the job once, in their fixed order, and ends through stopRun.
 #include <cfenv>
+#include <string_view>
 #include <xmmintrin.h>
 
 #include "banner.h"
@@ -9,7 +10,12 @@
 #include "model/open-csv-files.h"
 #include "model/run-listing.h"
 #include "model/take-inventory.h"
+#include "records/channels.h"
+#include "records/formatted-output.h"
 #include "records/io-error.h"
+#include "stats/sorted-series.h"
+#include "stats/summary-file.h"
+#include "stats/zone-phase.h"
 
 namespace {
 
@@ -23,6 +29,10 @@ void setFloatingPointEnvironment() {
   _mm_setcsr(_mm_getcsr() & ~(FlushToZero | DenormalsAreZero));
 }
 
+void announce(std::string_view message) {
+  zqx2csv::writeFreeForm(zqx2csv::ConsoleOutputChannel, {zqx2csv::OutputItem(message)});
+}
+
 }  // namespace
 
 int main() {
@@ -33,6 +43,24 @@ int main() {
   openCsvFiles(config);
   const ModelInventory inventory = takeInventory(config);
   printRunListing(config, inventory);
-  [[maybe_unused]] const ExtractedSeries extracted = extractSeries(config, inventory);
+  const ExtractedSeries extracted = extractSeries(config, inventory);
+
+  SeriesTable zoneSeries;
+  if (config.zoneCount >= 1) zoneSeries = runZonePhase(config, inventory, extracted.stepTimes);
+
+  SeriesTable segmentPercentiles;
+  SeriesTable zonePercentiles;
+  if (config.percentilesWanted) {
+    announce("Sorting Data, this could take awhile. . . . . .");
+    const SeriesTable sortedSegmentSeries = sortedCopy(extracted.segmentSeries);
+    const SeriesTable sortedZoneSeries = sortedCopy(zoneSeries);
+    announce("Calculating Percentiles");
+    segmentPercentiles = percentileTable(sortedSegmentSeries);
+    zonePercentiles = percentileTable(sortedZoneSeries);
+    announce("Calculating Summary Statistics and Writing CSV Files");
+  }
+
+  writeSummary(config, inventory,
+               {extracted.segmentSeries, zoneSeries, segmentPercentiles, zonePercentiles});
   stopRun();
 }
