@@ -84,10 +84,11 @@ inline std::string controlFileText(const ControlSpec& spec, const std::string& m
   return text;
 }
 
-// Writes model.zqx and ZQX2CSV.CTL into the directory and runs the program there.
-inline ProgramResult runStatistics(const TempDir& dir, const ModelSpec& model, const ControlSpec& control) {
-  writeModel(dir / "model.zqx", model);
-  writeFile(dir / "ZQX2CSV.CTL", controlFileText(control, "model.zqx"));
+// Writes the model file and ZQX2CSV.CTL into the directory and runs the program there.
+inline ProgramResult runStatistics(const TempDir& dir, const ModelSpec& model, const ControlSpec& control,
+                                   const std::string& modelFile = "model.zqx") {
+  writeModel(dir / modelFile, model);
+  writeFile(dir / "ZQX2CSV.CTL", controlFileText(control, modelFile));
   return runProgram(ZQX2CSV_EXE, {}, dir.path());
 }
 

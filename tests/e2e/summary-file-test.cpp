@@ -209,5 +209,27 @@ TEST(SummaryFile, MoreThanThirtyAndMoreThanHundredVariables) {
   EXPECT_EQ(readFile(dir / "Zone-Var101.csv"), crlf(zoneLines));
 }
 
+// A model-output file that happens to be named SummaryStats.csv is never
+// written: the summary's opening is refused and the model output kept whole.
+TEST(SummaryFile, RefusesToOverwriteTheModelOutput) {
+  ControlSpec control;
+  control.variables = {1};
+  control.volumeVariable = 2;
+  control.segments = {1};
+  control.csvNames = {"values.csv"};
+  TempDir dir;
+  const ProgramResult result =
+      runStatistics(dir, permutationModel(1, 20), control, "SummaryStats.csv");
+  EXPECT_EQ(result.exitStatus, 255);
+  EXPECT_EQ(result.err, "? ZQX2CSV Runtime Error:\r\n? File already connected to another unit\r\n"
+                        "? OPEN(UNIT=30,...\n");
+  TempDir reference;
+  writeModel(reference / "model.zqx", permutationModel(1, 20));
+  EXPECT_EQ(readFile(dir / "SummaryStats.csv"), readFile(reference / "model.zqx"));
+  // The variable CSV file written before is complete.
+  const std::string values = readFile(dir / "values.csv");
+  EXPECT_EQ(std::count(values.begin(), values.end(), '\n'), 21);
+}
+
 }  // namespace
 }  // namespace zqxtest
