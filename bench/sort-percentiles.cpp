@@ -1,6 +1,6 @@
 // Times the sort and percentile phases on the ten-year scenario's tables:
 // 87600 hourly steps, 3 variables, 20 segments and 2 zones.
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -34,8 +34,9 @@ zqx2csv::SeriesTable syntheticTable(std::int32_t places, std::uint32_t seed) {
   return table;
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// Processor time, so that other work on the machine does not count.
+double cpuSecondsSince(std::clock_t start) {
+  return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
 }  // namespace
@@ -44,21 +45,21 @@ int main() {
   const zqx2csv::SeriesTable segments = syntheticTable(Segments, 1);
   const zqx2csv::SeriesTable zones = syntheticTable(Zones, 2);
 
-  const auto sortStart = std::chrono::steady_clock::now();
+  const std::clock_t sortStart = std::clock();
   const zqx2csv::SeriesTable sortedSegments = zqx2csv::sortedCopy(segments);
   const zqx2csv::SeriesTable sortedZones = zqx2csv::sortedCopy(zones);
-  const double sortSeconds = secondsSince(sortStart);
+  const double sortSeconds = cpuSecondsSince(sortStart);
 
-  const auto percentileStart = std::chrono::steady_clock::now();
+  const std::clock_t percentileStart = std::clock();
   const zqx2csv::SeriesTable segmentPercentiles = zqx2csv::percentileTable(sortedSegments);
   const zqx2csv::SeriesTable zonePercentiles = zqx2csv::percentileTable(sortedZones);
-  const double percentileSeconds = secondsSince(percentileStart);
+  const double percentileSeconds = cpuSecondsSince(percentileStart);
 
   const std::int64_t series = std::int64_t{Variables} * (Segments + Zones);
   std::printf("sort+percentiles: %d steps, %lld series (%d variables x (%d segments + %d zones))\n",
               Steps, static_cast<long long>(series), Variables, Segments, Zones);
-  std::printf("  sort phase        %8.3f s\n", sortSeconds);
-  std::printf("  percentile phase  %8.6f s\n", percentileSeconds);
+  std::printf("  sort phase        %8.3f s processor time\n", sortSeconds);
+  std::printf("  percentile phase  %8.6f s processor time\n", percentileSeconds);
   std::printf("  100 %% point of the first segment series: %.2f\n",
               static_cast<double>(segmentPercentiles.at(20, 1, 1) + zonePercentiles.at(20, 1, 1)) / 2.0);
   // The exchange procedure would make (N - 1)^2 comparisons per series.

@@ -68,4 +68,4 @@ awk -v s="$start" -v l="$listed" -v so="$sorting" -v p="$percentiles" -v su="$su
   printf "  reading the extracted values   %8.3f s  (floor: read and render only)\n", r
   printf "  sort + percentiles / extraction and zones: %.1f %%\n", 100 * (su - so) / (so - l)
 }'
-rm -f "$work/model.zqx" "$work"/*.csv
+[ -n "${KEEP:-}" ] || rm -f "$work/model.zqx" "$work"/*.csv

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -48,6 +49,7 @@ constexpr std::uint32_t PlusNan = 0x7FC00000u, MinusNan = 0xFFC00000u, Signaling
 constexpr std::uint32_t PlusInf = 0x7F800000u, MinusInf = 0xFF800000u;
 constexpr std::uint32_t One = 0x3F800000u, Two = 0x40000000u, MinusOne = 0xBF800000u;
 constexpr std::uint32_t Subnormal = 0x00000001u, MinusSubnormal = 0x80000001u;
+float MinusZeroValue() { return std::bit_cast<float>(MinusZero); }
 
 TEST(SortSeries, HandPickedRunsMatchTheExchangeProcedure) {
   const std::vector<std::vector<float>> cases = {
@@ -75,27 +77,45 @@ TEST(SortSeries, KnownResultWithNanAndZeros) {
 }
 
 // Random runs drawn from a small pool of values so that ties, zeros of both
-// signs, infinities and NaNs meet often; lengths cover empty to a few hundred.
-TEST(SortSeries, RandomRunsMatchTheExchangeProcedure) {
-  const std::vector<float> pool =
+// signs, infinities and NaNs meet often, mixed with arbitrary values. Short
+// runs and long stretches between NaNs are sorted by different means; both
+// must give the exchange procedure's result.
+std::vector<float> randomRun(std::mt19937& random, std::size_t length, int nanPerMille) {
+  static const std::vector<float> pool =
       fromBits({PlusZero, MinusZero, PlusNan, MinusNan, SignalingNan, PlusInf, MinusInf, One, Two,
                 MinusOne, Subnormal, MinusSubnormal, 0x3F800001u, 0x4B000000u, 0xC2C80000u});
+  std::vector<float> values;
+  for (std::size_t i = 0; i < length; ++i) {
+    float v = pool[std::uniform_int_distribution<std::size_t>(0, pool.size() - 1)(random)];
+    switch (std::uniform_int_distribution<int>(0, 3)(random)) {
+      case 0: v = std::uniform_real_distribution<float>(-100.0f, 100.0f)(random); break;
+      case 1: v = std::bit_cast<float>(std::uniform_int_distribution<std::uint32_t>()(random)); break;
+      default: break;
+    }
+    // NaNs at the rate asked for; the others become negative zeros.
+    if (std::isnan(v) && std::uniform_int_distribution<int>(0, 999)(random) >= nanPerMille) v = MinusZeroValue();
+    values.push_back(v);
+  }
+  return values;
+}
+
+TEST(SortSeries, RandomShortRunsMatchTheExchangeProcedure) {
   std::mt19937 random(20111129);
   for (int trial = 0; trial < 3000; ++trial) {
-    const std::size_t length = std::uniform_int_distribution<std::size_t>(0, trial < 2500 ? 40 : 300)(random);
-    // Vary how often NaNs appear: none at all in some runs, many in others.
-    const int nanPercent = std::uniform_int_distribution<int>(0, 3)(random) * 10;
-    std::vector<float> values;
-    for (std::size_t i = 0; i < length; ++i) {
-      float v = pool[std::uniform_int_distribution<std::size_t>(0, pool.size() - 1)(random)];
-      if (std::isnan(v) && std::uniform_int_distribution<int>(0, 99)(random) >= nanPercent) v = One;
-      if (std::uniform_int_distribution<int>(0, 3)(random) == 0) {
-        v = std::uniform_real_distribution<float>(-100.0f, 100.0f)(random);
-      }
-      values.push_back(v);
-    }
+    const std::size_t length = std::uniform_int_distribution<std::size_t>(0, 40)(random);
+    const int nanPerMille = std::uniform_int_distribution<int>(0, 3)(random) * 100;  // none to many
     SCOPED_TRACE(trial);
-    expectSameAsExchange(values);
+    expectSameAsExchange(randomRun(random, length, nanPerMille));
+  }
+}
+
+TEST(SortSeries, RandomLongRunsMatchTheExchangeProcedure) {
+  std::mt19937 random(87600);
+  for (int trial = 0; trial < 40; ++trial) {
+    const std::size_t length = std::uniform_int_distribution<std::size_t>(200, 3000)(random);
+    const int nanPerMille = std::uniform_int_distribution<int>(0, 2)(random);  // a few at most
+    SCOPED_TRACE(trial);
+    expectSameAsExchange(randomRun(random, length, nanPerMille));
   }
 }
 
