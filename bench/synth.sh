@@ -20,3 +20,11 @@ awk -v b="$bytes" -v s="$start" -v w="$written" -v d="$synced" 'BEGIN {
 }'
 "$BUILD/bench/bench_model_read" "$file"
 rm -f "$file"
+
+# The disk's own pace for comparison: the same number of bytes of zeros, in 4 MiB writes.
+start=$(now)
+dd if=/dev/zero of="$SCRATCH/zeros.bin" bs=4M count=$(((bytes + 4194303) / 4194304)) status=none
+sync "$SCRATCH/zeros.bin"
+synced=$(now)
+awk -v b="$bytes" -v s="$start" -v d="$synced" 'BEGIN { printf "dd of zeros, same size, on disk after %.2f s: %.0f MB/s\n", d - s, b / 1e6 / (d - s) }'
+rm -f "$SCRATCH/zeros.bin"
