@@ -27,7 +27,9 @@ TEST(ExtractionEndToEnd, DatesClockTimesAndListing) {
   model.names = {"Volume", "Temperature", "Dissolved Oxygen"};
   for (const Step& step : steps) model.times.push_back(step.time);
   // Values exact in binary and in five decimals: 100 v + 10 s + t / 4.
-  model.value = [](int v, int s, int t) { return static_cast<float>(100 * v + 10 * s) + 0.25f * static_cast<float>(t); };
+  model.value = [](int v, int s, int t) {
+    return static_cast<float>(100 * v + 10 * s) + 0.25f * static_cast<float>(t);
+  };
   writeModelFile(dir / "model.zqx", model);
   ControlSpec control;
   control.variables = {3, 2};

@@ -30,7 +30,9 @@ TEST(ExtractionEndToEnd, RecordShapes) {
     model.segmentCount = c.fileSegments;
     model.names = {"Volume", "Salinity"};
     for (int t = 0; t < c.steps; ++t) model.times.push_back(0.25 * t);
-    model.value = [](int v, int s, int t) { return static_cast<float>(1000 * v + s) + 0.5f * static_cast<float>(t); };
+    model.value = [](int v, int s, int t) {
+      return static_cast<float>(1000 * v + s) + 0.5f * static_cast<float>(t);
+    };
     writeModelFile(dir / "model.zqx", model);
     ControlSpec control;
     control.variables = {2};

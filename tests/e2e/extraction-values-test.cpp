@@ -20,7 +20,8 @@ TEST(ExtractionEndToEnd, SpecialValuesNamesAndNumbersNotInFile) {
       {0x5368d4a5, "***************"},  // 1e12: too wide for the field
       {0xcceb79a3, "***************"},  // -123456789
       {0x4b3c614e, " 12345680.00000"},  // 12345678: eight digits, the last rounded
-      {0x4b3c614a, " 12345673.00000"},  // 12345674: the binary64 scaling falls just below  {0xc996b438, " -1234567.00000"},
+      {0x4b3c614a, " 12345673.00000"},  // 12345674: the binary64 scaling falls just below
+      {0xc996b438, " -1234567.00000"},
       {0x47f12064, "   123456.80000"},  // 123456.78125
       {0x3f000000, "        0.50000"},  {0xbf000000, "       -0.50000"},
   };
