@@ -53,7 +53,7 @@ class RecordBuffer {
   void grow(std::size_t needed);
 
   RecordSink& sink_;
-  std::array<char, 512> inline_{};
+  std::array<char, 512> inline_;  // short records need no allocation; filled before read
   char* data_ = inline_.data();
   std::size_t size_ = 0;
   std::size_t capacity_ = inline_.size();
