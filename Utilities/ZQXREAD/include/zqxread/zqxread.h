@@ -14,7 +14,10 @@
  * ReadValue for a variable, segment or step the file does not hold gives a quiet
  * NaN with the sign bit clear and status 1; ReadStepTime for a step it does not
  * hold gives the same NaN. GetVariableName and GetVariableText2 for a number it
- * does not hold leave the field as the caller preset it. */
+ * does not hold leave the field as the caller preset it. A read that fails (an
+ * I/O error, or a file cut shorter while open) gives the same NaNs, with status 2
+ * from ReadValue. With no current file (before an open, or after a failed one)
+ * the counts are 0 and the times NaN. */
 #ifndef ZQXREAD_ZQXREAD_H
 #define ZQXREAD_ZQXREAD_H
 
