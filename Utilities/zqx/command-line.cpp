@@ -14,23 +14,23 @@ std::optional<std::string> CommandLine::option(std::string_view name) const {
 
 namespace {
 
-const OptionSpec* findLong(std::span<const OptionSpec> options, std::string_view name) {
-  for (const OptionSpec& spec : options) {
-    if (spec.longName == name) return &spec;
+const KnownOption* findLong(std::span<const KnownOption> options, std::string_view name) {
+  for (const KnownOption& known : options) {
+    if (known.longName == name) return &known;
   }
   return nullptr;
 }
 
-const OptionSpec* findShort(std::span<const OptionSpec> options, char name) {
-  for (const OptionSpec& spec : options) {
-    if (spec.shortName != 0 && spec.shortName == name) return &spec;
+const KnownOption* findShort(std::span<const KnownOption> options, char name) {
+  for (const KnownOption& known : options) {
+    if (known.shortName != 0 && known.shortName == name) return &known;
   }
   return nullptr;
 }
 
 }  // namespace
 
-CommandLine parseCommandLine(std::span<const std::string> arguments, std::span<const OptionSpec> options) {
+CommandLine parseCommandLine(std::span<const std::string> arguments, std::span<const KnownOption> options) {
   CommandLine result;
   bool operandsOnly = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -47,7 +47,7 @@ CommandLine parseCommandLine(std::span<const std::string> arguments, std::span<c
       result.helpWanted = true;
       continue;
     }
-    const OptionSpec* spec = nullptr;
+    const KnownOption* known = nullptr;
     std::optional<std::string> inlineValue;
     if (argument.starts_with("--")) {
       std::string_view name = std::string_view(argument).substr(2);
@@ -55,12 +55,12 @@ CommandLine parseCommandLine(std::span<const std::string> arguments, std::span<c
         inlineValue = std::string(name.substr(equals + 1));
         name = name.substr(0, equals);
       }
-      spec = findLong(options, name);
+      known = findLong(options, name);
     } else if (argument.size() == 2) {
-      spec = findShort(options, argument[1]);
+      known = findShort(options, argument[1]);
     }
-    if (spec == nullptr) throw UsageError("unknown option '" + argument + "'");
-    const std::string name(spec->longName);
+    if (known == nullptr) throw UsageError("unknown option '" + argument + "'");
+    const std::string name(known->longName);
     if (result.options.contains(name)) throw UsageError("option --" + name + " given twice");
     if (inlineValue) {
       result.options[name] = *inlineValue;

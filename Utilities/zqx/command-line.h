@@ -25,7 +25,7 @@ class CommandError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-struct OptionSpec {
+struct KnownOption {
   std::string_view longName;  // without the leading "--"
   char shortName = 0;         // 0: none
 };
@@ -40,7 +40,7 @@ struct CommandLine {
 
 // Parses the arguments that follow the command's name. Accepts "--name value",
 // "--name=value", "-x value", "--help"/"-h", and "--" before operands that begin with "-".
-CommandLine parseCommandLine(std::span<const std::string> arguments, std::span<const OptionSpec> options);
+CommandLine parseCommandLine(std::span<const std::string> arguments, std::span<const KnownOption> options);
 
 // Whole-string numbers for option values; anything else is a UsageError naming the option.
 std::int32_t parseCountOption(std::string_view optionName, std::string_view text);

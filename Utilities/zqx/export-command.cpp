@@ -32,7 +32,7 @@ constexpr const char* ExportHelp =
     "Options:\n"
     "  -o, --output CSV   the CSV file to write (written whole, or not at all)\n";
 
-constexpr OptionSpec ExportOptions[] = {{"output", 'o'}};
+constexpr KnownOption ExportOptions[] = {{"output", 'o'}};
 constexpr std::size_t FlushBytes = 1 << 20;
 
 void writeOut(std::FILE* out, const std::string& text, const std::string& outputName) {

@@ -37,7 +37,7 @@ constexpr const char* ImportHelp =
 // The output is renamed into place only when complete, so steps are collected and written in large blocks.
 constexpr zqx::WriterOptions BufferedWriting{4 << 20};
 
-constexpr OptionSpec ImportOptions[] = {{"output", 'o'}, {"reference-date", 'r'}};
+constexpr KnownOption ImportOptions[] = {{"output", 'o'}, {"reference-date", 'r'}};
 
 std::string trimmed(const std::string& text) {
   const std::size_t first = text.find_first_not_of(" \t");

@@ -36,7 +36,7 @@ constexpr const char* SynthHelp =
     "      --seed K               seed of the noise, 0 to 2^64-1 (default 1)\n"
     "  -r, --reference-date DATE  YYYY-MM-DD or 'YYYY-MM-DD HH:MM:SS' (default 2000-01-01)\n";
 
-constexpr OptionSpec SynthOptions[] = {{"output", 'o'}, {"segments", 0},       {"variables", 0},
+constexpr KnownOption SynthOptions[] = {{"output", 'o'}, {"segments", 0},       {"variables", 0},
                                        {"steps", 0},    {"seed", 0},           {"reference-date", 'r'}};
 
 constexpr std::size_t OverlapValuesPerStep = 1 << 16;
