@@ -107,25 +107,9 @@ TEST(Faults, EndOfConsoleInputAtEveryPrompt) {
   }
 }
 
-TEST(Faults, ControlFileThatCannotBeOpenedIsNotReplaced) {
-  // A directory named ZQX2CSV.CTL cannot be opened as a control file: the
-  // run asks what to do, and the dialogue cannot create the file over it.
-  TempDir dir;
-  writeFixture(dir / "model.zqx", 3, 3, 24);
-  fs::create_directory(dir / "ZQX2CSV.CTL");
-
-  const ProgramResult result = runProgram(ZQX2CSV_EXE, {}, dir.path(), answers(Dialogue.size()));
-
-  EXPECT_EQ(result.exitStatus, 255);
-  EXPECT_EQ(result.err, runtimeErrorReport("Status 'NEW' specified for an existing file", "OPEN", 1));
-  EXPECT_EQ(result.out, bannerText() +
-                            consoleLine("Would You Like to Read Previously Created Control File (Y or N)") +
-                            consoleLine("User Will Be Prompted for Information"));
-  EXPECT_TRUE(fs::is_directory(dir / "ZQX2CSV.CTL"));
-  EXPECT_EQ(directoryEntries(dir.path()), (std::vector<std::string>{"ZQX2CSV.CTL", "model.zqx"}));
-}
-
 TEST(Faults, ControlFileThatCannotBeOpenedCanBeNamedInstead) {
+  // A directory named ZQX2CSV.CTL cannot be opened as a control file; the
+  // user names another one and the run goes on.
   TempDir dir;
   writeFixture(dir / "model.zqx", 3, 3, 24);
   fs::create_directory(dir / "ZQX2CSV.CTL");

@@ -52,9 +52,9 @@ TEST_P(TruncatedModel, IsRefusedAtTheOpen) {
   EXPECT_EQ(result.err, "");
   // The name line of the control file is the name, its NUL and blanks; read
   // back, it keeps that NUL and gains its own.
-  const std::string expected = bannerText() +
+  const std::string expected = bannerOutput() +
                                consoleLine("Control File Found: Begin Processing of ZQXFile") +
-                               consoleLine("Could Not Open ZQXFILE: " + nameField(std::string("model.zqx\0", 10)));
+                               consoleLine("Could Not Open ZQXFILE: " + nameLine(std::string("model.zqx\0", 10)));
   EXPECT_EQ(result.out, expected);
   for (const char* name : {"a.csv", "b.csv", "Zone-a.csv", "Zone-b.csv"}) {
     SCOPED_TRACE(name);

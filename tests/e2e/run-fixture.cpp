@@ -11,20 +11,13 @@ std::string freeFormInteger(std::int32_t value) {
 
 }  // namespace
 
-std::string nameField(const std::string& name) {
-  std::string field = name;
-  if (field.size() < 180) field.push_back('\0');
-  field.resize(180, ' ');
-  return field;
-}
-
 std::string consoleLine(const std::string& text) { return " " + text + "\r\n"; }
 
 std::string controlFileText(const ControlSettings& settings) {
   std::string text;
   const auto comment = [&](const std::string& line) { text += " " + line + "\r\n"; };
   const auto integer = [&](std::int32_t value) { text += " " + freeFormInteger(value) + "\r\n"; };
-  const auto name = [&](const std::string& value) { text += nameField(value) + "\r\n"; };
+  const auto name = [&](const std::string& value) { text += nameLine(value) + "\r\n"; };
 
   comment("====== ZQXFILE Name to Process");
   name(settings.modelFileName);
@@ -56,31 +49,6 @@ std::string controlFileText(const ControlSettings& settings) {
   comment("===== Calculate Percentiles (Y or N)");
   text += std::string(" ") + settings.percentileAnswer + "\r\n";
   return text;
-}
-
-std::string bannerText() {
-  const char* lines[] = {
-      "*******************************************************************",
-      "* ZZZZZZZ  QQQQQQQQ  XX   XX 222222222 CCCCCCCC SSSSSSSS VV    VV *",
-      "*      ZZ QQ      QQ XX   XX        22 CC       SS       VV    VV *",
-      "*     ZZ  QQ      QQ  XX XX         22 CC       SS       VV    VV *",
-      "*    ZZ   QQ      QQ   XXX   2222222   CC       SSSSSSSS VV    VV *",
-      "*   ZZ    QQ   QQ QQ  XX XX  22        CC              S VV    VV *",
-      "*  ZZ     QQ    QQQ  XX   XX 22        CC              S  VV  VV  *",
-      "* ZZZZZZZ  QQQQQQ QQ XX   XX 222222222 CCCCCCCC SSSSSSSS    VV    *",
-      "*******************************************************************",
-      "* Version: 1.0                               Build Date: 11/29/11 *",
-      "* See Interface Users Document Utilities Section for Instructions *",
-      "*******************************************************************",
-  };
-  std::string text;
-  for (const char* line : lines) text += consoleLine(line);
-  return text + consoleLine("");
-}
-
-std::string runtimeErrorReport(const std::string& message, const std::string& operation, int unit) {
-  return "? ZQX2CSV Runtime Error:\r\n? " + message + "\r\n? " + operation + "(UNIT=" +
-         std::to_string(unit) + ",...\n";
 }
 
 std::string systemErrorReport(const std::string& message, const std::string& operation, int unit) {

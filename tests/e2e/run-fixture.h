@@ -1,11 +1,15 @@
-// End-to-end helpers: control files as the dialogue writes them, the console
-// texts the program always shows, and the exact error-report bytes.
+// End-to-end helpers for the fault and acceptance tests: whole control files
+// as the set-up dialogue writes them, console records, and the system-error
+// report (the banner, name lines and the run-time report are in
+// support/config-text.h).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/config-text.h"
 
 namespace zqxtest {
 
@@ -23,14 +27,7 @@ struct ControlSettings {
 // comment and value records, name lines 180 characters wide with their NUL.
 std::string controlFileText(const ControlSettings& settings);
 
-// A 180-character name field: the name, one NUL, blanks.
-std::string nameField(const std::string& name);
-
-// The twelve banner lines and the empty record that begin every run.
-std::string bannerText();
-
-// The three lines of the run-time error report on standard error.
-std::string runtimeErrorReport(const std::string& message, const std::string& operation, int unit);
+// The report of a failure that the operating system gave, on standard error.
 std::string systemErrorReport(const std::string& message, const std::string& operation, int unit);
 
 // One free-form console record holding the given text.
