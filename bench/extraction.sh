@@ -33,12 +33,14 @@ values=$((steps * ${#variables[@]} * ${#selected[@]}))
 } > "$work/ZQX2CSV.CTL"
 
 figures() {  # label, /usr/bin/time -v output file
-  local wall rss seconds
+  local wall rss seconds cpu
+  cpu=$(awk -F': ' '/User time|System time/ { s += $2 } END { print s }' "$2")
   wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$2")
   rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$2")
   seconds=$(awk -v t="$wall" 'BEGIN { n = split(t, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }')
-  awk -v label="$1" -v s="$seconds" -v v="$values" -v rss="$rss" 'BEGIN {
-    printf "%-9s wall %7.3f s   %6.2f million values/s   peak memory %7.1f MB\n", label, s, (s > 0 ? v / s / 1e6 : 0), rss / 1024 }'
+  awk -v label="$1" -v s="$seconds" -v c="$cpu" -v v="$values" -v rss="$rss" 'BEGIN {
+    printf "%-9s wall %7.3f s (processor %6.3f s)   %6.2f million values/s   peak memory %7.1f MB\n",
+      label, s, c, (s > 0 ? v / s / 1e6 : 0), rss / 1024 }'
 }
 
 # Warm the page cache so both runs read from memory.
