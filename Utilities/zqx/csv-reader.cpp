@@ -40,6 +40,11 @@ int CsvReader::get() {
 bool CsvReader::next(std::vector<std::string>& fields) {
   fields.clear();
   int c = get();
+  if (recordLine_ == 0 && c == 0xEF) {
+    // A UTF-8 byte order mark, as spreadsheet programs write, is not part of the first field.
+    if (get() != 0xBB || get() != 0xBF) fail("line 1: a byte order mark that is not UTF-8");
+    c = get();
+  }
   // Empty lines between records carry nothing.
   while (c == '\n' || c == '\r') {
     if (c == '\n') ++line_;

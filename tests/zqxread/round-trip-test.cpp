@@ -132,6 +132,27 @@ TEST(ModelRoundTrip, EmptyFilesOfEveryKindAreValid) {
   }
 }
 
+TEST(ModelRoundTrip, AVariableTableLargerThanOneWritePieceIsWhole) {
+  TempDir dir;
+  constexpr std::int32_t variables = 3000;  // 180000 bytes of table
+  {
+    zqx::ModelWriter writer(dir / "m.zqx", 1, variables);
+    for (std::int32_t v : {1, 1024, 1025, 2048, variables}) writer.setVariable(v, "V" + std::to_string(v), "d");
+    std::vector<float> values(variables, 0.5f);
+    values.back() = 7.0f;
+    writer.appendStep(1.0, values);
+  }
+  zqx::ModelFile file(dir / "m.zqx");
+  EXPECT_EQ(std::filesystem::file_size(dir / "m.zqx"), 128u + 60u * variables + 8u + 4u * variables);
+  for (std::int32_t v = 1; v <= variables; ++v) {
+    const bool named = v == 1 || v == 1024 || v == 1025 || v == 2048 || v == variables;
+    const std::string expected = named ? "V" + std::to_string(v) : "";
+    ASSERT_EQ(file.variableName(v), expected + std::string(30 - expected.size(), ' ')) << v;
+    ASSERT_EQ(file.variableDescription(v), (named ? "d" : " ") + std::string(29, ' ')) << v;
+  }
+  EXPECT_EQ(file.value(variables, 1, 1), 7.0f);
+}
+
 TEST(ModelRoundTrip, TheCWriterWritesWhatTheReaderReads) {
   TempDir dir;
   const std::string path = (dir / "c.zqx").string();

@@ -168,9 +168,9 @@ TEST(ZqxTool, AFailedImportLeavesAnEarlierOutputAsItWas) {
   EXPECT_EQ(directoryListing(dir.path()), (std::vector<std::string>{"in.csv", "m.zqx"}));
 }
 
-TEST(ZqxTool, ImportOfCrLfLinesAndAHeaderWithoutRows) {
+TEST(ZqxTool, ImportOfCrLfLinesAByteOrderMarkAndAHeaderWithoutRows) {
   TempDir dir;
-  writeFile(dir / "in.csv", "time,segment,A,B\r\n0.5,1,1,2\r\n0.5,2,3,4\r\n");
+  writeFile(dir / "in.csv", "\xEF\xBB\xBFtime,segment,A,B\r\n0.5,1,1,2\r\n0.5,2,3,4\r\n");
   ASSERT_EQ(zqx(dir, {"import", "in.csv", "-o", "m.zqx"}).exitStatus, 0);
   zqx::ModelFile file(dir / "m.zqx");
   EXPECT_EQ(file.value(2, 2, 1), 4.0f);

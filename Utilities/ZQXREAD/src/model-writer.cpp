@@ -6,11 +6,13 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "byte-order.h"
 #include "write-all.h"
@@ -41,7 +43,6 @@ ModelWriter::ModelWriter(const std::filesystem::path& path, std::int32_t segment
   layout_ = *layout;
   header_.segmentCount = segmentCount;
   header_.variableCount = variableCount;
-  variableTable_.assign(static_cast<std::size_t>(VariableEntryBytes) * static_cast<std::size_t>(variableCount), ' ');
 
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd_ < 0) failWrite("cannot create", errno);
@@ -61,7 +62,7 @@ ModelWriter::ModelWriter(const std::filesystem::path& path, std::int32_t segment
   }
   try {
     writeHeader(headerToWrite(header_, 0.0));
-    writeVariableTable();
+    writeBlankVariableTable();
   } catch (...) {
     // A file that never got its header would be refused by every reader: leave none.
     ::close(fd_);
@@ -101,10 +102,19 @@ void ModelWriter::writeHeader(const Header& header) {
   if (const int error = detail::writeAllAt(fd_, &part, 1, 0)) failWrite("cannot write the header", error);
 }
 
-void ModelWriter::writeVariableTable() {
-  iovec part{variableTable_.data(), variableTable_.size()};
-  if (const int error = detail::writeAllAt(fd_, &part, 1, HeaderBytes)) {
-    failWrite("cannot write the variable table", error);
+// Blank names and descriptions, written in pieces: the table of a file with
+// millions of variables never has to be held in memory.
+void ModelWriter::writeBlankVariableTable() {
+  constexpr std::uint64_t PieceBytes = std::uint64_t{VariableEntryBytes} * 1024;
+  const std::vector<char> blanks(PieceBytes, ' ');
+  const std::uint64_t tableBytes = layout_.dataOffset - HeaderBytes;
+  for (std::uint64_t done = 0; done < tableBytes;) {
+    const std::uint64_t piece = std::min(PieceBytes, tableBytes - done);
+    iovec part{const_cast<char*>(blanks.data()), static_cast<std::size_t>(piece)};
+    if (const int error = detail::writeAllAt(fd_, &part, 1, HeaderBytes + done)) {
+      failWrite("cannot write the variable table", error);
+    }
+    done += piece;
   }
 }
 
@@ -145,7 +155,6 @@ void ModelWriter::setVariable(std::int32_t variable, std::string_view name, std:
   if (const int error = detail::writeAllAt(fd_, &part, 1, HeaderBytes + offset)) {
     failWrite("cannot write the variable table", error);
   }
-  std::memcpy(variableTable_.data() + offset, entry, sizeof entry);
 }
 
 void ModelWriter::setStartTime(double time) {

@@ -79,14 +79,13 @@ class ZQXREAD_EXPORT ModelWriter {
   void writeRecords(std::int32_t firstStep, iovec* parts, int partCount, std::int32_t stepCount, double lastTime);
   Header headerToWrite(const Header& header, double lastWrittenTime) const;
   void writeHeader(const Header& header);
-  void writeVariableTable();
+  void writeBlankVariableTable();
   [[noreturn]] void failWrite(const std::string& what, int error) const;
 
   std::filesystem::path path_;
   int fd_ = -1;
   Header header_;
   Layout layout_;
-  std::vector<char> variableTable_;  // VariableEntryBytes per variable
   bool variableTableDirty_ = false;
   std::optional<double> explicitStartTime_;
   std::optional<double> explicitEndTime_;
