@@ -39,13 +39,12 @@ void readSeries(const RunConfig& config, ExtractedSeries& series) {
     if (variables >= 1 && segments == 0) ReadStepTime(&t, &stepTime);
     for (std::int32_t v = 1; v <= variables; ++v) {
       const std::int32_t variable = config.variableIndices[static_cast<std::size_t>(v - 1)];
-      float* value = values + static_cast<std::size_t>(t - 1) +
-                     static_cast<std::size_t>(v - 1) * variableStride;
-      for (std::int32_t j = 1; j <= segments; ++j, value += segmentStride) {
+      std::size_t offset = static_cast<std::size_t>(t - 1) + static_cast<std::size_t>(v - 1) * variableStride;
+      for (std::int32_t j = 1; j <= segments; ++j, offset += segmentStride) {
         if (v == 1) ReadStepTime(&t, &stepTime);
         const std::int32_t segment = config.segmentNumbers[static_cast<std::size_t>(j - 1)];
         std::int32_t status = 0;
-        ReadValue(&variable, &segment, &t, value, &status);
+        ReadValue(&variable, &segment, &t, values + offset, &status);
       }
     }
   }
@@ -79,9 +78,9 @@ void writeDataRecords(const ExtractedSeries& series, std::int32_t referenceDayNu
       FormattedWrite record(variableCsvChannel(v), dataLayout);
       record.item(texts.dateText());
       record.item(texts.clockText());
-      const float* value = values + static_cast<std::size_t>(t - 1) +
+      std::size_t offset = static_cast<std::size_t>(t - 1) +
                            static_cast<std::size_t>(v - 1) * static_cast<std::size_t>(steps);
-      for (std::int32_t j = 1; j <= segments; ++j, value += segmentStride) record.item(*value);
+      for (std::int32_t j = 1; j <= segments; ++j, offset += segmentStride) record.item(values[offset]);
       record.finish();
     }
   }
