@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Ten years of hourly steps (87600) x 200 segments x 4 variables: 3 variables
 # taken at 20 segments, 2 zones of 10 segments, percentiles wanted. Prints the
-# wall time of the whole run and of each phase, timed by when its console
-# message appears, beside the time of reading the extracted values alone.
+# wall and processor time of the whole run, the wall time of each phase (timed
+# by when its console message appears), and the time of reading and rendering
+# the extracted values alone (bench_read_floor) for comparison.
 set -euo pipefail
 : "${BUILD:?release build directory}" "${SCRATCH:?scratch directory}"
 zqx=$BUILD/Utilities/zqx/zqx
@@ -43,29 +44,31 @@ cat "$work/model.zqx" > /dev/null
 
 # Each console line with the time it appeared (console output is written record
 # by record, so a message shows when its phase begins).
-stamp() { while IFS= read -r line; do printf '%s %s\n' "$(date +%s.%N)" "$line"; done; }
-start=$(date +%s.%N)
-(cd "$work" && "$program" | stamp > console.txt)
-end=$(date +%s.%N)
+stamp() { while IFS= read -r line; do printf '%s %s\n' "$EPOCHREALTIME" "$line"; done; }
+start=$EPOCHREALTIME
+(cd "$work" && /usr/bin/time -f '%U %S' -o time-run.txt "$program" | stamp > console.txt)
+end=$EPOCHREALTIME
+read -r runUser runSystem < "$work/time-run.txt"
 
 at() { grep -m1 -F "$1" "$work/console.txt" | cut -d' ' -f1; }
 listed=$(grep -v -F -e 'Sorting Data' -e 'Calculating' "$work/console.txt" | tail -1 | cut -d' ' -f1)
 sorting=$(at 'Sorting Data') percentiles=$(at 'Calculating Percentiles') summary=$(at 'Calculating Summary')
 
-(IFS=,; /usr/bin/time -f '%e' "$floor" "$work/model.zqx" "${variables[*]}" "${selected[*]}" \
-  > "$work/floor.txt" 2> "$work/time-floor.txt")
-readSeconds=$(tail -1 "$work/time-floor.txt")
+(IFS=,; /usr/bin/time -f '%e %U %S' -o "$work/time-floor.txt" "$floor" "$work/model.zqx" \
+  "${variables[*]}" "${selected[*]}" > "$work/floor.txt")
+read -r floorWall floorUser floorSystem < "$work/time-floor.txt"
 
 echo "model file: $steps steps x $segments segments x $fileVariables variables ($(du -h "$work/model.zqx" | cut -f1))"
 echo "selection:  ${#variables[@]} variables x ${#selected[@]} segments, 2 zones of 10 segments, percentiles"
-awk -v s="$start" -v l="$listed" -v so="$sorting" -v p="$percentiles" -v su="$summary" -v e="$end" -v r="$readSeconds" 'BEGIN {
-  printf "  whole run                      %8.3f s\n", e - s
-  printf "  start to end of listing        %8.3f s\n", l - s
-  printf "  extraction and zone phase      %8.3f s\n", so - l
-  printf "  sort phase                     %8.3f s\n", p - so
-  printf "  percentile phase               %8.3f s\n", su - p
-  printf "  summary phase and stop         %8.3f s\n", e - su
-  printf "  reading the extracted values   %8.3f s  (floor: read and render only)\n", r
-  printf "  sort + percentiles / extraction and zones: %.1f %%\n", 100 * (su - so) / (so - l)
+awk -v s="$start" -v l="$listed" -v so="$sorting" -v p="$percentiles" -v su="$summary" -v e="$end" \
+    -v ru="$runUser" -v rs="$runSystem" -v fw="$floorWall" -v fu="$floorUser" -v fs="$floorSystem" 'BEGIN {
+  printf "  whole run                      %8.3f s wall  %8.3f s processor\n", e - s, ru + rs
+  printf "    start to end of listing      %8.3f s wall\n", l - s
+  printf "    extraction and zone phase    %8.3f s wall\n", so - l
+  printf "    sort phase                   %8.3f s wall\n", p - so
+  printf "    percentile phase             %8.3f s wall\n", su - p
+  printf "    summary phase and stop       %8.3f s wall\n", e - su
+  printf "  reading + rendering the values %8.3f s wall  %8.3f s processor (bench_read_floor)\n", fw, fu + fs
+  printf "  sort + percentiles: %.1f %% of the extraction and zone phase (wall)\n", 100 * (su - so) / (so - l)
 }'
 [ -n "${KEEP:-}" ] || rm -f "$work/model.zqx" "$work"/*.csv
