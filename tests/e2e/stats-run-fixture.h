@@ -12,7 +12,9 @@
 #include "support/run-program.h"
 #include "zqxread/model-writer.h"
 
-namespace zqxtest {
+// Its own namespace: other end-to-end fixtures of the same test program have
+// types of the same names.
+namespace zqxtest::stats {
 
 // A model-output file: value(variable, segment, step) at every step, step
 // time stepTime(step), variables named "VAR<v>".
@@ -112,4 +114,4 @@ inline std::string variableName(std::int32_t v) {
   return name;
 }
 
-}  // namespace zqxtest
+}  // namespace zqxtest::stats

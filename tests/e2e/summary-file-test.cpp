@@ -9,7 +9,7 @@
 
 #include "e2e/stats-run-fixture.h"
 
-namespace zqxtest {
+namespace zqxtest::stats {
 namespace {
 
 // Every series of the model is a permutation of 0..N-1 (7t mod N, with N not
@@ -232,4 +232,4 @@ TEST(SummaryFile, RefusesToOverwriteTheModelOutput) {
 }
 
 }  // namespace
-}  // namespace zqxtest
+}  // namespace zqxtest::stats

@@ -8,7 +8,7 @@
 
 #include "e2e/stats-run-fixture.h"
 
-namespace zqxtest {
+namespace zqxtest::stats {
 namespace {
 
 // Two segments; variable 1 holds values, variable 2 volumes. At step 1 every
@@ -97,4 +97,4 @@ TEST(ZoneFiles, NoStepsLeaveTheHeaderOnly) {
 }
 
 }  // namespace
-}  // namespace zqxtest
+}  // namespace zqxtest::stats
