@@ -30,7 +30,8 @@ check-sanitize: deps
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
-bench: deps
+bench:
+	@scripts/install-deps --bench
 	cmake -S . -B $(RELEASE_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DZQX_BUILD_TESTS=OFF
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 	bench/run $(RELEASE_BUILD)

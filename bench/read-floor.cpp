@@ -1,10 +1,15 @@
-// The least work of an extraction: read the selected values through the
-// reader's C interface in the extraction's order, and render each in F15.5,
-// with nothing else (no records, no files). bench/extraction.sh runs it beside
-// zqx2csv on the same model file and selection.
+// The least work of a run: read the selected values through the reader's C
+// interface in the run's order, and render the same count of numbers in F15.5
+// as the run writes to its CSV files, with nothing else (no records, no files,
+// no statistics). bench/scenarios.sh runs it beside zqx2csv on the same model
+// file and selection.
 //
-//   bench_read_floor MODEL-FILE VARIABLES SEGMENTS
-//   (VARIABLES and SEGMENTS are comma-separated numbers, e.g. 2,3 and 40,80)
+//   bench_read_floor MODEL-FILE VARIABLES SEGMENTS [VOLUME ZONES]
+//   (VARIABLES and SEGMENTS are comma-separated numbers, e.g. 2,3 and 40,80;
+//   ZONES lists the segments of each zone, zones separated by '/', e.g.
+//   1,2,3/7,8. With zones, every zone segment's value and volume are read for
+//   every step and variable, and one number per step, variable and zone is
+//   rendered, as the zone phase does.)
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -32,12 +37,23 @@ std::vector<std::int32_t> numberList(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::printf("bench_read_floor: needs MODEL-FILE VARIABLES SEGMENTS; bench/extraction.sh runs it\n");
+  if (argc != 4 && argc != 6) {
+    std::printf("bench_read_floor: needs MODEL-FILE VARIABLES SEGMENTS [VOLUME ZONES]; bench/scenarios.sh runs it\n");
     return 0;
   }
   const std::vector<std::int32_t> variables = numberList(argv[2]);
   const std::vector<std::int32_t> segments = numberList(argv[3]);
+  const std::int32_t volume = argc == 6 ? static_cast<std::int32_t>(std::strtol(argv[4], nullptr, 10)) : 0;
+  std::vector<std::vector<std::int32_t>> zones;
+  if (argc == 6) {
+    const std::string zoneText = argv[5];
+    for (std::size_t begin = 0; begin <= zoneText.size();) {
+      std::size_t end = zoneText.find('/', begin);
+      if (end == std::string::npos) end = zoneText.size();
+      zones.push_back(numberList(zoneText.substr(begin, end - begin).c_str()));
+      begin = end + 1;
+    }
+  }
   const auto start = std::chrono::steady_clock::now();
 
   const zqx2csv::NameField name = zqx2csv::makeNameField(argv[1]);
@@ -65,22 +81,41 @@ int main(int argc, char** argv) {
         values.push_back(value);
       }
   }
+  // The zone phase reads every zone segment's value and volume again.
+  std::size_t zoneReads = 0;
+  float zoneSum = 0.0f;
+  for (std::int32_t t = 1; t <= steps && !zones.empty(); ++t) {
+    for (const std::int32_t v : variables)
+      for (const auto& zone : zones)
+        for (const std::int32_t s : zone) {
+          float value = 0.0f, weight = 0.0f;
+          status = 0;
+          ReadValue(&v, &s, &t, &value, &status);
+          ReadValue(&volume, &s, &t, &weight, &status);
+          zoneSum += value + weight;
+          zoneReads += 2;
+        }
+  }
   const auto read = std::chrono::steady_clock::now();
 
+  // As many numbers as the CSV files hold: one per value, and one per step,
+  // variable and zone (the values stand in for the zone averages).
+  const std::size_t numbers =
+      values.size() + static_cast<std::size_t>(steps) * variables.size() * zones.size();
   char field[16] = {};
   std::uint64_t checksum = 0;
-  for (const float value : values) {
-    zqx2csv::editReal32(field, 15, 5, value);
+  for (std::size_t i = 0; i < numbers && !values.empty(); ++i) {
+    zqx2csv::editReal32(field, 15, 5, values[i % values.size()]);
     checksum += static_cast<unsigned char>(field[14]) + static_cast<unsigned char>(field[9]);
   }
   const auto formatted = std::chrono::steady_clock::now();
 
   const auto seconds = [](auto from, auto to) { return std::chrono::duration<double>(to - from).count(); };
   const double total = seconds(start, formatted);
-  std::printf("floor: %zu values, read %.3f s, format %.3f s, total %.3f s, %.1f million values/s"
-              " (checksum %llu, last time %.3f)\n",
-              values.size(), seconds(start, read), seconds(read, formatted), total,
-              static_cast<double>(values.size()) / total / 1e6,
-              static_cast<unsigned long long>(checksum), lastTime);
+  std::printf("floor: %zu values read, %zu numbers formatted, read %.3f s, format %.3f s, total %.3f s,"
+              " %.1f million numbers/s (checksum %llu, last time %.3f, zone sum %g)\n",
+              values.size() + zoneReads, numbers, seconds(start, read), seconds(read, formatted), total,
+              static_cast<double>(numbers) / total / 1e6, static_cast<unsigned long long>(checksum),
+              lastTime, static_cast<double>(zoneSum));
   return 0;
 }
