@@ -2,6 +2,7 @@
 // power of ten in binary64 arithmetic, then the exact digits of the result.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -10,6 +11,12 @@ namespace zqx2csv {
 // Digits taken for a 32-bit and for a 64-bit item.
 inline constexpr int Real32DigitCount = 8;
 inline constexpr int Real64DigitCount = 17;
+
+// 10^0 to 10^18, all exact in 64 bits.
+inline constexpr std::uint64_t IntegerPowersOfTen[19] = {
+    1u, 10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u, 100000000u, 1000000000u,
+    10000000000u, 100000000000u, 1000000000000u, 10000000000000u, 100000000000000u,
+    1000000000000000u, 10000000000000000u, 100000000000000000u, 1000000000000000000u};
 
 // A finite, nonzero, normal value brought near [1, 10) by the field's
 // procedure: value = 0.D1 D2 D3 ... x 10^exponent, where D1.D2D3... is the
@@ -30,26 +37,10 @@ ScaledValue scaleToDigits(double magnitude);
 // The first `count` digits D1 ... Dcount (count 1 to 17) of the exact scaled
 // value, truncated, as an integer.
 inline std::uint64_t leadingDigits(const ScaledValue& value, int count) {
-  constexpr std::uint64_t PowersOfTen[17] = {1,
-                                             10,
-                                             100,
-                                             1000,
-                                             10000,
-                                             100000,
-                                             1000000,
-                                             10000000,
-                                             100000000,
-                                             1000000000,
-                                             10000000000,
-                                             100000000000,
-                                             1000000000000,
-                                             10000000000000,
-                                             100000000000000,
-                                             1000000000000000,
-                                             10000000000000000};
   // significand < 2^53 and 10^16 < 2^54: the product is exact in 128 bits.
   __extension__ using Uint128 = unsigned __int128;
-  const Uint128 product = static_cast<Uint128>(value.significand) * PowersOfTen[count - 1];
+  const Uint128 product =
+      static_cast<Uint128>(value.significand) * IntegerPowersOfTen[static_cast<std::size_t>(count - 1)];
   return static_cast<std::uint64_t>(product >> value.shift);
 }
 

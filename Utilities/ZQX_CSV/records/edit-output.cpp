@@ -54,25 +54,6 @@ void editZeroField(char* out, int width, int decimals) {
   std::memset(out, '0', toSize(decimals));
 }
 
-constexpr std::uint64_t PowersOfTen[19] = {1,
-                                           10,
-                                           100,
-                                           1000,
-                                           10000,
-                                           100000,
-                                           1000000,
-                                           10000000,
-                                           100000000,
-                                           1000000000,
-                                           10000000000,
-                                           100000000000,
-                                           1000000000000,
-                                           10000000000000,
-                                           100000000000000,
-                                           1000000000000000,
-                                           10000000000000000,
-                                           100000000000000000,
-                                           1000000000000000000};
 
 constexpr std::array<char, 200> makeDigitPairs() {
   std::array<char, 200> pairs{};
@@ -105,10 +86,11 @@ struct ShownDigits {
   ShownDigits(std::uint64_t value, int digitCount) : count(digitCount) {
     // value < 10^18: two, eight and eight digits, leading zeros included; the
     // first chunks only when the digits reach them.
-    putEightDigits(buffer + 10, static_cast<std::uint32_t>(value % PowersOfTen[8]));
+    putEightDigits(buffer + 10, static_cast<std::uint32_t>(value % IntegerPowersOfTen[8]));
     if (digitCount > 8) {
-      putTwoDigits(buffer, static_cast<std::uint32_t>(value / PowersOfTen[16]));
-      putEightDigits(buffer + 2, static_cast<std::uint32_t>(value / PowersOfTen[8] % PowersOfTen[8]));
+      putTwoDigits(buffer, static_cast<std::uint32_t>(value / IntegerPowersOfTen[16]));
+      putEightDigits(buffer + 2,
+                     static_cast<std::uint32_t>(value / IntegerPowersOfTen[8] % IntegerPowersOfTen[8]));
     }
     digits = buffer + 18 - digitCount;
   }
@@ -164,7 +146,7 @@ void editReal(char* out, int width, int decimals, const RealParts& parts, int di
     shown = (kept + (roundUp ? 1 : 0)) * 10;
     count = digitCount;
   }
-  if (shown >= PowersOfTen[count]) {  // a carry out of D1: digits 1, 0, 0, ...
+  if (shown >= IntegerPowersOfTen[count]) {  // a carry out of D1: digits 1, 0, 0, ...
     ++p;
     ++count;
   }
