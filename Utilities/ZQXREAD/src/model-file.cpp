@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -66,6 +67,7 @@ std::int64_t readAt(int fd, unsigned char* buffer, std::size_t count, std::uint6
 // regular strides of an extraction (one record, one variable apart) spread
 // over the whole cache.
 struct ModelFile::BlockCache {
+  std::mutex mutex;
   std::vector<std::uint64_t> blockNumbers = std::vector<std::uint64_t>(CacheBlocks, NoBlock);
   std::vector<unsigned char> bytes = std::vector<unsigned char>(CacheBlocks * BlockBytes);
 
@@ -195,7 +197,12 @@ void ModelFile::readBytes(std::uint64_t offset, unsigned char* destination, std:
     readDirect(offset, destination, count);
     return;
   }
-  if (!cache_) cache_ = std::make_unique<BlockCache>();
+  static std::mutex creation;
+  {
+    std::lock_guard lock(creation);
+    if (!cache_) cache_ = std::make_unique<BlockCache>();
+  }
+  std::lock_guard lock(cache_->mutex);
   const std::size_t slot = BlockCache::slotOf(block);
   unsigned char* cached = cache_->bytes.data() + slot * BlockBytes;
   if (cache_->blockNumbers[slot] != block) {

@@ -78,6 +78,15 @@ class ZQXREAD_EXPORT ModelFile {
   // Copies every value of one step, variable-major (variableCount x segmentCount).
   void readStepValues(std::int32_t step, std::span<float> values) const;
 
+  // Block reads into the caller's array; a range the file does not hold
+  // throws std::out_of_range, a wrong-sized array std::invalid_argument.
+  void readBlock(std::int32_t variable, std::int32_t firstSegment, std::int32_t segmentCount, std::int32_t firstStep,
+                 std::int32_t stepCount, std::span<float> out) const;
+  void readSeries(std::int32_t variable, std::int32_t segment, std::int32_t firstStep, std::int32_t stepCount,
+                  std::span<float> out) const;
+  void readStepTimes(std::int32_t firstStep, std::int32_t stepCount, std::span<double> out) const;
+  void verifyUnchanged() const;
+
   // Tells the system that the steps will be read in order, start to end.
   void adviseSequentialReading() const;
 
