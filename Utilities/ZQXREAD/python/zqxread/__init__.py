@@ -168,7 +168,11 @@ class ModelFile:
     def times(self, steps=None):
         """Step times as numpy datetime64[ms] from the reference date."""
         year, month, day, hour, minute, second = self.reference_date
-        origin = np.datetime64(f"{year:04d}-{month:02d}-{day:02d}T{hour:02d}:{minute:02d}:{second:02d}", "ms")
+        try:
+            origin = np.datetime64(f"{year:04d}-{month:02d}-{day:02d}T{hour:02d}:{minute:02d}:{second:02d}", "ms")
+        except ValueError:
+            raise ZqxError(f"{self.path}: the reference date {self.reference_date} is not a date; "
+                           "use step_times() for the times in days") from None
         # The stored times count days from 00:00 of the reference date.
         midnight = origin - np.timedelta64(hour * 3600 + minute * 60 + second, "s")
         milliseconds = np.rint(self.step_times(steps) * 86400000.0).astype(np.int64)
