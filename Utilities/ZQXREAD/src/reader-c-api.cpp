@@ -1,7 +1,10 @@
 // The eleven reader operations over one current file per process, a thin
 // layer over the handle-based reader. The current handle is swapped under a
-// mutex and shared by the calls in flight, so an open in one thread never
-// pulls the file from under a read in another.
+// mutex; each thread keeps its own reference to the handle it last used and
+// takes a new one only when an open has changed the current file (one atomic
+// load a call), so an open in one thread never pulls the file from under a
+// read in another, and the per-value calls stay cheap.
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -16,18 +19,36 @@ namespace {
 
 std::mutex currentMutex;
 std::shared_ptr<const zqx_reader> currentHandle;
+std::atomic<std::uint64_t> currentGeneration{0};
 
-std::shared_ptr<const zqx_reader> current() {
-  std::lock_guard lock(currentMutex);
-  return currentHandle;
+struct ThreadView {
+  std::uint64_t generation = ~std::uint64_t{0};
+  std::shared_ptr<const zqx_reader> handle;
+};
+thread_local ThreadView threadView;
+
+// The current file as this thread sees it; valid until this thread's next call.
+// A replaced file closes once every thread that used it has made another call
+// (or ended).
+const zqx_reader* current() {
+  if (currentGeneration.load(std::memory_order_acquire) != threadView.generation) {
+    std::lock_guard lock(currentMutex);
+    threadView.handle = currentHandle;
+    threadView.generation = currentGeneration.load(std::memory_order_relaxed);
+  }
+  return threadView.handle.get();
 }
 
 void makeCurrent(zqx_reader* reader) {
   std::shared_ptr<const zqx_reader> next(reader, [](const zqx_reader* r) { zqx_reader_close(const_cast<zqx_reader*>(r)); });
-  std::lock_guard lock(currentMutex);
-  currentHandle.swap(next);
-  // The previous file closes when the last call that holds it returns.
+  {
+    std::lock_guard lock(currentMutex);
+    currentHandle.swap(next);
+    currentGeneration.fetch_add(1, std::memory_order_release);
+  }
+  current();  // the opening thread lets go of the replaced file at once
 }
+
 // A quiet NaN with the sign bit clear, for numbers the file does not hold.
 constexpr float MissingValue = std::bit_cast<float>(0x7FC00000u);
 constexpr double MissingTime = std::bit_cast<double>(0x7FF8000000000000ull);
@@ -82,8 +103,8 @@ void OpenModelFile(const char* name, const int32_t* mode, int32_t* status, int32
 void GetReferenceDate(int32_t* year, int32_t* month, int32_t* day, int32_t* hour, int32_t* minute,
                       int32_t* second) {
   int32_t date[6] = {0, 0, 0, 0, 0, 0};
-  if (const auto reader = current()) {
-    zqx_reader_reference_date(reader.get(), &date[0], &date[1], &date[2], &date[3], &date[4], &date[5]);
+  if (const zqx_reader* reader = current()) {
+    zqx_reader_reference_date(reader, &date[0], &date[1], &date[2], &date[3], &date[4], &date[5]);
   }
   put(year, date[0]);
   put(month, date[1]);
@@ -95,66 +116,66 @@ void GetReferenceDate(int32_t* year, int32_t* month, int32_t* day, int32_t* hour
 
 void GetSegmentCount(int32_t* count) {
   int32_t n = 0;
-  if (const auto reader = current()) zqx_reader_counts(reader.get(), &n, nullptr, nullptr);
+  if (const zqx_reader* reader = current()) zqx_reader_counts(reader, &n, nullptr, nullptr);
   put(count, n);
 }
 
 void GetStepCount(int32_t* count) {
   int32_t n = 0;
-  if (const auto reader = current()) zqx_reader_counts(reader.get(), nullptr, nullptr, &n);
+  if (const zqx_reader* reader = current()) zqx_reader_counts(reader, nullptr, nullptr, &n);
   put(count, n);
 }
 
 void GetVariableCount(int32_t* count) {
   int32_t n = 0;
-  if (const auto reader = current()) zqx_reader_counts(reader.get(), nullptr, &n, nullptr);
+  if (const zqx_reader* reader = current()) zqx_reader_counts(reader, nullptr, &n, nullptr);
   put(count, n);
 }
 
 void GetStartTime(double* time) {
   double t = MissingTime;
-  if (const auto reader = current()) zqx_reader_time_span(reader.get(), &t, nullptr);
+  if (const zqx_reader* reader = current()) zqx_reader_time_span(reader, &t, nullptr);
   put(time, t);
 }
 
 void GetEndTime(double* time) {
   double t = MissingTime;
-  if (const auto reader = current()) zqx_reader_time_span(reader.get(), nullptr, &t);
+  if (const zqx_reader* reader = current()) zqx_reader_time_span(reader, nullptr, &t);
   put(time, t);
 }
 
 void GetVariableName(const int32_t* variable, char* name, int32_t nameLength) {
   char stored[ZQX_TEXT_BYTES + 1];
-  const auto reader = current();
-  if (reader && variable != nullptr && zqx_reader_variable_name(reader.get(), *variable, stored, sizeof stored) == ZQX_OK) {
+  const zqx_reader* reader = current();
+  if (reader && variable != nullptr && zqx_reader_variable_name(reader, *variable, stored, sizeof stored) == ZQX_OK) {
     copyField(std::string_view(stored, ZQX_TEXT_BYTES), name, nameLength);
   }
 }
 
 void GetVariableText2(const int32_t* variable, char* text, int32_t textLength) {
   char stored[ZQX_TEXT_BYTES + 1];
-  const auto reader = current();
+  const zqx_reader* reader = current();
   if (reader && variable != nullptr &&
-      zqx_reader_variable_description(reader.get(), *variable, stored, sizeof stored) == ZQX_OK) {
+      zqx_reader_variable_description(reader, *variable, stored, sizeof stored) == ZQX_OK) {
     copyField(std::string_view(stored, ZQX_TEXT_BYTES), text, textLength);
   }
 }
 
 void ReadStepTime(const int32_t* step, double* time) {
   double t = MissingTime;
-  const auto reader = current();
+  const zqx_reader* reader = current();
   // A step that is not there and a failed read both give the NaN.
-  if (reader && step != nullptr && zqx_reader_step_times(reader.get(), *step, 1, &t, 1) != ZQX_OK) t = MissingTime;
+  if (reader && step != nullptr && zqx_reader_step_times(reader, *step, 1, &t, 1) != ZQX_OK) t = MissingTime;
   put(time, t);
 }
 
 void ReadValue(const int32_t* variable, const int32_t* segment, const int32_t* step, float* value,
                int32_t* status) {
-  const auto reader = current();
+  const zqx_reader* reader = current();
   float v = MissingValue;
   int result = ZQX_OUT_OF_RANGE;
   if (reader && variable != nullptr && segment != nullptr && step != nullptr) {
-    result = zqx_reader_value(reader.get(), *variable, *segment, *step, &v);
+    result = zqx_reader_value(reader, *variable, *segment, *step, &v);
   }
   if (result != ZQX_OK) {
     v = MissingValue;
