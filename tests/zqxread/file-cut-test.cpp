@@ -34,7 +34,7 @@ int failuresInChild(const std::function<int()>& check) {
 
 void cut(const fs::path& path) { fs::resize_file(path, 0); }
 
-class CutAfterOpen : public ::testing::Test {
+class CutToNothingAfterOpen : public ::testing::Test {
  protected:
   void SetUp() override { writeFixture(path_, 3, 2, 4); }
   TempDir dir_;
@@ -67,7 +67,7 @@ bool readFails(Read read) {
   }
 }
 
-TEST_F(CutAfterOpen, TheCppReaderReportsFailedReads) {
+TEST_F(CutToNothingAfterOpen, TheCppReaderReportsFailedReads) {
   EXPECT_EQ(failuresInChild([&] {
               const zqx::ModelFile file(path_);
               cut(path_);
@@ -89,7 +89,7 @@ TEST_F(CutAfterOpen, TheCppReaderReportsFailedReads) {
             0);
 }
 
-TEST_F(CutAfterOpen, TheHandleReaderGivesReadFailedAndWritesNothing) {
+TEST_F(CutToNothingAfterOpen, TheHandleReaderGivesReadFailedAndWritesNothing) {
   EXPECT_EQ(failuresInChild([&] {
               zqx_reader* reader = zqx_reader_open(path_.c_str(), nullptr);
               if (reader == nullptr) return 99;
@@ -118,7 +118,7 @@ TEST_F(CutAfterOpen, TheHandleReaderGivesReadFailedAndWritesNothing) {
             0);
 }
 
-TEST_F(CutAfterOpen, TheLegacyCallsGiveTheirNaNsAndStatusTwo) {
+TEST_F(CutToNothingAfterOpen, TheLegacyCallsGiveTheirNaNsAndStatusTwo) {
   EXPECT_EQ(failuresInChild([&] {
               const std::string name = path_.string();
               const int32_t mode = 1, one = 1;
