@@ -146,7 +146,8 @@ class ModelFile:
         self.close()
 
     def __del__(self):
-        if getattr(self, "_handle", None) is not None:
+        # At interpreter exit the library may already be gone; the process ends anyway.
+        if getattr(self, "_handle", None) is not None and _close is not None:
             self.close()
 
     def variable_number(self, variable):
