@@ -10,8 +10,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <stdexcept>
 #include <string_view>
 
+#include "reader-handle.h"
 #include "zqxread/zqxread.h"
 #include "zqxread/zqxreader.h"
 
@@ -171,19 +173,22 @@ void ReadStepTime(const int32_t* step, double* time) {
 
 void ReadValue(const int32_t* variable, const int32_t* segment, const int32_t* step, float* value,
                int32_t* status) {
+  // The per-value call of the extraction loops: straight to the file's value,
+  // without the handle call's message on every refusal.
   const zqx_reader* reader = current();
   float v = MissingValue;
-  int result = ZQX_OUT_OF_RANGE;
-  if (reader && variable != nullptr && segment != nullptr && step != nullptr) {
-    result = zqx_reader_value(reader, *variable, *segment, *step, &v);
-  }
-  if (result != ZQX_OK) {
-    v = MissingValue;
-    // 2: the number is in the file, but reading it failed; 1 for anything else.
-    result = result == ZQX_READ_FAILED ? ZQX_READ_FAILED : ZQX_OUT_OF_RANGE;
+  int32_t result = ZQX_OUT_OF_RANGE;
+  if (reader && variable != nullptr && segment != nullptr && step != nullptr &&
+      reader->file.holdsVariable(*variable) && reader->file.holdsSegment(*segment) && reader->file.holdsStep(*step)) {
+    try {
+      v = reader->file.value(*variable, *segment, *step);
+      result = ZQX_OK;
+    } catch (const std::exception&) {
+      result = ZQX_READ_FAILED;  // the number is in the file, but reading it failed
+    }
   }
   put(value, v);
-  put(status, static_cast<int32_t>(result));
+  put(status, result);
 }
 
 }  // extern "C"

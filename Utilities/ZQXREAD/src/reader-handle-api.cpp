@@ -7,13 +7,8 @@
 #include <string_view>
 
 #include "last-error.h"
-#include "zqxread/model-file.h"
+#include "reader-handle.h"
 #include "zqxread/zqxreader.h"
-
-struct zqx_reader {
-  explicit zqx_reader(const char* path) : file(path) {}
-  zqx::ModelFile file;
-};
 
 namespace {
 
