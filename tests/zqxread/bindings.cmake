@@ -49,3 +49,12 @@ if(TARGET zqxread_fortran)
   add_test(NAME zqxread.fortran_module
            COMMAND fortran_module_test ${CMAKE_CURRENT_BINARY_DIR}/fortran-module-test.zqx)
 endif()
+
+# The installed package as other programs find it (not under the sanitizers:
+# outside programs cannot load a sanitized library).
+find_program(ZQX_PKG_CONFIG pkg-config)
+if(ZQX_DEBIAN_PYTHON AND ZQX_PKG_CONFIG AND NOT ZQX_SANITIZE AND NOT ZQX_THREAD_SANITIZE)
+  add_test(NAME zqxread.installed_package
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/installed-package-test.sh ${PROJECT_BINARY_DIR}
+                   ${CMAKE_C_COMPILER} ${CMAKE_CXX_COMPILER} ${ZQX_DEBIAN_PYTHON})
+endif()
