@@ -237,3 +237,20 @@ TEST(WriterRestart, ALinkedTargetKeepsItsLink) {
 }
 
 }  // namespace
+
+namespace {
+
+// A replacement keeps the permissions of the file it replaces.
+TEST(WriterRestart, AReplacedFileKeepsItsPermissions) {
+  zqxtest::TempDir dir;
+  const std::filesystem::path path = dir / "m.zqx";
+  zqxtest::writeFixture(path, 1, 1, 1);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::group_read);
+  zqxtest::writeFixture(path, 2, 1, 2);
+  EXPECT_EQ(std::filesystem::status(path).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                std::filesystem::perms::group_read);
+}
+
+}  // namespace

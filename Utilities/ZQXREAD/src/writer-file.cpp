@@ -43,7 +43,8 @@ bool lockedByAnother(int fd) {
 
 // Refuses a target that is not a regular file, or one that another writer has open.
 void requireTargetFree(const std::filesystem::path& target) {
-  const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0 && errno == EACCES) fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     if (errno == ENOENT) return;
     fail(target, "cannot open", errno);
@@ -91,6 +92,11 @@ WriterFile createLockedTemporary(const std::filesystem::path& path) {
     if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) fail(path, "not a regular file", 0);
     requireTargetFree(file.target);
     if (::ftruncate(file.fd, 0) != 0) fail(path, "cannot create", errno);
+    // A replacement keeps the permissions of the file it replaces.
+    struct stat old {};
+    if (::stat(file.target.c_str(), &old) == 0 && ::fchmod(file.fd, old.st_mode & 07777) != 0) {
+      fail(path, "cannot set the permissions", errno);
+    }
   } catch (...) {
     abandon(file);
     throw;
