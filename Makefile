@@ -31,13 +31,13 @@ check-sanitize: deps
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
-# The library's tests under ThreadSanitizer: several threads on one file
-# through every reader interface, and the writers' locks.
+# The library's tests under ThreadSanitizer, among them several threads on one
+# file through every reader interface, and the writers' locks.
 check-thread: deps
 	cmake -S . -B $(THREAD_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQX_THREAD_SANITIZE=ON -DZQX_BUILD_BENCH=OFF
 	cmake --build $(THREAD_BUILD) -j $(JOBS) --target test_zqxread
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	  ctest --test-dir $(THREAD_BUILD) --output-on-failure -j $(JOBS) -R '^(SharedFile|ReaderHandles|LegacyReader|WriterLock|WriterRestart)\.'
+	  ctest --test-dir $(THREAD_BUILD) --output-on-failure -j $(JOBS) -L '^zqxread$$'
 
 bench:
 	@scripts/install-deps --bench
