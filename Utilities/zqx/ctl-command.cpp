@@ -1,5 +1,6 @@
 // zqx ctl: a control file for zqx2csv from options, in the bytes the
 // dialogue writes for the same answers.
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <set>
@@ -51,10 +52,11 @@ std::string required(const CommandLine& commandLine, std::string_view name) {
   return *value;
 }
 
-// A file name the dialogue could have read: a free-form text stops at a
-// blank or a comma, and quote marks would be taken as delimiters.
-bool dialogueCanReadName(std::string_view name) {
-  return !name.empty() && name.find_first_of(" ,'\"\t") == std::string_view::npos;
+// A name that reads back as itself from its control-file line: not empty, no
+// control characters, no blank at either end (the open drops those).
+bool isUsableName(std::string_view name) {
+  if (name.empty() || name.front() == ' ' || name.back() == ' ') return false;
+  return std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
 // The default CSV name: the variable's name without trailing blanks, each
@@ -94,8 +96,8 @@ std::vector<std::string> csvNames(const CommandLine& commandLine, const zqx::Mod
       throw UsageError("CSV name '" + name + "' has a folder part: its zone file would be Zone-" + name +
                        ", in a folder Zone-... that does not exist");
     }
-    if (!dialogueCanReadName(name)) {
-      throw UsageError("CSV name '" + name + "' is empty or holds a blank, comma or quote mark");
+    if (!isUsableName(name)) {
+      throw UsageError("CSV name '" + name + "' is empty, starts or ends with a blank, or holds a control character");
     }
     if (name.size() > zqx2csv::NameFieldWidth - 5) {
       throw UsageError("CSV name '" + name + "' is longer than 175 characters");
