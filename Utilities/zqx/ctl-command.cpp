@@ -88,7 +88,8 @@ std::vector<std::string> csvNames(const CommandLine& commandLine, const zqx::Mod
                        std::to_string(variables.size()) + " variables");
     }
   } else {
-    for (const std::int32_t variable : variables) names.push_back(defaultCsvName(file.variableName(variable)));
+    for (const std::int32_t variable : variables)
+      names.push_back(defaultCsvName(file.variableName(variable).view()));
   }
   std::set<std::string> seen;
   for (const std::string& name : names) {

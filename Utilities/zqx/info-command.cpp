@@ -130,8 +130,8 @@ int runInfo(std::span<const std::string> arguments) {
     const auto variable = static_cast<std::int32_t>(v);
     char index[16];
     std::snprintf(index, sizeof index, "%5d", variable);
-    std::cout << index << "  " << printable(file.variableName(variable), true) << "  "
-              << printable(file.variableDescription(variable), false) << "\n";
+    std::cout << index << "  " << printable(file.variableName(variable).view(), true) << "  "
+              << printable(file.variableDescription(variable).view(), false) << "\n";
   }
   std::cout << std::flush;
   if (!std::cout) throw CommandError("cannot write to standard output");

@@ -78,7 +78,7 @@ std::int32_t parseVariable(std::string_view text, const zqx::ModelFile& file) {
   int caselessMatches = 0;
   for (std::int64_t v = 1; v <= file.variableCount(); ++v) {
     const auto variable = static_cast<std::int32_t>(v);
-    const std::string name(trimmed(file.variableName(variable)));
+    const std::string name(trimmed(file.variableName(variable).view()));
     if (name == text) return variable;
     if (equalIgnoringCase(name, text)) {
       caseless = variable;
