@@ -20,7 +20,6 @@
 #include "records/channels.h"
 #include "records/formatted-output.h"
 #include "records/io-error.h"
-#include "records/record-input.h"
 #include "records/record-layout.h"
 #include "zqxread/model-file.h"
 
