@@ -11,7 +11,15 @@ enum class IoOperation { Read, Write, Open };
 // Channel number used in the report for an in-memory record ("UNIT=INTERNAL").
 inline constexpr int InternalChannel = -1;
 
-// Completes and closes every connected channel, writes the three-line report
+// Completes the files of the run before a report or the orderly end, so that
+// every record written before it is whole on disk. The channel table installs
+// it when it is set up; without it there is nothing to complete. With
+// `reportFailures` (the orderly end) a failure met while completing ends the
+// run with its own report; otherwise (a report is under way) it is passed over.
+using OpenFilesCompletion = void (*)(bool reportFailures);
+void setOpenFilesCompletion(OpenFilesCompletion completion);
+
+// Completes the open files (quietly), writes the three-line report
 // "? ZQX2CSV Runtime Error:" / "? <message>" / "? <OP>(UNIT=<n>,..." to standard
 // error and ends the run with exit status 255.
 [[noreturn]] void raiseRuntimeError(std::string_view message, IoOperation operation, int channel);
@@ -25,8 +33,7 @@ inline constexpr int InternalChannel = -1;
 // "Runtime memory allocation fails": a table could not be obtained. No third line.
 [[noreturn]] void raiseTableAllocationError();
 
-// The orderly end: completes and closes every connected channel, writes
-// nothing, exit status 0.
+// The orderly end: completes the open files, writes nothing, exit status 0.
 [[noreturn]] void stopRun();
 
 // The text reported for an operating-system error number (see raiseSystemError).
