@@ -90,27 +90,25 @@ inline void editReal32F15_5WithComma(char* out, float value) {
     editReal32(out, Width, Decimals, value);
     return;
   }
-  // scaledBy5 < 10^15: the integer part below 10^10, then five decimals.
-  const std::uint64_t integerPart = scaledBy5 / 100000u;
-  const auto fraction = static_cast<std::uint32_t>(scaledBy5 - integerPart * 100000u);
   // p integer digits (at least one), one more when rounding carried into a
-  // new leading digit.
+  // new leading digit: scaledBy5 reached 10^(p + 5).
   const int leading = p > 0 ? p : 0;
-  const int carried = integerPart >= IntegerPowersOfTen[static_cast<std::size_t>(leading)] ? 1 : 0;
+  const int carried = scaledBy5 >= IntegerPowersOfTen[static_cast<std::size_t>(leading + Decimals)] ? 1 : 0;
   const int integerDigits = leading + carried > 1 ? leading + carried : 1;
   if (integerDigits + static_cast<int>(negative) > Width - Decimals - 1) {
     editAsterisks(out, Width);
     return;
   }
-  // Bytes 0-8: nine integer digits with leading zeros; 9: "."; 10-14: the
-  // decimals; 15: ",". Then the leading zeros become blanks and the sign goes
-  // before the first digit (a negative value always leaves a blank there).
-  const auto integer = static_cast<std::uint32_t>(integerPart);
-  const std::uint64_t lowEight = fixedfield::eightDigitWord(integer % 100000000u);
-  std::uint64_t first = static_cast<std::uint64_t>('0' + integer / 100000000u) | lowEight << 8;
-  const std::uint64_t fractionWord = fixedfield::eightDigitWord(fraction) >> 24;  // its last five digits
+  // scaledBy5 < 10^14 as sixteen digits D0 ... D15 (D0 and D1 are 0): bytes
+  // 0-8 of the field are D2 ... D10 (the integer part with leading zeros),
+  // 9 is ".", 10-14 are D11 ... D15, 15 is ",". Then the leading zeros
+  // become blanks and the sign goes before the first digit (a negative value
+  // always leaves a blank there).
+  const std::uint64_t high = fixedfield::eightDigitWord(static_cast<std::uint32_t>(scaledBy5 / 100000000u));
+  const std::uint64_t low = fixedfield::eightDigitWord(static_cast<std::uint32_t>(scaledBy5 % 100000000u));
+  std::uint64_t first = high >> 16 | low << 48;
   const std::uint64_t second =
-      (lowEight >> 56) | std::uint64_t{'.'} << 8 | fractionWord << 16 | std::uint64_t{','} << 56;
+      (low >> 16 & 0xffu) | std::uint64_t{'.'} << 8 | (low >> 24) << 16 | std::uint64_t{','} << 56;
   const int blanks = Width - Decimals - 1 - integerDigits;  // 0 to 8
   const std::uint64_t blankMask = fixedfield::LowByteMasks[static_cast<std::size_t>(blanks)];
   first = (first & ~blankMask) | (fixedfield::Blanks & blankMask);
