@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <emmintrin.h>
 #include <string>
 
 namespace zqx2csv {
@@ -60,13 +61,6 @@ inline constexpr std::array<double, MaxPowerOfTen + 1> PowersOfTen = [] {
   return table;
 }();
 
-// a when `takeA`, otherwise b, without a branch on the data.
-inline double select(bool takeA, double a, double b) {
-  const std::uint64_t mask = 0 - static_cast<std::uint64_t>(takeA);
-  return std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & mask) |
-                               (std::bit_cast<std::uint64_t>(b) & ~mask));
-}
-
 }  // namespace detail
 
 // The estimate k = (e * 19728) >> 16 of the decimal exponent, 10^|k| by
@@ -81,14 +75,20 @@ inline ScaledValue scaleToDigits(double magnitude) {
   // floor(e * log10(2)) estimated as (e * 19728) >> 16 (an arithmetic shift).
   const int k = (binaryExponent * 19728) >> 16;
   const int absK = k < 0 ? -k : k;
-  const double power = detail::PowersOfTen[static_cast<std::size_t>(absK)];
-  double v = detail::select(k > 0, magnitude / power, magnitude * power);
-  const bool tenOrMore = !(v < 10.0);
-  v = detail::select(tenOrMore, v / 10.0, v);
-  result.exponent = k + 1 + (tenOrMore ? 1 : 0);
+  // The selections are masks in the vector registers, so that the value
+  // stays there until its bits are taken.
+  const __m128d power = _mm_set_sd(detail::PowersOfTen[static_cast<std::size_t>(absK)]);
+  const __m128d value = _mm_set_sd(magnitude);
+  const __m128d positiveK = _mm_castsi128_pd(_mm_cvtsi64_si128(-static_cast<long long>(k > 0)));
+  __m128d v = _mm_or_pd(_mm_and_pd(positiveK, _mm_div_sd(value, power)),
+                        _mm_andnot_pd(positiveK, _mm_mul_sd(value, power)));
+  const __m128d ten = _mm_set_sd(10.0);
+  const __m128d tenOrMore = _mm_cmpnlt_sd(v, ten);  // also NaN
+  v = _mm_or_pd(_mm_and_pd(tenOrMore, _mm_div_sd(v, ten)), _mm_andnot_pd(tenOrMore, v));
+  result.exponent = k + 1 + (_mm_movemask_pd(tenOrMore) & 1);
+  const auto vBits = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_castpd_si128(v)));
   // For a normal input v now lies in about [0.98, 10), so its exponent field
   // is 1022 to 1026 and v = significand / 2^shift with shift 49 to 53.
-  const std::uint64_t vBits = std::bit_cast<std::uint64_t>(v);
   const int vExponentField = static_cast<int>((vBits >> 52) & 0x7ffu);
   if (vExponentField < 1022 || vExponentField > 1026) return result;  // not a normal input: digits 0
   result.significand = (vBits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
