@@ -68,6 +68,7 @@ struct Channel {
   std::vector<char> recordBuffer;
   bool recordInBlock = false;  // where the record begun by beginFileRecord lies
   InputBuffer input;
+  std::int64_t linesTaken = 0;
 };
 
 struct ChannelTable {
@@ -408,11 +409,18 @@ std::optional<std::string> takeLine(int number) {
     input.begin += count;
     if (lineFeed != nullptr) {
       ++input.begin;
+      ++channel->linesTaken;
       return line;
     }
   }
   if (!anyByte) return std::nullopt;
+  ++channel->linesTaken;
   return line;
+}
+
+std::int64_t linesTakenFrom(int number) {
+  const Channel* channel = findChannel(number);
+  return channel != nullptr ? channel->linesTaken : 0;
 }
 
 void closeAllChannels(bool quiet) {

@@ -46,6 +46,10 @@ void endFileRecord(int channel, std::size_t length);
 // expanded to the next multiple of 8). Returns nothing at end of input.
 std::optional<std::string> takeLine(int channel);
 
+// How many lines takeLine has given from the channel: the number of the line
+// that the last read ended on, for messages that name it.
+std::int64_t linesTakenFrom(int channel);
+
 // Completes (writes pending blocks of) and closes every connected file channel.
 // Errors met here are reported through the error report unless `quiet`.
 void closeAllChannels(bool quiet);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "progress-line.h"
 #include "records/run-time-messages.h"
 
 namespace zqx2csv {
@@ -85,6 +86,7 @@ void completeFilesForReport() {
 
 [[noreturn]] void report(std::string_view header, std::string_view message, bool withOperation,
                          IoOperation operation, int channel) {
+  endProgress();  // the report starts on a line of its own
   completeFilesForReport();
   ReportText text;
   text.add("? ");
@@ -165,9 +167,9 @@ void raiseTableAllocationError() {
   report("ZQX2CSV Runtime Error:", message::TableAllocationFailed, false, IoOperation::Read, 0);
 }
 
-void stopRun() {
+void stopRun(int exitStatus) {
   if (openFilesCompletion != nullptr) openFilesCompletion(true);
-  endRun(0);
+  endRun(exitStatus);
 }
 
 void setRunEndHook(RunEndHook hook) { runEndHook = hook; }

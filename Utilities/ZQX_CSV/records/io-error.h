@@ -33,8 +33,10 @@ void setOpenFilesCompletion(OpenFilesCompletion completion);
 // "Runtime memory allocation fails": a table could not be obtained. No third line.
 [[noreturn]] void raiseTableAllocationError();
 
-// The orderly end: completes the open files, writes nothing, exit status 0.
-[[noreturn]] void stopRun();
+// The orderly end: completes the open files, writes nothing, ends with
+// `exitStatus` (0: the job is done; 1: it could not be
+// started, after the console said why).
+[[noreturn]] void stopRun(int exitStatus = 0);
 
 // The text reported for an operating-system error number (see raiseSystemError).
 std::string systemErrorText(int errorNumber, std::string_view path);
