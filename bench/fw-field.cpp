@@ -1,14 +1,18 @@
 // Time per Fw.d field, for 32-bit and 64-bit values of typical magnitudes, and
-// per field of a whole CSV data record rendered through its layout.
+// per field of whole CSV data records: through the general layout executor,
+// and through the record writer of the run into a channel.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <random>
+#include <span>
 #include <string_view>
 #include <vector>
 
+#include "records/channels.h"
+#include "records/csv-record-writers.h"
 #include "records/edit-output.h"
 #include "records/layout-executor.h"
 #include "records/record-layout.h"
@@ -28,12 +32,13 @@ double threadCpuNanoseconds() {
   return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
 }
 
-// The best of five runs, in processor time of this thread, so that other
-// work on the machine disturbs the figure as little as possible.
+// The best of `runs` runs, in processor time of this thread, so that other
+// work on the machine disturbs the figure as little as possible (short runs,
+// many of them, when the machine is busy).
 template <typename Edit>
-double nanosecondsPerField(std::size_t fields, Edit edit) {
+double nanosecondsPerField(std::size_t fields, Edit edit, int runs = 5) {
   double best = 0;
-  for (int run = 0; run < 5; ++run) {
+  for (int run = 0; run < runs; ++run) {
     const double start = threadCpuNanoseconds();
     edit();
     const double elapsed = threadCpuNanoseconds() - start;
@@ -95,12 +100,16 @@ int main() {
     std::printf("  F%d.%d  32-bit: %6.1f ns   64-bit: %6.1f ns\n", shape.width, shape.decimals, ns32, ns64);
   }
 
-  // A variable CSV data record: date, time and 200 segment values.
+  // A variable CSV data record: date, time and 200 segment values, first
+  // through the general layout executor, then through the record writer that
+  // the run uses, into a channel connected to /dev/null (every block written).
   const zqx2csv::RecordLayout layout = zqx2csv::RecordLayout::parse("(A10,' ',A8,',',200(F15.5,','))");
   constexpr std::size_t RecordValues = 200;
-  constexpr int Records = 5000;
+  constexpr int Records = 500;
+  constexpr int RecordRuns = 40;
+  constexpr std::size_t RecordFields = static_cast<std::size_t>(Records) * (RecordValues + 2);
   CountingSink sink;
-  const double nsRecordField = nanosecondsPerField(static_cast<std::size_t>(Records) * (RecordValues + 2), [&] {
+  const double nsExecutorField = nanosecondsPerField(RecordFields, [&] {
     std::size_t next = 0;
     for (int r = 0; r < Records; ++r) {
       zqx2csv::LayoutExecutor write(layout, sink);
@@ -109,10 +118,24 @@ int main() {
       for (std::size_t i = 0; i < RecordValues; ++i) write.item(zqx2csv::OutputItem(values32[next++ % ValueCount]));
       write.finish();
     }
-  });
-  std::printf("CSV data record (A10,' ',A8,',',200(F15.5,',')): %.1f ns per field, %.2f us per record, %llu bytes\n",
-              nsRecordField, nsRecordField * (RecordValues + 2) / 1000.0,
-              static_cast<unsigned long long>(sink.bytes));
+  }, RecordRuns);
+  std::printf("Whole records of %d values, best of %d runs of %d records:\n", static_cast<int>(RecordValues), RecordRuns, Records);
+  std::printf("CSV data record (A10,' ',A8,',',200(F15.5,',')), layout executor: %.1f ns per field, %.2f us per record\n",
+              nsExecutorField, nsExecutorField * (RecordValues + 2) / 1000.0);
+
+  constexpr int Channel = 40;
+  zqx2csv::openChannel(Channel, "/dev/null", zqx2csv::OpenStatus::Old);
+  const double nsWriterField = nanosecondsPerField(RecordFields, [&] {
+    for (int r = 0; r < Records; ++r) {
+      const std::size_t first = static_cast<std::size_t>(r) * RecordValues % (ValueCount - RecordValues);
+      zqx2csv::writeDatedValuesRecord(Channel, "01/15/2013", "12:30:00",
+                                      std::span<const float>(values32).subspan(first, RecordValues));
+    }
+  }, RecordRuns);
+  std::printf("CSV data record (A10,' ',A8,',',200(F15.5,',')), record writer:   %.1f ns per field, %.2f us per record\n",
+              nsWriterField, nsWriterField * (RecordValues + 2) / 1000.0);
+  zqx2csv::closeAllChannels(false);
+  std::printf("(%llu bytes through the executor)\n", static_cast<unsigned long long>(sink.bytes));
   std::printf("(checksum %llx)\n", static_cast<unsigned long long>(checksum));
   return 0;
 }

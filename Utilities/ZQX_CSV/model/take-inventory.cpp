@@ -11,6 +11,7 @@
 #include "records/formatted-output.h"
 #include "records/io-error.h"
 #include "records/record-layout.h"
+#include "records/run-time-messages.h"
 #include "records/table-storage.h"
 #include "zqxread/zqxread.h"
 
@@ -28,7 +29,7 @@ void guardModelFile(const NameField& modelFileName) {
   const FileIdentity identity{static_cast<std::uint64_t>(status.st_dev),
                               static_cast<std::uint64_t>(status.st_ino)};
   if (const auto channel = channelConnectedTo(identity))
-    raiseRuntimeError("File already connected to another unit", IoOperation::Open, *channel);
+    raiseRuntimeError(message::AlreadyConnected, IoOperation::Open, *channel);
   protectFile(identity);
 }
 

@@ -8,13 +8,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include "records/io-error.h"
 #include "records/os-file.h"
+#include "records/run-time-messages.h"
 
 namespace zqx2csv {
 
@@ -30,17 +33,14 @@ constexpr int NewForExistingFileCode = 10002;
 constexpr int AlreadyConnectedCode = 10003;
 constexpr int BufferAllocationCode = 10004;
 
-constexpr std::string_view BadFileSpecification = "Bad file specification";
-constexpr std::string_view NewForExistingFile = "Status 'NEW' specified for an existing file";
-constexpr std::string_view AlreadyConnected = "File already connected to another unit";
-constexpr std::string_view NotOpenForWrite = "File not open for write";
-constexpr std::string_view NotOpenForRead = "File not open for read";
-constexpr std::string_view NotConnected = "Unit not connected";
-constexpr std::string_view BufferAllocationFailed = "Buffer allocation failed";
-constexpr std::string_view RecordTooLong = "Attempt to write a record longer than specified record length";
-
-// The longest record any channel takes.
-constexpr std::size_t MaxRecordLength = 2147483647;
+using message::AlreadyConnected;
+using message::BadFileSpecification;
+using message::BufferAllocationFailed;
+using message::NewForExistingFile;
+using message::NotConnected;
+using message::NotOpenForRead;
+using message::NotOpenForWrite;
+using message::RecordTooLong;
 
 struct InputBuffer {
   std::vector<char> data;
@@ -59,7 +59,14 @@ struct Channel {
   // first block has gone out, so that it ends up holding only the new records.
   bool cutPending = false;
   bool blockAttempted = false;
-  std::string block;
+  // The pending output: BlockSize bytes, of which the first blockUsed hold
+  // records not yet written.
+  std::unique_ptr<char[]> block;
+  std::size_t blockUsed = 0;
+  // A record too long for the room left in the block is built here first
+  // (a block's size from the start, so that no CSV record has to grow it).
+  std::vector<char> recordBuffer;
+  bool recordInBlock = false;  // where the record begun by beginFileRecord lies
   InputBuffer input;
   std::int64_t linesTaken = 0;
 };
@@ -77,8 +84,14 @@ Channel consoleChannel(Channel::Kind kind, int fd) {
   return channel;
 }
 
+void closeAllChannelsFor(bool reportFailures) { closeAllChannels(!reportFailures); }
+
 ChannelTable& table() {
   static ChannelTable instance = [] {
+    // A console or file that is a closed pipe gives a write error (reported
+    // like a full disk) instead of ending the process silently.
+    std::signal(SIGPIPE, SIG_IGN);
+    setOpenFilesCompletion(closeAllChannelsFor);
     ChannelTable initial;
     initial.channels.emplace(ConsoleInputChannel, consoleChannel(Channel::Kind::ConsoleInput, 0));
     initial.channels.emplace(ConsoleOutputChannel, consoleChannel(Channel::Kind::ConsoleOutput, 1));
@@ -108,11 +121,11 @@ std::string_view trimmedFileName(std::string_view text) {
 // Writes the pending block. The block is emptied whatever happens, so that a
 // failed block is never written twice. Returns 0 or the error number.
 int writeBlock(Channel& channel) {
-  if (channel.block.empty()) return 0;
+  if (channel.blockUsed == 0) return 0;
   channel.blockAttempted = true;
   std::size_t written = 0;
-  const int error = os::writeAll(channel.fd, channel.block, written);
-  channel.block.clear();
+  const int error = os::writeAll(channel.fd, std::string_view(channel.block.get(), channel.blockUsed), written);
+  channel.blockUsed = 0;
   if (error != 0) return error;
   if (channel.cutPending) {
     off_t end = 0;
@@ -142,10 +155,11 @@ int completeAndClose(Channel& channel) {
 
 void appendToBlock(int number, Channel& channel, std::string_view bytes) {
   while (!bytes.empty()) {
-    const std::size_t take = std::min(BlockSize - channel.block.size(), bytes.size());
-    channel.block.append(bytes.data(), take);
+    const std::size_t take = std::min(BlockSize - channel.blockUsed, bytes.size());
+    std::memcpy(channel.block.get() + channel.blockUsed, bytes.data(), take);
+    channel.blockUsed += take;
     bytes.remove_prefix(take);
-    if (channel.block.size() == BlockSize) {
+    if (channel.blockUsed == BlockSize) {
       if (const int error = writeBlock(channel); error != 0)
         raiseSystemError(error, channel.name, IoOperation::Write, number);
     }
@@ -198,7 +212,7 @@ OpenOutcome refuseBySystem(int error, std::string_view path) {
   return outcome;
 }
 
-OpenOutcome connect(int number, std::string_view fileName, OpenStatus status) {
+OpenOutcome connect(int number, std::string_view fileName, OpenStatus status, ChannelUse use) {
   const std::string_view name = trimmedFileName(fileName);
   if (name.empty()) return refuse(BadFileSpecificationCode, BadFileSpecification);
 
@@ -222,6 +236,15 @@ OpenOutcome connect(int number, std::string_view fileName, OpenStatus status) {
   Channel channel;
   channel.kind = Channel::Kind::File;
   channel.name = path;
+  // Input from a FIFO or a device: opened for reading only, so that its end
+  // of input arrives when its writer closes (a reader that also writes to a
+  // FIFO would wait for itself for ever).
+  if (struct stat existing {}; use == ChannelUse::Input &&
+                               os::fileCalls().pathStatus(path.c_str(), &existing) == 0 &&
+                               !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
+    flags = O_RDONLY;
+    channel.writable = false;
+  }
   int fd = -1;
   if (int error = os::openFile(path.c_str(), flags, 0666, fd); error != 0) {
     if (status == OpenStatus::New && error == EEXIST) return refuse(NewForExistingFileCode, NewForExistingFile);
@@ -256,7 +279,8 @@ OpenOutcome connect(int number, std::string_view fileName, OpenStatus status) {
   channel.cutPending = channel.writable && S_ISREG(opened.st_mode) && opened.st_size > 0;
 
   try {
-    channel.block.reserve(BlockSize);
+    channel.block = std::make_unique_for_overwrite<char[]>(BlockSize);
+    channel.recordBuffer.resize(BlockSize);
     table().channels.emplace(number, std::move(channel));
   } catch (const std::bad_alloc&) {
     (void)os::closeFile(fd);
@@ -268,14 +292,14 @@ OpenOutcome connect(int number, std::string_view fileName, OpenStatus status) {
 }  // namespace
 
 void openChannel(int channel, std::string_view fileName, OpenStatus status) {
-  const OpenOutcome outcome = connect(channel, fileName, status);
+  const OpenOutcome outcome = connect(channel, fileName, status, ChannelUse::InputAndOutput);
   if (outcome.code == 0) return;
   if (outcome.systemError) raiseSystemError(outcome.code, outcome.path, IoOperation::Open, channel);
   raiseRuntimeError(outcome.message, IoOperation::Open, channel);
 }
 
-int openChannelWithStatus(int channel, std::string_view fileName, OpenStatus status) {
-  return connect(channel, fileName, status).code;
+int openChannelWithStatus(int channel, std::string_view fileName, OpenStatus status, ChannelUse use) {
+  return connect(channel, fileName, status, use).code;
 }
 
 void writeRecord(int number, std::string_view record) {
@@ -307,6 +331,42 @@ void writeRecord(int number, std::string_view record) {
       appendToBlock(number, *channel, "\r\n");
       return;
   }
+}
+
+char* beginFileRecord(int number, std::size_t capacity) {
+  Channel* channel = findChannel(number);
+  if (channel == nullptr || channel->kind != Channel::Kind::File) return nullptr;
+  if (!channel->writable) raiseRuntimeError(NotOpenForWrite, IoOperation::Write, number);
+  if (capacity > MaxRecordLength) raiseRuntimeError(RecordTooLong, IoOperation::Write, number);
+  dropReadAhead(number, *channel);
+  // The record and its CR LF fit in the block: built in place.
+  channel->recordInBlock = BlockSize - channel->blockUsed >= capacity + 2;
+  if (channel->recordInBlock) return channel->block.get() + channel->blockUsed;
+  if (channel->recordBuffer.size() < capacity) {
+    try {
+      channel->recordBuffer.resize(capacity);
+    } catch (const std::bad_alloc&) {
+      raiseAllocationFailure(IoOperation::Write, number);
+    }
+  }
+  return channel->recordBuffer.data();
+}
+
+void endFileRecord(int number, std::size_t length) {
+  Channel& channel = *findChannel(number);
+  if (channel.recordInBlock) {
+    char* end = channel.block.get() + channel.blockUsed + length;
+    end[0] = '\r';
+    end[1] = '\n';
+    channel.blockUsed += length + 2;
+    if (channel.blockUsed == BlockSize) {
+      if (const int error = writeBlock(channel); error != 0)
+        raiseSystemError(error, channel.name, IoOperation::Write, number);
+    }
+    return;
+  }
+  appendToBlock(number, channel, std::string_view(channel.recordBuffer.data(), length));
+  appendToBlock(number, channel, "\r\n");
 }
 
 std::optional<std::string> takeLine(int number) {

@@ -1,6 +1,7 @@
 // Channels: the numbered connections of the run to the console and to files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,13 +19,28 @@ enum class OpenStatus { Old, New, Unknown };
 // the error report (operation OPEN, the channel).
 void openChannel(int channel, std::string_view fileName, OpenStatus status);
 
-// As above, but a failure does not end the run: returns 0 on success and a
-// nonzero code otherwise (the errno value, or a message number).
-int openChannelWithStatus(int channel, std::string_view fileName, OpenStatus status);
+// What a channel is opened for. A channel used only for input that names a
+// FIFO or a device is opened for reading only, so that its end of input comes.
+enum class ChannelUse { InputAndOutput, Input };
+
+// As openChannel, but a failure does not end the run: returns 0 on success and
+// a nonzero code otherwise (the errno value, or a message number).
+int openChannelWithStatus(int channel, std::string_view fileName, OpenStatus status,
+                          ChannelUse use = ChannelUse::InputAndOutput);
 
 // Writes one complete record to the channel followed by CR LF. Console output
 // goes out at once; file output is collected in 8192-byte blocks.
 void writeRecord(int channel, std::string_view record);
+
+// A record built in place on a file channel: beginFileRecord gives room for
+// `capacity` characters (in the pending block when it has room for them and
+// CR LF, otherwise in the channel's record buffer), endFileRecord takes the
+// count actually written and completes the record exactly as writeRecord
+// would. beginFileRecord returns null when the channel is not a connected
+// file (the caller then writes through writeRecord, which reports it); it
+// ends the run as writeRecord does when the file may not be written.
+char* beginFileRecord(int channel, std::size_t capacity);
+void endFileRecord(int channel, std::size_t length);
 
 // Takes the next line of the channel (without its LF; every CR dropped, TABs
 // expanded to the next multiple of 8). Returns nothing at end of input.

@@ -1,27 +1,94 @@
-// The CSV data records through their record layouts.
+// The CSV data records, written with the field widths of their layouts fixed:
+// every value is 16 bytes (F15.5 and ","), so a record's length is known
+// before it is built and it goes straight into the channel's block.
 #include "records/csv-record-writers.h"
 
+#include <algorithm>
+#include <cstddef>
+
+#include "records/channels.h"
+#include "records/edit-output.h"
+#include "records/fixed-real-field.h"
 #include "records/formatted-output.h"
+#include "records/output-item.h"
 #include "records/record-layout.h"
 
 namespace zqx2csv {
 
+namespace {
+
+constexpr std::size_t ValueFieldBytes = 16;      // F15.5 and ","
+constexpr std::size_t DatedPrefixBytes = 20;     // A10, " ", A8, ","
+constexpr std::size_t TimedPrefixBytes = 16;     // F15.5, ","
+constexpr std::size_t DatedValuesPerRecord = 200;
+constexpr std::size_t TimedValuesPerRecord = 100;
+
+char* putValueFields(char* out, std::span<const float> values) {
+  for (const float value : values) {
+    editReal32F15_5WithComma(out, value);
+    out += ValueFieldBytes;
+  }
+  return out;
+}
+
+// The records that follow the first one: only values, `perRecord` at most.
+void writeContinuationRecords(int channel, std::span<const float> values, std::size_t perRecord) {
+  while (!values.empty()) {
+    const std::size_t count = std::min(values.size(), perRecord);
+    const std::size_t length = count * ValueFieldBytes;
+    putValueFields(beginFileRecord(channel, length), values.first(count));
+    endFileRecord(channel, length);
+    values = values.subspan(count);
+  }
+}
+
+// A channel that is not a connected file (the console, or nothing): the
+// general executor writes it, and reports what is wrong with it.
+void writeThroughLayout(int channel, const RecordLayout& layout, std::span<const OutputItem> firstItems,
+                        std::span<const float> values) {
+  FormattedWrite write(channel, layout);
+  for (const OutputItem& item : firstItems) write.item(item);
+  for (const float value : values) write.item(OutputItem(value));
+  write.finish();
+}
+
+}  // namespace
+
 void writeDatedValuesRecord(int channel, std::string_view dateText, std::string_view clockText,
                             std::span<const float> values) {
-  static const RecordLayout layout = RecordLayout::parse("(A10,' ',A8,',',200(F15.5,','))");
-  FormattedWrite record(channel, layout);
-  record.item(dateText);
-  record.item(clockText);
-  for (const float value : values) record.item(value);
-  record.finish();
+  const std::size_t first = std::min(values.size(), DatedValuesPerRecord);
+  const std::size_t length = DatedPrefixBytes + first * ValueFieldBytes;
+  char* out = beginFileRecord(channel, length);
+  if (out == nullptr) {
+    static const RecordLayout layout = RecordLayout::parse("(A10,' ',A8,',',200(F15.5,','))");
+    const OutputItem prefix[] = {OutputItem(dateText), OutputItem(clockText)};
+    writeThroughLayout(channel, layout, prefix, values);
+    return;
+  }
+  editText(out, 10, dateText);
+  out[10] = ' ';
+  editText(out + 11, 8, clockText);
+  out[19] = ',';
+  putValueFields(out + DatedPrefixBytes, values.first(first));
+  endFileRecord(channel, length);
+  writeContinuationRecords(channel, values.subspan(first), DatedValuesPerRecord);
 }
 
 void writeTimedValuesRecord(int channel, double modelTime, std::span<const float> values) {
-  static const RecordLayout layout = RecordLayout::parse("(F15.5,',',100(F15.5,','))");
-  FormattedWrite record(channel, layout);
-  record.item(modelTime);
-  for (const float value : values) record.item(value);
-  record.finish();
+  const std::size_t first = std::min(values.size(), TimedValuesPerRecord);
+  const std::size_t length = TimedPrefixBytes + first * ValueFieldBytes;
+  char* out = beginFileRecord(channel, length);
+  if (out == nullptr) {
+    static const RecordLayout layout = RecordLayout::parse("(F15.5,',',100(F15.5,','))");
+    const OutputItem prefix[] = {OutputItem(modelTime)};
+    writeThroughLayout(channel, layout, prefix, values);
+    return;
+  }
+  editReal64(out, 15, 5, modelTime);
+  out[15] = ',';
+  putValueFields(out + TimedPrefixBytes, values.first(first));
+  endFileRecord(channel, length);
+  writeContinuationRecords(channel, values.subspan(first), TimedValuesPerRecord);
 }
 
 }  // namespace zqx2csv

@@ -1,5 +1,7 @@
-// The two data records of the CSV files, written from a run of values: the
-// same bytes as their layouts give item by item, without an item per call.
+// The two data records of the CSV files, written straight into the channel's
+// output block: a dated record of segment values and a timed record of zone
+// values. Their bytes are those of the general layout executor for the
+// layouts named below, record reversion included.
 #pragma once
 
 #include <span>
@@ -7,12 +9,14 @@
 
 namespace zqx2csv {
 
-// "(A10,' ',A8,',',200(F15.5,','))": the date and clock texts of a step, then
-// its values; past 200 values the record repeats the group on a new record.
+// The records of layout "(A10,' ',A8,',',200(F15.5,','))" for the items
+// dateText, clockText and the values: 200 values on the first record, then
+// records of 200 values each.
 void writeDatedValuesRecord(int channel, std::string_view dateText, std::string_view clockText,
                             std::span<const float> values);
 
-// "(F15.5,',',100(F15.5,','))": the model time of a step, then its values.
+// The records of layout "(F15.5,',',100(F15.5,','))" for the items modelTime
+// and the values: 100 values on the first record, then records of 100 each.
 void writeTimedValuesRecord(int channel, double modelTime, std::span<const float> values);
 
 }  // namespace zqx2csv

@@ -2,8 +2,11 @@
 // power of ten in binary64 arithmetic, then the exact digits of the result.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <emmintrin.h>
 #include <string>
 
 namespace zqx2csv {
@@ -29,10 +32,69 @@ struct ScaledValue {
   int exponent = 0;
 };
 
+namespace detail {
+
+// |k| never exceeds 308 for any binary64 value: (-1023 * 19728) >> 16.
+inline constexpr int MaxPowerOfTen = 308;
+
+// 10^n formed by repeated squaring, each step one binary64 operation rounded
+// to nearest: a product starting at 1 and a base starting at 10; for each bit
+// of n from the lowest the product takes the base when the bit is set, then
+// the base is squared unless no higher bit is left.
+constexpr double powerOfTenBySquaring(int n) {
+  double product = 1.0;
+  double base = 10.0;
+  unsigned bits = static_cast<unsigned>(n);
+  while (bits != 0) {
+    if ((bits & 1u) != 0) product *= base;
+    bits >>= 1;
+    if (bits != 0) base *= base;
+  }
+  return product;
+}
+
+// Computed at compile time by the same operations (compile-time binary64
+// arithmetic rounds to nearest like the processor does).
+inline constexpr std::array<double, MaxPowerOfTen + 1> PowersOfTen = [] {
+  std::array<double, MaxPowerOfTen + 1> table{};
+  for (int n = 0; n <= MaxPowerOfTen; ++n) table[static_cast<std::size_t>(n)] = powerOfTenBySquaring(n);
+  return table;
+}();
+
+}  // namespace detail
+
 // The estimate k = (e * 19728) >> 16 of the decimal exponent, 10^|k| by
 // repeated squaring, one binary64 division or multiplication, and one more
-// division by 10 when the result is 10 or more.
-ScaledValue scaleToDigits(double magnitude);
+// division by 10 when the result is 10 or more. Both outcomes of each step are
+// computed and one is kept (x / 1 and x * 1 are x), so that values of mixed
+// magnitudes cost no mispredicted branches.
+inline ScaledValue scaleToDigits(double magnitude) {
+  ScaledValue result;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(magnitude);
+  const int binaryExponent = static_cast<int>((bits >> 52) & 0x7ffu) - 1023;
+  // floor(e * log10(2)) estimated as (e * 19728) >> 16 (an arithmetic shift).
+  const int k = (binaryExponent * 19728) >> 16;
+  const int absK = k < 0 ? -k : k;
+  // The selections are masks in the vector registers, so that the value
+  // stays there until its bits are taken.
+  const __m128d power = _mm_set_sd(detail::PowersOfTen[static_cast<std::size_t>(absK)]);
+  const __m128d value = _mm_set_sd(magnitude);
+  const __m128d positiveK = _mm_castsi128_pd(_mm_cvtsi64_si128(-static_cast<long long>(k > 0)));
+  __m128d v = _mm_or_pd(_mm_and_pd(positiveK, _mm_div_sd(value, power)),
+                        _mm_andnot_pd(positiveK, _mm_mul_sd(value, power)));
+  const __m128d ten = _mm_set_sd(10.0);
+  const __m128d tenOrMore = _mm_cmpnlt_sd(v, ten);  // also NaN
+  v = _mm_or_pd(_mm_and_pd(tenOrMore, _mm_div_sd(v, ten)), _mm_andnot_pd(tenOrMore, v));
+  result.exponent = k + 1 + (_mm_movemask_pd(tenOrMore) & 1);
+  const auto vBits = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_castpd_si128(v)));
+  // For a normal input v now lies in about [0.98, 10), so its exponent field
+  // is 1022 to 1026 and v = significand / 2^shift with shift 49 to 53.
+  const int vExponentField = static_cast<int>((vBits >> 52) & 0x7ffu);
+  if (vExponentField < 1022 || vExponentField > 1026) return result;  // not a normal input: digits 0
+  result.significand = (vBits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  result.shift = 1075 - vExponentField;
+  return result;
+}
 
 // The first `count` digits D1 ... Dcount (count 1 to 17) of the exact scaled
 // value, truncated, as an integer.
@@ -41,7 +103,10 @@ inline std::uint64_t leadingDigits(const ScaledValue& value, int count) {
   __extension__ using Uint128 = unsigned __int128;
   const Uint128 product =
       static_cast<Uint128>(value.significand) * IntegerPowersOfTen[static_cast<std::size_t>(count - 1)];
-  return static_cast<std::uint64_t>(product >> value.shift);
+  // shift is 49 to 53: the two halves shifted apart (no double-word shift).
+  const auto high = static_cast<std::uint64_t>(product >> 64);
+  const auto low = static_cast<std::uint64_t>(product);
+  return high << (64 - value.shift) | low >> value.shift;
 }
 
 // The first `count` digits (8 for a 32-bit item, 17 for a 64-bit item) of a

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <new>
 
 #include "records/channels.h"
 #include "records/io-error.h"
@@ -74,8 +75,10 @@ struct FormattedWrite::State {
   bool finished = false;
 };
 
-FormattedWrite::FormattedWrite(int channel, const RecordLayout& layout)
-    : state_(new State(channel, layout)) {}
+FormattedWrite::FormattedWrite(int channel, const RecordLayout& layout) {
+  static_assert(sizeof(State) <= StateBytes && alignof(State) <= alignof(std::max_align_t));
+  state_ = new (storage_) State(channel, layout);
+}
 
 FormattedWrite::~FormattedWrite() {
   // A write left without finish() is completed, unless the scope is being
@@ -84,7 +87,7 @@ FormattedWrite::~FormattedWrite() {
     state_->finished = true;
     state_->executor.finish();
   }
-  delete state_;
+  state_->~State();
 }
 
 void FormattedWrite::item(const OutputItem& value) { state_->executor.item(value); }

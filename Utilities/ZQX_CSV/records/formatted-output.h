@@ -1,6 +1,7 @@
 // Writing records: formatted (by a record layout), free-form, and in-memory.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -29,7 +30,8 @@ void formatToText(std::span<char> target, const RecordLayout& layout, const Outp
 
 // One formatted write whose items are supplied one by one (a CSV data record of
 // several hundred values), without building an item list. The result is the
-// same as writeFormatted with all items at once; finish() ends the write.
+// same as writeFormatted with all items at once; finish() ends the write. Its
+// state lives inside the object: a write allocates nothing.
 class FormattedWrite {
  public:
   FormattedWrite(int channel, const RecordLayout& layout);
@@ -42,6 +44,8 @@ class FormattedWrite {
 
  private:
   struct State;
+  static constexpr std::size_t StateBytes = 1024;
+  alignas(std::max_align_t) unsigned char storage_[StateBytes];
   State* state_;
 };
 

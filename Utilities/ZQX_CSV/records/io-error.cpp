@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "progress-line.h"
-#include "records/channels.h"
+#include "records/run-time-messages.h"
 
 namespace zqx2csv {
 
@@ -19,6 +19,7 @@ namespace {
 constexpr int ErrorExitStatus = 255;
 
 RunEndHook runEndHook = nullptr;
+OpenFilesCompletion openFilesCompletion = nullptr;
 bool reporting = false;
 
 // The report is assembled in a fixed buffer: it must work when storage is gone.
@@ -75,18 +76,18 @@ std::string_view operationName(IoOperation operation) {
   std::exit(exitStatus);
 }
 
-// Every connected file is completed first, quietly: the records written
-// before the failure reach the disk wherever it has room.
-void closeChannelsForReport() {
+// Every open file is completed first, quietly: the records written before
+// the failure reach the disk wherever it has room.
+void completeFilesForReport() {
   if (reporting) return;
   reporting = true;
-  closeAllChannels(true);
+  if (openFilesCompletion != nullptr) openFilesCompletion(false);
 }
 
 [[noreturn]] void report(std::string_view header, std::string_view message, bool withOperation,
                          IoOperation operation, int channel) {
   endProgress();  // the report starts on a line of its own
-  closeChannelsForReport();
+  completeFilesForReport();
   ReportText text;
   text.add("? ");
   text.add(header);
@@ -163,14 +164,16 @@ void raiseSystemError(int errorNumber, std::string_view path, IoOperation operat
 }
 
 void raiseTableAllocationError() {
-  report("ZQX2CSV Runtime Error:", "Runtime memory allocation fails", false, IoOperation::Read, 0);
+  report("ZQX2CSV Runtime Error:", message::TableAllocationFailed, false, IoOperation::Read, 0);
 }
 
 void stopRun(int exitStatus) {
-  closeAllChannels(false);
+  if (openFilesCompletion != nullptr) openFilesCompletion(true);
   endRun(exitStatus);
 }
 
 void setRunEndHook(RunEndHook hook) { runEndHook = hook; }
+
+void setOpenFilesCompletion(OpenFilesCompletion completion) { openFilesCompletion = completion; }
 
 }  // namespace zqx2csv

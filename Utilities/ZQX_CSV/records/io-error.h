@@ -11,7 +11,15 @@ enum class IoOperation { Read, Write, Open };
 // Channel number used in the report for an in-memory record ("UNIT=INTERNAL").
 inline constexpr int InternalChannel = -1;
 
-// Completes and closes every connected channel, writes the three-line report
+// Completes the files of the run before a report or the orderly end, so that
+// every record written before it is whole on disk. The channel table installs
+// it when it is set up; without it there is nothing to complete. With
+// `reportFailures` (the orderly end) a failure met while completing ends the
+// run with its own report; otherwise (a report is under way) it is passed over.
+using OpenFilesCompletion = void (*)(bool reportFailures);
+void setOpenFilesCompletion(OpenFilesCompletion completion);
+
+// Completes the open files (quietly), writes the three-line report
 // "? ZQX2CSV Runtime Error:" / "? <message>" / "? <OP>(UNIT=<n>,..." to standard
 // error and ends the run with exit status 255.
 [[noreturn]] void raiseRuntimeError(std::string_view message, IoOperation operation, int channel);
@@ -25,8 +33,8 @@ inline constexpr int InternalChannel = -1;
 // "Runtime memory allocation fails": a table could not be obtained. No third line.
 [[noreturn]] void raiseTableAllocationError();
 
-// The orderly end: completes and closes every connected channel, writes
-// nothing, ends with `exitStatus` (0: the job is done; 1: it could not be
+// The orderly end: completes the open files, writes nothing, ends with
+// `exitStatus` (0: the job is done; 1: it could not be
 // started, after the console said why).
 [[noreturn]] void stopRun(int exitStatus = 0);
 

@@ -10,18 +10,45 @@ namespace zqx2csv {
 
 namespace {
 
-constexpr std::string_view RecordTooLongMessage =
-    "Attempt to write a record longer than specified record length";
-constexpr std::string_view BufferAllocationMessage = "Buffer allocation failed";
-constexpr std::string_view NoDataFieldMessage = "Format has no data field for the remaining items";
-
 // Record buffers grow in steps of this many bytes.
 constexpr std::size_t RecordBufferStep = 8192;
 
 }  // namespace
 
+struct RecordBuffer::KeptStorage {
+  char* data = nullptr;
+  std::size_t capacity = 0;
+};
+
+namespace {
+
+// Buffers alive at once are nested (a write inside a write at most), so a few
+// depths cover every use; deeper buffers keep nothing.
+constexpr std::size_t KeptDepths = 4;
+// Storage larger than this is given back after its record.
+constexpr std::size_t MaxKeptBytes = std::size_t{1} << 20;
+std::size_t buffersAlive = 0;
+
+}  // namespace
+
+RecordBuffer::RecordBuffer(RecordSink& sink) : sink_(sink), kept_(nullptr) {
+  static KeptStorage keptStorage[KeptDepths];
+  if (buffersAlive < KeptDepths) {
+    kept_ = &keptStorage[buffersAlive];
+    if (kept_->data != nullptr) {
+      data_ = kept_->data;
+      capacity_ = kept_->capacity;
+    }
+  }
+  ++buffersAlive;
+}
+
 RecordBuffer::~RecordBuffer() {
-  if (data_ != inline_.data()) delete[] data_;
+  --buffersAlive;
+  if (data_ == inline_.data()) return;
+  if (kept_ != nullptr && capacity_ <= MaxKeptBytes) return;
+  if (kept_ != nullptr) *kept_ = {};
+  delete[] data_;
 }
 
 void RecordBuffer::grow(std::size_t needed) {
@@ -29,18 +56,19 @@ void RecordBuffer::grow(std::size_t needed) {
   if (capacity < needed) capacity = needed;
   capacity = (capacity + RecordBufferStep - 1) / RecordBufferStep * RecordBufferStep;
   char* data = new (std::nothrow) char[capacity];
-  if (data == nullptr) sink_.fail(BufferAllocationMessage);
+  if (data == nullptr) sink_.fail(message::BufferAllocationFailed);
   std::memcpy(data, data_, size_);
   if (data_ != inline_.data()) delete[] data_;
   data_ = data;
   capacity_ = capacity;
+  if (kept_ != nullptr) *kept_ = {data, capacity};
 }
 
 char* RecordBuffer::claim(std::size_t count) {
   // Every quantity here stays below MaxRecordLength + the largest field, far
   // from overflowing size_t.
   const std::size_t needed = size_ + pendingBlanks_ + count;
-  if (needed > MaxRecordLength) sink_.fail(RecordTooLongMessage);
+  if (needed > MaxRecordLength) sink_.fail(message::RecordTooLong);
   if (needed > capacity_) grow(needed);
   if (pendingBlanks_ != 0) {
     std::memset(data_ + size_, ' ', pendingBlanks_);
@@ -119,7 +147,7 @@ void LayoutExecutor::item(const OutputItem& value) {
   if (index_ >= elementCount_) {
     // The layout is used up and an item remains: the record is complete, and
     // a new one begins at the reversion point.
-    if (!reversionTakesItems_) sink_.fail(NoDataFieldMessage);
+    if (!reversionTakesItems_) sink_.fail(message::NoDataField);
     sink_.record(record_.characters());
     record_.clear();
     index_ = reversionPoint_;

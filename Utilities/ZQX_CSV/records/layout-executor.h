@@ -11,11 +11,9 @@
 
 #include "records/output-item.h"
 #include "records/record-layout.h"
+#include "records/run-time-messages.h"
 
 namespace zqx2csv {
-
-// The longest record a channel accepts.
-inline constexpr std::size_t MaxRecordLength = 2147483647;
 
 // Receives each completed record of a write (its characters, no terminator),
 // and the failures of the write.
@@ -30,10 +28,12 @@ class RecordSink {
 };
 
 // A record under construction: its characters, and blanks passed over by nX
-// that are written only when a later character follows them.
+// that are written only when a later character follows them. Storage grown
+// past the inline part is kept for the next record built at the same depth
+// (buffers alive at once), so that writing long records allocates only once.
 class RecordBuffer {
  public:
-  explicit RecordBuffer(RecordSink& sink) : sink_(sink) {}
+  explicit RecordBuffer(RecordSink& sink);
   RecordBuffer(const RecordBuffer&) = delete;
   RecordBuffer& operator=(const RecordBuffer&) = delete;
   ~RecordBuffer();
@@ -52,7 +52,9 @@ class RecordBuffer {
  private:
   void grow(std::size_t needed);
 
+  struct KeptStorage;
   RecordSink& sink_;
+  KeptStorage* kept_;
   std::array<char, 512> inline_;  // short records need no allocation; filled before read
   char* data_ = inline_.data();
   std::size_t size_ = 0;

@@ -9,14 +9,15 @@
 
 #include "records/channels.h"
 #include "records/io-error.h"
+#include "records/run-time-messages.h"
 
 namespace zqx2csv {
 
 namespace {
 
-constexpr std::string_view PastEndOfFile = "Attempt to read past end of file";
-constexpr std::string_view IllegalNumericCharacter = "Illegal character in numeric input";
-constexpr std::string_view IntegerOutOfRange = "Integer out of range in numeric input";
+using message::IllegalNumericCharacter;
+using message::IntegerOutOfRange;
+using message::PastEndOfFile;
 
 std::string nextLine(int channel) {
   std::optional<std::string> line = takeLine(channel);

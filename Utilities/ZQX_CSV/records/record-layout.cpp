@@ -4,13 +4,11 @@
 
 #include <cstdint>
 
+#include "records/run-time-messages.h"
+
 namespace zqx2csv {
 
 namespace {
-
-constexpr std::string_view SyntaxErrorMessage = "Syntax error in format";
-constexpr std::string_view GroupOverflowMessage = "Format group table overflow";
-constexpr std::string_view TooLargeMessage = "Format too large";
 
 // The characters and element steps of one pass through a layout (groups at
 // their full count, fields at their widths) are bounded, so that no layout
@@ -42,13 +40,13 @@ class LayoutParser {
   std::string_view parse(std::vector<LayoutElement>& elements, int& reversionPoint) {
     elements_ = &elements;
     skipBlanks();
-    if (!take('(')) return SyntaxErrorMessage;
+    if (!take('(')) return message::FormatSyntaxError;
     std::uint64_t cost = 0;
     std::string_view error = parseList(0, cost, reversionPoint);
     if (!error.empty()) return error;
     skipBlanks();
-    if (position_ != text_.size()) return SyntaxErrorMessage;
-    if (cost > MaxLayoutExpansion) return TooLargeMessage;
+    if (position_ != text_.size()) return message::FormatSyntaxError;
+    if (cost > MaxLayoutExpansion) return message::FormatTooLarge;
     return {};
   }
 
@@ -94,9 +92,9 @@ class LayoutParser {
     bool needElement = false;  // after a comma
     for (;;) {
       skipBlanks();
-      if (atEnd()) return SyntaxErrorMessage;
-      if (take(')')) return needElement ? SyntaxErrorMessage : std::string_view{};
-      if (peek() == ',') return SyntaxErrorMessage;
+      if (atEnd()) return message::FormatSyntaxError;
+      if (take(')')) return needElement ? message::FormatSyntaxError : std::string_view{};
+      if (peek() == ',') return message::FormatSyntaxError;
       std::uint64_t elementCost = 0;
       std::string_view error = parseElement(depth, elementCost, reversionPoint);
       if (!error.empty()) return error;
@@ -117,13 +115,13 @@ class LayoutParser {
     if (c == '\'' || c == '"') return parseLiteral(cost);
 
     const int repeat = number();
-    if (repeat == -2 || repeat == 0) return SyntaxErrorMessage;
+    if (repeat == -2 || repeat == 0) return message::FormatSyntaxError;
     const int count = repeat < 0 ? 1 : repeat;
     skipBlanks();
     const char letter = upper(peek());
     if (letter == '(') {
       ++position_;
-      if (depth + 1 > MaxGroupDepth) return GroupOverflowMessage;
+      if (depth + 1 > MaxGroupDepth) return message::FormatGroupOverflow;
       LayoutElement start = makeElement(LayoutElement::Kind::GroupStart);
       start.count = count;
       start.depth = depth + 1;
@@ -149,19 +147,19 @@ class LayoutParser {
       cost = static_cast<std::uint64_t>(count);
       return {};
     }
-    if (letter != 'I' && letter != 'F' && letter != 'A') return SyntaxErrorMessage;
+    if (letter != 'I' && letter != 'F' && letter != 'A') return message::FormatSyntaxError;
     ++position_;
     LayoutElement field = makeElement(letter == 'I'   ? LayoutElement::Kind::IntegerField
                                       : letter == 'F' ? LayoutElement::Kind::RealField
                                                       : LayoutElement::Kind::TextField);
     field.count = count;
     const int width = number();
-    if (width <= 0) return SyntaxErrorMessage;
+    if (width <= 0) return message::FormatSyntaxError;
     field.width = width;
     if (letter == 'F') {
-      if (!take('.')) return SyntaxErrorMessage;
+      if (!take('.')) return message::FormatSyntaxError;
       const int decimals = number();
-      if (decimals < 0) return SyntaxErrorMessage;
+      if (decimals < 0) return message::FormatSyntaxError;
       field.decimals = decimals;
     }
     add(std::move(field));
@@ -175,7 +173,7 @@ class LayoutParser {
     const char quote = text_[position_++];
     LayoutElement literal = makeElement(LayoutElement::Kind::Literal);
     for (;;) {
-      if (atEnd()) return SyntaxErrorMessage;
+      if (atEnd()) return message::FormatSyntaxError;
       const char c = text_[position_++];
       if (c == quote) {
         if (peek() != quote) break;
