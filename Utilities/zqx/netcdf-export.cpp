@@ -154,11 +154,18 @@ class NetcdfWriter {
     }
   }
 
+  // Near-square chunks of about ChunkValues values, evened out so that the
+  // last chunk along each dimension is not mostly empty.
   void chooseChunks(std::size_t segments) {
+    const auto evenly = [](std::uint64_t total, std::uint64_t most) {
+      const std::uint64_t pieces = (total + most - 1) / most;
+      return (total + pieces - 1) / pieces;
+    };
     const std::uint64_t steps = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(selection_.stepCount()));
     const auto side = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(ChunkValues)));
-    chunkSegments_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(segments, 1, side));
-    chunkSteps_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(ChunkValues / chunkSegments_, 1, steps));
+    const std::uint64_t segmentSide = evenly(std::max<std::uint64_t>(1, segments), side);
+    chunkSegments_ = static_cast<std::size_t>(segmentSide);
+    chunkSteps_ = static_cast<std::size_t>(evenly(steps, std::max<std::uint64_t>(1, ChunkValues / segmentSide)));
   }
 
   void writeSegments() {
