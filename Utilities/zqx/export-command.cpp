@@ -12,7 +12,6 @@
 #include "command-line.h"
 #include "commands.h"
 #include "csv-reader.h"
-#include "model-blocks.h"
 #include "netcdf-export.h"
 #include "number-text.h"
 #include "pending-output.h"
@@ -90,6 +89,8 @@ class TableWriter {
       const auto step = static_cast<std::int32_t>(t);
       timeText_.clear();
       appendNumber(timeText_, file_.stepTime(step));
+      // A file cut or replaced while it is read ends the export with an error, not with wrong values.
+      file_.verifyUnchanged();
       if (wholeSteps) file_.readStepValues(step, values_);
       for (const NumberRange& segments : selection_.segments) {
         for (std::int64_t first = segments.first; first <= segments.last;) {
@@ -110,7 +111,7 @@ class TableWriter {
     std::size_t at = 0;
     for (const NumberRange& range : selection_.variables) {
       for (std::int64_t v = range.first; v <= range.last; ++v) {
-        readBlock(file_, static_cast<std::int32_t>(v), first, count, step, 1,
+        file_.readBlock(static_cast<std::int32_t>(v), first, count, step, 1,
                   std::span<float>(values_).subspan(at, static_cast<std::size_t>(count)));
         at += static_cast<std::size_t>(count);
       }

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "allocation.h"
-#include "model-blocks.h"
 #include "netcdf-file.h"
 
 namespace zqxtool {
@@ -137,7 +136,7 @@ class NetcdfWriter {
       for (std::int64_t v = range.first; v <= range.last; ++v) {
         const auto index = static_cast<std::int32_t>(v);
         const std::string zqxName = trimmedVariableName(file_, index);
-        std::string description(file_.variableDescription(index));
+        std::string description = file_.variableDescription(index).str();
         description.erase(description.find_last_not_of(' ') + 1);
         int variable = 0;
         check(nc_def_var(id, netcdfName(zqxName, index, used).c_str(), NC_FLOAT, 2, dims, &variable));
@@ -210,9 +209,11 @@ class NetcdfWriter {
     for (std::int64_t done = 0; done < steps;) {
       const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(static_cast<std::int64_t>(blockSteps), steps - done));
       const auto firstStep = static_cast<std::int32_t>(selection_.steps.first + done);
-      readStepTimes(file_, firstStep, count, std::span<double>(times_).first(static_cast<std::size_t>(count)));
+      file_.readStepTimes(firstStep, count, std::span<double>(times_).first(static_cast<std::size_t>(count)));
       const std::size_t start = static_cast<std::size_t>(done), size = static_cast<std::size_t>(count);
       check(nc_put_vara_double(nc_.id(), timeVar_, &start, &size, times_.data()));
+      // A file cut or replaced while it is read ends the export with an error, not with wrong values.
+      file_.verifyUnchanged();
       if (wholeRecords_) {
         for (std::int32_t i = 0; i < count; ++i) {
           file_.readStepValues(firstStep + i, std::span<float>(records_).subspan(static_cast<std::size_t>(i) * record, record));
@@ -278,12 +279,12 @@ class NetcdfWriter {
       return;
     }
     if (width == piece.count) {  // the slab is this piece: read straight into it
-      readBlock(file_, variable, piece.first, static_cast<std::int32_t>(piece.count), firstStep,
+      file_.readBlock(variable, piece.first, static_cast<std::int32_t>(piece.count), firstStep,
                 static_cast<std::int32_t>(rows), std::span<float>(slab_).first(rows * width));
       return;
     }
     allocateFor(pieceValues_, rows * piece.count, "one variable's block of values");
-    readBlock(file_, variable, piece.first, static_cast<std::int32_t>(piece.count), firstStep,
+    file_.readBlock(variable, piece.first, static_cast<std::int32_t>(piece.count), firstStep,
               static_cast<std::int32_t>(rows), pieceValues_);
     for (std::size_t i = 0; i < rows; ++i) {
       const float* from = pieceValues_.data() + i * piece.count;

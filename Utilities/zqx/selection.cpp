@@ -178,7 +178,7 @@ std::int64_t Selection::variableCount() const { return totalSize(variables); }
 std::int64_t Selection::segmentCount() const { return totalSize(segments); }
 
 std::string trimmedVariableName(const zqx::ModelFile& file, std::int32_t variable) {
-  std::string name(file.variableName(variable));
+  std::string name = file.variableName(variable).str();
   name.erase(name.find_last_not_of(' ') + 1);
   return name;
 }

@@ -87,8 +87,8 @@ TEST(ZqxNetcdf, ExportThenImportKeepsEveryBitInEachFormat) {
     EXPECT_EQ(bitsOf(b.startTime()), bitsOf(a.startTime()));
     EXPECT_EQ(bitsOf(b.endTime()), bitsOf(a.endTime()));
     for (std::int32_t v = 1; v <= 3; ++v) {
-      EXPECT_EQ(b.variableName(v), a.variableName(v));
-      EXPECT_EQ(b.variableDescription(v), a.variableDescription(v));
+      EXPECT_EQ(b.variableName(v).view(), a.variableName(v).view());
+      EXPECT_EQ(b.variableDescription(v).view(), a.variableDescription(v).view());
     }
     for (std::int32_t t = 1; t <= 3; ++t) {
       EXPECT_EQ(bitsOf(b.stepTime(t)), bitsOf(a.stepTime(t)));
