@@ -16,6 +16,13 @@ constexpr std::int64_t daysFromCivil(std::int64_t year, std::int64_t month, std:
   return era * 146097 + dayOfEra - 719468;
 }
 
+constexpr bool isCalendarDate(std::int64_t year, std::int64_t month, std::int64_t day) {
+  constexpr std::int64_t days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1) return false;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= days[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
 static_assert(daysFromCivil(1970, 1, 1) == 0);
 static_assert(daysFromCivil(2000, 3, 1) - daysFromCivil(2000, 2, 28) == 2);
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "allocation.h"
+#include "civil-days.h"
 #include "netcdf-file.h"
 
 namespace zqxtool {
@@ -101,6 +102,11 @@ class NetcdfWriter {
     check(nc_def_dim(id, "segment", segments, &segmentDim_));
 
     const zqx::DateTime& reference = file_.referenceDate();
+    if (!isCalendarDate(reference.year, reference.month, reference.day)) {
+      throw CommandError("the reference date of " + inputName + " (" + std::to_string(reference.year) + "-" +
+                         std::to_string(reference.month) + "-" + std::to_string(reference.day) +
+                         ") is not a calendar date, so the times cannot be given CF units");
+    }
     text(NC_GLOBAL, "Conventions", "CF-1.8");
     text(NC_GLOBAL, "title", "ZQX model output " + std::filesystem::path(inputName).filename().string());
     text(NC_GLOBAL, "history", nowUtc() + " " + options_.commandText);

@@ -1,7 +1,6 @@
 // CF time units, read field by field.
 #include "time-units.h"
 
-#include <array>
 #include <cctype>
 #include <charconv>
 #include <string>
@@ -57,14 +56,6 @@ class Scanner {
   std::size_t at_ = 0;
 };
 
-bool isLeap(std::int32_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-bool isRealDate(std::int32_t year, std::int32_t month, std::int32_t day) {
-  constexpr std::array<std::int32_t, 12> days{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12 || day < 1) return false;
-  return day <= days[static_cast<std::size_t>(month - 1)] + (month == 2 && isLeap(year) ? 1 : 0);
-}
-
 }  // namespace
 
 std::optional<TimeUnits> parseTimeUnits(std::string_view text) {
@@ -87,7 +78,7 @@ std::optional<TimeUnits> parseTimeUnits(std::string_view text) {
   const std::optional<std::int32_t> month = scan.number(2);
   if (!month || !scan.take('-')) return std::nullopt;
   const std::optional<std::int32_t> day = scan.number(2);
-  if (!day || !isRealDate(*year, *month, *day)) return std::nullopt;
+  if (!day || !isCalendarDate(*year, *month, *day)) return std::nullopt;
   double seconds = 0;
   if (scan.take('t') || (scan.take(' ') && std::isdigit(static_cast<unsigned char>(scan.peek())))) {
     const std::optional<std::int32_t> hour = scan.number(2);
