@@ -153,6 +153,8 @@ class NetcdfWriter {
           const std::size_t chunks[2] = {chunkSteps_, chunkSegments_};
           check(nc_def_var_chunking(id, variable, NC_CHUNKED, chunks));
           if (options_.deflateLevel > 0) check(nc_def_var_deflate(id, variable, 1, 1, options_.deflateLevel));
+          // Every chunk is written whole and never read again: a cache would only add copies.
+          check(nc_set_var_chunk_cache(id, variable, 0, 0, 0.75f));
         }
         variables_.push_back({index, variable});
       }
@@ -209,8 +211,7 @@ class NetcdfWriter {
       allocateFor(records_, blockSteps * record, "one block of step records");
       file_.adviseSequentialReading();
     }
-    const std::uint64_t slabWidth = std::max<std::uint64_t>(chunkSegments_, std::min(segments, ValueBudget / blockSteps));
-    allocateFor(slab_, blockSteps * std::min<std::uint64_t>(slabWidth, segments), "one variable's block of values");
+    allocateFor(slab_, blockSteps * chunkSegments_, "one chunk of values");
 
     for (std::int64_t done = 0; done < steps;) {
       const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(static_cast<std::int64_t>(blockSteps), steps - done));
@@ -238,8 +239,9 @@ class NetcdfWriter {
   // One variable's values of `count` steps, in slabs of whole chunks that fit the budget.
   void writeBlock(const Column& column, std::int32_t firstStep, std::int32_t count, std::size_t timeIndex) {
     const std::size_t rows = static_cast<std::size_t>(count);
-    const std::size_t fit = slab_.size() / rows;
-    const std::size_t slabSegments = std::max(chunkSegments_, fit / chunkSegments_ * chunkSegments_);
+    // One chunk's width at a time: the slab is then one chunk whole in memory,
+    // which the library writes straight from it, without a copy of its own.
+    const std::size_t slabSegments = chunkSegments_;
     std::size_t written = 0;  // segment index in the netCDF file
     std::vector<Piece>& pieces = pieces_;
     pieces.clear();
