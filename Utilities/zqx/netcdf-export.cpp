@@ -99,6 +99,11 @@ class NetcdfWriter {
     const int id = nc_.id();
     const auto segments = static_cast<std::size_t>(selection_.segmentCount());
     check(nc_def_dim(id, "time", NC_UNLIMITED, &timeDim_));
+    // A length of 0 defines an unlimited dimension: netCDF has no empty fixed
+    // one. netCDF-4 allows a second unlimited dimension; netCDF-3 does not.
+    if (segments == 0 && options_.classic) {
+      throw CommandError("no segments to write: the classic format cannot hold an empty segment dimension");
+    }
     check(nc_def_dim(id, "segment", segments, &segmentDim_));
 
     const zqx::DateTime& reference = file_.referenceDate();
