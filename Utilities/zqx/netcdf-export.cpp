@@ -216,7 +216,13 @@ class NetcdfWriter {
       allocateFor(records_, blockSteps * record, "one block of step records");
       file_.adviseSequentialReading();
     }
-    allocateFor(slab_, blockSteps * chunkSegments_, "one chunk of values");
+    // netCDF-4: one chunk's width, so that the library writes each chunk
+    // straight from the slab. The classic format has no chunks: as many
+    // segments as the budget allows, so that each write covers long runs.
+    slabSegments_ = options_.classic
+                        ? static_cast<std::size_t>(std::clamp<std::uint64_t>(ValueBudget / blockSteps, 1, std::max<std::uint64_t>(segments, 1)))
+                        : chunkSegments_;
+    allocateFor(slab_, blockSteps * slabSegments_, "one slab of values");
 
     for (std::int64_t done = 0; done < steps;) {
       const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(static_cast<std::int64_t>(blockSteps), steps - done));
@@ -244,9 +250,7 @@ class NetcdfWriter {
   // One variable's values of `count` steps, in slabs of whole chunks that fit the budget.
   void writeBlock(const Column& column, std::int32_t firstStep, std::int32_t count, std::size_t timeIndex) {
     const std::size_t rows = static_cast<std::size_t>(count);
-    // One chunk's width at a time: the slab is then one chunk whole in memory,
-    // which the library writes straight from it, without a copy of its own.
-    const std::size_t slabSegments = chunkSegments_;
+    const std::size_t slabSegments = slabSegments_;
     std::size_t written = 0;  // segment index in the netCDF file
     std::vector<Piece>& pieces = pieces_;
     pieces.clear();
@@ -312,6 +316,7 @@ class NetcdfWriter {
   NetcdfFile nc_;
   int timeDim_ = 0, segmentDim_ = 0, timeVar_ = 0, segmentVar_ = 0;
   std::size_t chunkSteps_ = 1, chunkSegments_ = 1;
+  std::size_t slabSegments_ = 1;  // segments written per call
   std::vector<Column> variables_;
   bool wholeRecords_ = false;
   std::vector<double> times_;
