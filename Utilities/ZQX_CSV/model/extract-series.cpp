@@ -7,6 +7,7 @@
 
 #include "model/csv-channels.h"
 #include "model/step-texts.h"
+#include "progress-line.h"
 #include "records/formatted-output.h"
 #include "records/record-layout.h"
 #include "records/table-storage.h"
@@ -34,7 +35,9 @@ void readSeries(const RunConfig& config, ExtractedSeries& series) {
   const auto variableStride = static_cast<std::size_t>(steps);
   const auto segmentStride = variableStride * static_cast<std::size_t>(variables);
 
+  beginProgressPhase("Reading the model file, step", steps);
   for (std::int32_t t = 1; t <= steps; ++t) {
+    advanceProgress(t);
     double& stepTime = series.stepTimes[static_cast<std::size_t>(t - 1)];
     if (variables >= 1 && segments == 0) ReadStepTime(&t, &stepTime);
     for (std::int32_t v = 1; v <= variables; ++v) {
@@ -48,6 +51,7 @@ void readSeries(const RunConfig& config, ExtractedSeries& series) {
       }
     }
   }
+  endProgress();
 }
 
 void writeHeaderRecords(const RunConfig& config, const ModelInventory& inventory,
@@ -71,7 +75,9 @@ void writeDataRecords(const ExtractedSeries& series, std::int32_t referenceDayNu
   const float* const values = table.values().data();
   const auto segmentStride = static_cast<std::size_t>(steps) * static_cast<std::size_t>(variables);
 
+  beginProgressPhase("Writing the CSV files, step", steps);
   for (std::int32_t t = 1; t <= steps; ++t) {
+    advanceProgress(t);
     const StepTexts texts =
         makeStepTexts(series.stepTimes[static_cast<std::size_t>(t - 1)], referenceDayNumber);
     for (std::int32_t v = 1; v <= variables; ++v) {
@@ -84,6 +90,7 @@ void writeDataRecords(const ExtractedSeries& series, std::int32_t referenceDayNu
       record.finish();
     }
   }
+  endProgress();
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ ModelInventory takeInventory(const RunConfig& config) {
   OpenModelFile(config.modelFileName.data(), &mode, &status, NameFieldWidth);
   if (status != 0) {
     writeFreeForm(ConsoleOutputChannel, {"Could Not Open ZQXFILE: ", asText(config.modelFileName)});
-    stopRun();
+    stopRun(1);
   }
   guardModelFile(config.modelFileName);
 

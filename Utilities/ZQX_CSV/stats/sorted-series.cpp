@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "progress-line.h"
 #include "stats/percentile-positions.h"
 #include "stats/single-precision.h"
 #include "stats/sort-series.h"
@@ -13,11 +14,14 @@ namespace zqx2csv {
 SeriesTable sortedCopy(const SeriesTable& series) {
   SeriesTable sorted(series.steps(), series.variables(), series.places());
   std::ranges::copy(series.values(), sorted.values().begin());
+  beginProgressPhase("Sorting, series", sorted.places());
   for (std::int32_t place = 1; place <= sorted.places(); ++place) {
+    advanceProgress(place);
     for (std::int32_t variable = 1; variable <= sorted.variables(); ++variable) {
       sortSeries(sorted.series(variable, place));
     }
   }
+  endProgress();
   return sorted;
 }
 

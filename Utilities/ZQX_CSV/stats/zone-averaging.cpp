@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "progress-line.h"
 #include "stats/single-precision.h"
 
 namespace zqx2csv {
@@ -26,7 +27,9 @@ SeriesTable computeZoneSeries(const RunConfig& config, std::int32_t steps,
   const std::int32_t zones = listedCount(config.zoneCount, config.zoneSegments);
   SeriesTable zoneSeries(steps, variables, zones);
 
+  beginProgressPhase("Averaging the zones, step", zoneSeries.steps());
   for (std::int32_t t = 1; t <= zoneSeries.steps(); ++t) {
+    advanceProgress(t);
     for (std::int32_t j = 1; j <= variables; ++j) {
       const std::int32_t variable = config.variableIndices[static_cast<std::size_t>(j - 1)];
       for (std::int32_t z = 1; z <= zones; ++z) {
@@ -48,6 +51,7 @@ SeriesTable computeZoneSeries(const RunConfig& config, std::int32_t steps,
       }
     }
   }
+  endProgress();
   return zoneSeries;
 }
 
