@@ -62,7 +62,10 @@ CommandLine parseCommandLine(std::span<const std::string> arguments, std::span<c
     if (known == nullptr) throw UsageError("unknown option '" + argument + "'");
     const std::string name(known->longName);
     if (result.options.contains(name)) throw UsageError("option --" + name + " given twice");
-    if (inlineValue) {
+    if (known->isFlag) {
+      if (inlineValue) throw UsageError("option --" + name + " takes no value");
+      result.options[name] = "";
+    } else if (inlineValue) {
       result.options[name] = *inlineValue;
     } else if (i + 1 < arguments.size()) {
       result.options[name] = arguments[++i];

@@ -28,14 +28,16 @@ class CommandError : public std::runtime_error {
 struct KnownOption {
   std::string_view longName;  // without the leading "--"
   char shortName = 0;         // 0: none
+  bool isFlag = false;        // takes no value; present or not
 };
 
 struct CommandLine {
   bool helpWanted = false;
   std::vector<std::string> operands;
-  std::map<std::string, std::string, std::less<>> options;  // every option takes a value
+  std::map<std::string, std::string, std::less<>> options;  // a flag is stored with an empty value
 
   std::optional<std::string> option(std::string_view name) const;
+  bool flag(std::string_view name) const { return options.contains(name); }
 };
 
 // Parses the arguments that follow the command's name. Accepts "--name value",

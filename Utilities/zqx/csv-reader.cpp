@@ -13,6 +13,12 @@ constexpr std::size_t BufferBytes = 1 << 20;
 }
 
 CsvReader::CsvReader(const std::filesystem::path& path) : path_(path), buffer_(BufferBytes) {
+  if (path == "-") {
+    path_ = "standard input";
+    file_ = stdin;
+    standardInput_ = true;
+    return;
+  }
   std::error_code ignored;
   if (std::filesystem::is_directory(path, ignored)) fail("is a directory");
   file_ = std::fopen(path.c_str(), "rb");
@@ -20,7 +26,7 @@ CsvReader::CsvReader(const std::filesystem::path& path) : path_(path), buffer_(B
 }
 
 CsvReader::~CsvReader() {
-  if (file_ != nullptr) std::fclose(file_);
+  if (file_ != nullptr && !standardInput_) std::fclose(file_);
 }
 
 void CsvReader::fail(const std::string& what) const { throw CommandError(path_.string() + ": " + what); }
@@ -52,6 +58,7 @@ bool CsvReader::next(std::vector<std::string>& fields) {
   }
   if (c == EOF) return false;
   recordLine_ = line_;
+  recordBytes_ = 0;
   fields.emplace_back();
   bool quoted = false;
   bool afterQuote = false;  // a quoted field ended; only a comma or the record end may follow
@@ -64,13 +71,13 @@ bool CsvReader::next(std::vector<std::string>& fields) {
         afterQuote = true;
       } else {
         if (c == '\n') ++line_;
-        field.push_back(static_cast<char>(c));
+        growField(field, static_cast<char>(c));
       }
       continue;
     }
     if (c == '"') {
       if (afterQuote) {  // a doubled quote inside a quoted field
-        field.push_back('"');
+        growField(field, '"');
         quoted = true;
         afterQuote = false;
         continue;
@@ -80,6 +87,11 @@ bool CsvReader::next(std::vector<std::string>& fields) {
       continue;
     }
     if (c == ',') {
+      // Each field costs its string as well as its bytes.
+      recordBytes_ += sizeof(std::string);
+      if (recordBytes_ > MaxRecordBytes) {
+        fail("line " + std::to_string(recordLine_) + ": a record of more than " + std::to_string(MaxRecordBytes) + " bytes");
+      }
       fields.emplace_back();
       afterQuote = false;
       continue;
@@ -94,8 +106,18 @@ bool CsvReader::next(std::vector<std::string>& fields) {
       return true;
     }
     if (afterQuote) fail("line " + std::to_string(line_) + ": text after a closing quote");
-    field.push_back(static_cast<char>(c));
+    growField(field, static_cast<char>(c));
   }
+}
+
+void CsvReader::growField(std::string& field, char c) {
+  if (field.size() == MaxFieldBytes) {
+    fail("line " + std::to_string(recordLine_) + ": a field longer than " + std::to_string(MaxFieldBytes) + " bytes");
+  }
+  if (++recordBytes_ > MaxRecordBytes) {
+    fail("line " + std::to_string(recordLine_) + ": a record of more than " + std::to_string(MaxRecordBytes) + " bytes");
+  }
+  field.push_back(c);
 }
 
 void appendCsvField(std::string& out, std::string_view field) {

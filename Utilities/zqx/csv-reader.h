@@ -1,6 +1,8 @@
 // Reads a CSV file record by record: fields split at commas, quoted fields
 // with doubled quotes and line breaks inside, LF or CR LF line ends, and the
-// line number where each record starts.
+// line number where each record starts. "-" reads standard input. A field is
+// at most MaxFieldBytes and a record at most MaxRecordBytes, so no input,
+// however long its lines, makes the reader grow without bound.
 #pragma once
 
 #include <cstdio>
@@ -9,6 +11,9 @@
 #include <vector>
 
 namespace zqxtool {
+
+inline constexpr std::size_t MaxFieldBytes = std::size_t{1} << 20;
+inline constexpr std::size_t MaxRecordBytes = std::size_t{256} << 20;
 
 class CsvReader {
  public:
@@ -25,6 +30,7 @@ class CsvReader {
  private:
   int get();
   void fail(const std::string& what) const;
+  void growField(std::string& field, char c);
 
   std::filesystem::path path_;
   std::FILE* file_ = nullptr;
@@ -33,6 +39,8 @@ class CsvReader {
   std::size_t filled_ = 0;
   long line_ = 1;
   long recordLine_ = 0;
+  std::size_t recordBytes_ = 0;
+  bool standardInput_ = false;
 };
 
 // The field as a CSV table writes it: quoted when it holds a comma, a quote or a line break.

@@ -1,4 +1,5 @@
-// zqx export: a ZQX file as the CSV table that zqx import reads.
+// zqx export: a ZQX file, or a subset of it, as the CSV table that zqx import
+// reads, or as a netCDF file.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,33 +8,51 @@
 #include <string>
 #include <vector>
 
+#include "allocation.h"
 #include "command-line.h"
 #include "commands.h"
 #include "csv-reader.h"
+#include "netcdf-export.h"
 #include "number-text.h"
 #include "pending-output.h"
+#include "selection.h"
 #include "zqxread/model-file.h"
 
 namespace zqxtool {
 
 namespace {
 
-constexpr const char* ExportHelp =
-    "Usage: zqx export FILE [-o CSV]\n"
+const std::string ExportHelp = std::string(
+    "Usage: zqx export FILE [-o OUT] [subset options] [--netcdf [--classic] [--deflate N]]\n"
     "\n"
-    "Writes the values of a ZQX file as a CSV table, to CSV or to standard output:\n"
+    "Writes the values of a ZQX file as a CSV table, to OUT or to standard output:\n"
     "a header 'time,segment,NAME1,NAME2,...' (names without their trailing blanks)\n"
-    "and one row per step and segment, steps in file order, segments 1 to S.\n"
+    "and one row per step and segment, steps in file order, segments in order.\n"
     "Times (days since the reference date) and values are written in the shortest\n"
     "form that reads back to the same number, so 'zqx import' rebuilds the same\n"
     "values; NaN values are written 'nan' or '-nan', infinities 'inf' or '-inf'.\n"
     "The reference date is not part of the table: see 'zqx info'.\n"
     "\n"
+    "With --netcdf, writes a netCDF file under the CF-1.8 conventions instead: a\n"
+    "'time' coordinate in days since the reference date, a 'segment' coordinate\n"
+    "with the segment numbers, and one float variable over (time, segment) per\n"
+    "ZQX variable. -o is then required.\n"
+    "\n"
     "Options:\n"
-    "  -o, --output CSV   the CSV file to write (written whole, or not at all)\n";
+    "  -o, --output OUT       the file to write (written whole, or not at all);\n"
+    "                         '-' or none: standard output\n") +
+    SelectionHelp +
+    "      --netcdf           write netCDF-4 (HDF5) instead of CSV\n"
+    "      --classic          with --netcdf: the 64-bit-offset netCDF-3 format, for old tools\n"
+    "      --deflate N        with --netcdf: compress at level 1 to 9, in chunks that suit\n"
+    "                         reading whole series and whole steps\n";
 
-constexpr KnownOption ExportOptions[] = {{"output", 'o'}};
+constexpr KnownOption ExportOptions[] = {{"output", 'o'},    {"netcdf", 0, true}, {"classic", 0, true},
+                                         {"deflate", 0},     {"variables", 0},    {"segments", 0},
+                                         {"steps", 0},       {"time", 0}};
 constexpr std::size_t FlushBytes = 1 << 20;
+// Values read at once when a step is not read whole: bounds the memory whatever the counts.
+constexpr std::uint64_t ValueBudget = 1 << 22;
 
 void writeOut(std::FILE* out, const std::string& text, const std::string& outputName) {
   if (!text.empty() && std::fwrite(text.data(), 1, text.size(), out) != text.size()) {
@@ -41,41 +60,118 @@ void writeOut(std::FILE* out, const std::string& text, const std::string& output
   }
 }
 
-void writeTable(const zqx::ModelFile& file, std::FILE* out, const std::string& outputName) {
-  std::string text = "time,segment";
-  for (std::int32_t v = 1; v <= file.variableCount(); ++v) {
-    const zqx::TextField field = file.variableName(v);
-    const std::string_view name = field.view();
-    const std::size_t last = name.find_last_not_of(' ');
-    text.push_back(',');
-    appendCsvField(text, name.substr(0, last == std::string_view::npos ? 0 : last + 1));
-  }
-  text.push_back('\n');
+// Streams the rows of the selection; at most ValueBudget values (or one whole
+// step, when that is smaller) are held at once.
+class TableWriter {
+ public:
+  TableWriter(const zqx::ModelFile& file, const Selection& selection, std::FILE* out, std::string outputName)
+      : file_(file), selection_(selection), out_(out), outputName_(std::move(outputName)) {}
 
-  file.adviseSequentialReading();
-  const auto segments = static_cast<std::size_t>(file.segmentCount());
-  std::vector<float> values(static_cast<std::size_t>(file.layout().valuesPerRecord));
-  std::string timeText;
-  for (std::int32_t t = 1; t <= file.stepCount(); ++t) {
-    file.readStepValues(t, values);
-    timeText.clear();
-    appendNumber(timeText, file.stepTime(t));
-    for (std::size_t s = 0; s < segments; ++s) {
-      text += timeText;
-      text.push_back(',');
-      text += std::to_string(s + 1);
-      for (std::size_t index = s; index < values.size(); index += segments) {
-        text.push_back(',');
-        appendNumber(text, values[index]);
+  void write() {
+    text_ = "time,segment";
+    for (const NumberRange& range : selection_.variables) {
+      for (std::int64_t v = range.first; v <= range.last; ++v) {
+        text_.push_back(',');
+        appendCsvField(text_, trimmedVariableName(file_, static_cast<std::int32_t>(v)));
+        flushIfFull();
       }
-      text.push_back('\n');
-      if (text.size() >= FlushBytes) {
-        writeOut(out, text, outputName);
-        text.clear();
+    }
+    text_.push_back('\n');
+    if (selection_.stepCount() == 0) return finish();
+
+    const auto valuesPerStep = file_.layout().valuesPerRecord;
+    const bool wholeSteps = valuesPerStep <= ValueBudget;
+    const std::uint64_t variables = static_cast<std::uint64_t>(selection_.variableCount());
+    const std::uint64_t blockSegments = wholeSteps ? 0 : std::max<std::uint64_t>(1, ValueBudget / std::max<std::uint64_t>(1, variables));
+    allocateFor(values_, wholeSteps ? valuesPerStep : blockSegments * variables, "one step's values");
+    if (wholeSteps) file_.adviseSequentialReading();
+    for (std::int64_t t = selection_.steps.first; t <= selection_.steps.last; ++t) {
+      const auto step = static_cast<std::int32_t>(t);
+      timeText_.clear();
+      appendNumber(timeText_, file_.stepTime(step));
+      // A file cut or replaced while it is read ends the export with an error, not with wrong values.
+      file_.verifyUnchanged();
+      if (wholeSteps) file_.readStepValues(step, values_);
+      for (const NumberRange& segments : selection_.segments) {
+        for (std::int64_t first = segments.first; first <= segments.last;) {
+          const std::int64_t count =
+              wholeSteps ? segments.size() : std::min<std::int64_t>(static_cast<std::int64_t>(blockSegments), segments.last - first + 1);
+          if (!wholeSteps) readSegmentBlock(step, static_cast<std::int32_t>(first), static_cast<std::int32_t>(count));
+          writeRows(first, count, wholeSteps);
+          first += count;
+        }
+      }
+    }
+    finish();
+  }
+
+ private:
+  // The selected variables' values of `count` segments from `first`, variable after variable.
+  void readSegmentBlock(std::int32_t step, std::int32_t first, std::int32_t count) {
+    std::size_t at = 0;
+    for (const NumberRange& range : selection_.variables) {
+      for (std::int64_t v = range.first; v <= range.last; ++v) {
+        file_.readBlock(static_cast<std::int32_t>(v), first, count, step, 1,
+                  std::span<float>(values_).subspan(at, static_cast<std::size_t>(count)));
+        at += static_cast<std::size_t>(count);
       }
     }
   }
-  writeOut(out, text, outputName);
+
+  void writeRows(std::int64_t first, std::int64_t count, bool wholeSteps) {
+    const auto segmentsInFile = static_cast<std::size_t>(file_.segmentCount());
+    for (std::int64_t i = 0; i < count; ++i) {
+      const std::int64_t segment = first + i;
+      text_ += timeText_;
+      text_.push_back(',');
+      text_ += std::to_string(segment);
+      std::size_t column = 0;
+      for (const NumberRange& range : selection_.variables) {
+        for (std::int64_t v = range.first; v <= range.last; ++v, ++column) {
+          const std::size_t index = wholeSteps
+                                        ? static_cast<std::size_t>(v - 1) * segmentsInFile + static_cast<std::size_t>(segment - 1)
+                                        : column * static_cast<std::size_t>(count) + static_cast<std::size_t>(i);
+          text_.push_back(',');
+          appendNumber(text_, values_[index]);
+          flushIfFull();
+        }
+      }
+      text_.push_back('\n');
+      flushIfFull();
+    }
+  }
+
+  void flushIfFull() {
+    if (text_.size() < FlushBytes) return;
+    writeOut(out_, text_, outputName_);
+    text_.clear();
+  }
+
+  void finish() {
+    writeOut(out_, text_, outputName_);
+    text_.clear();
+  }
+
+  const zqx::ModelFile& file_;
+  const Selection& selection_;
+  std::FILE* out_;
+  std::string outputName_;
+  std::string text_;
+  std::string timeText_;
+  std::vector<float> values_;
+};
+
+NetcdfOptions netcdfOptions(const CommandLine& commandLine, const std::vector<std::string>& arguments) {
+  NetcdfOptions options;
+  options.classic = commandLine.flag("classic");
+  if (const std::optional<std::string> level = commandLine.option("deflate")) {
+    options.deflateLevel = parseCountOption("deflate", *level);
+    if (options.deflateLevel < 1 || options.deflateLevel > 9) throw UsageError("--deflate takes a level from 1 to 9");
+    if (options.classic) throw UsageError("--classic files cannot be compressed: give --deflate or --classic");
+  }
+  options.commandText = "zqx export";
+  for (const std::string& argument : arguments) options.commandText += " " + argument;
+  return options;
 }
 
 }  // namespace
@@ -87,9 +183,15 @@ int runExport(std::span<const std::string> arguments) {
     return 0;
   }
   if (commandLine.operands.size() != 1) throw UsageError("needs exactly one FILE");
+  const bool netcdf = commandLine.flag("netcdf");
+  if (!netcdf && (commandLine.flag("classic") || commandLine.option("deflate"))) {
+    throw UsageError("--classic and --deflate go with --netcdf");
+  }
+  std::optional<NetcdfOptions> netcdfSettings;
+  if (netcdf) netcdfSettings = netcdfOptions(commandLine, {arguments.begin(), arguments.end()});
   const std::optional<std::string> output = commandLine.option("output");
-  std::optional<PendingOutput> pending;
-  if (output) pending.emplace(*output);
+  if (netcdf && !output) throw UsageError("--netcdf needs the output file: -o FILE.nc");
+  PendingOutput pending(output.value_or("-"));
 
   const zqx::ModelFile file = [&] {
     try {
@@ -98,22 +200,21 @@ int runExport(std::span<const std::string> arguments) {
       throw CommandError(error.what());
     }
   }();
+  const Selection selection = selectFrom(file, commandLine);
 
-  if (!pending) {
-    writeTable(file, stdout, "standard output");
-    if (std::fflush(stdout) != 0) throw CommandError(std::string("cannot write standard output: ") + std::strerror(errno));
+  if (netcdf) {
+    writeNetcdf(file, commandLine.operands[0], selection, *netcdfSettings, pending);
     return 0;
   }
-  std::FILE* out = std::fopen(pending->temporaryPath().c_str(), "wb");
-  if (out == nullptr) throw CommandError("cannot create " + *output + ": " + std::strerror(errno));
+  const std::string outputName = pending.name() == "-" ? "standard output" : pending.name();
+  std::FILE* out = pending.open();
   try {
-    writeTable(file, out, *output);
+    TableWriter(file, selection, out, outputName).write();
   } catch (...) {
-    std::fclose(out);
+    if (out != stdout) std::fclose(out);
     throw;
   }
-  if (std::fclose(out) != 0) throw CommandError("cannot write " + *output + ": " + std::strerror(errno));
-  pending->commit();
+  pending.commit(out);
   return 0;
 }
 

@@ -1,5 +1,7 @@
 // zqx import: a ZQX file from a tidy CSV table, checked row by row.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -8,6 +10,7 @@
 #include "command-line.h"
 #include "commands.h"
 #include "csv-reader.h"
+#include "netcdf-import.h"
 #include "number-text.h"
 #include "pending-output.h"
 #include "reference-date.h"
@@ -18,7 +21,10 @@ namespace zqxtool {
 namespace {
 
 constexpr const char* ImportHelp =
-    "Usage: zqx import CSV -o FILE [--reference-date YYYY-MM-DD]\n"
+    "Usage: zqx import INPUT -o FILE [--reference-date YYYY-MM-DD]\n"
+    "       [--variables NAMES] [--time-dim NAME] [--segment-dim NAME]\n"
+    "\n"
+    "INPUT is a CSV table, '-' for a CSV table on standard input, or a netCDF file.\n"
     "\n"
     "Builds a ZQX file from a CSV table with the header 'time,segment,NAME1,NAME2,...'\n"
     "and one row per step and segment:\n"
@@ -28,16 +34,44 @@ constexpr const char* ImportHelp =
     "  - one value per variable, a number that fits a 32-bit float (nan and inf allowed).\n"
     "Steps come in increasing time. Names are at most 30 bytes; fields may be quoted.\n"
     "Blank lines are skipped. A bad row is reported with its line number, and no file\n"
-    "is left under the output name unless the whole table was read.\n"
+    "is left under the output name unless the whole table was read. A field is at\n"
+    "most 1 MiB.\n"
+    "\n"
+    "From a netCDF file (CF conventions): the time dimension is the unlimited one,\n"
+    "or the one named 'time'; the segments are the other dimension of the float and\n"
+    "double variables over (time, X). Each such variable becomes a ZQX variable,\n"
+    "named by its name and described by its long_name; values equal to _FillValue or\n"
+    "missing_value become NaN. Times are converted from their units (days, hours,\n"
+    "minutes or seconds since a date; standard calendar) to days since the reference\n"
+    "date, which is the date of the units unless -r is given. Variables that a ZQX\n"
+    "file cannot hold (other dimensions, other types, names over 30 bytes) are\n"
+    "skipped with a message naming them.\n"
     "\n"
     "Options:\n"
     "  -o, --output FILE              the ZQX file to write (required)\n"
-    "  -r, --reference-date DATE      YYYY-MM-DD or 'YYYY-MM-DD HH:MM:SS' (default 2000-01-01)\n";
+    "  -r, --reference-date DATE      YYYY-MM-DD or 'YYYY-MM-DD HH:MM:SS' (CSV default 2000-01-01)\n"
+    "      --variables NAMES          netCDF: only these variables, comma-separated\n"
+    "      --time-dim NAME            netCDF: the dimension of the steps\n"
+    "      --segment-dim NAME         netCDF: the dimension of the segments\n";
 
 // The output is renamed into place only when complete, so steps are collected and written in large blocks.
 constexpr zqx::WriterOptions BufferedWriting{4 << 20};
 
-constexpr KnownOption ImportOptions[] = {{"output", 'o'}, {"reference-date", 'r'}};
+constexpr KnownOption ImportOptions[] = {{"output", 'o'},   {"reference-date", 'r'}, {"variables", 0},
+                                         {"time-dim", 0}, {"segment-dim", 0}};
+
+// The first bytes of the netCDF formats: classic, 64-bit offset, CDF-5, and HDF5 (netCDF-4).
+bool isNetcdfFile(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  unsigned char bytes[8] = {};
+  const std::size_t got = std::fread(bytes, 1, sizeof bytes, file);
+  std::fclose(file);
+  const bool classic = got >= 4 && bytes[0] == 'C' && bytes[1] == 'D' && bytes[2] == 'F' &&
+                       (bytes[3] == 1 || bytes[3] == 2 || bytes[3] == 5);
+  constexpr unsigned char Hdf5[8] = {0x89, 'H', 'D', 'F', '\r', '\n', 0x1A, '\n'};
+  return classic || (got == 8 && std::equal(bytes, bytes + 8, Hdf5));
+}
 
 std::string trimmed(const std::string& text) {
   const std::size_t first = text.find_first_not_of(" \t");
@@ -197,17 +231,32 @@ int runImport(std::span<const std::string> arguments) {
     std::cout << ImportHelp;
     return 0;
   }
-  if (commandLine.operands.size() != 1) throw UsageError("needs exactly one CSV file");
+  if (commandLine.operands.size() != 1) throw UsageError("needs exactly one INPUT");
   const std::optional<std::string> output = commandLine.option("output");
   if (!output) throw UsageError("needs the output file: -o FILE");
   const std::optional<std::string> dateText = commandLine.option("reference-date");
-  const zqx::DateTime referenceDate = dateText ? parseReferenceDate(*dateText) : DefaultReferenceDate;
+  const std::optional<zqx::DateTime> givenDate =
+      dateText ? std::optional<zqx::DateTime>(parseReferenceDate(*dateText)) : std::nullopt;
 
   const std::string& input = commandLine.operands[0];
-  CsvReader reader(input);
   PendingOutput pending(*output);
+  pending.requireRegularFile("a ZQX file is written with seeks");
+  if (input != "-" && isNetcdfFile(input)) {
+    NetcdfImportOptions options;
+    options.referenceDate = givenDate;
+    options.variables = commandLine.option("variables");
+    options.timeDimension = commandLine.option("time-dim");
+    options.segmentDimension = commandLine.option("segment-dim");
+    importNetcdf(input, options, pending);
+    return 0;
+  }
+  for (const char* netcdfOnly : {"variables", "time-dim", "segment-dim"}) {
+    if (commandLine.option(netcdfOnly)) throw UsageError(std::string("--") + netcdfOnly + " goes with a netCDF input");
+  }
+  const std::string inputName = input == "-" ? "standard input" : input;
+  CsvReader reader(input);
   try {
-    TableImporter(reader, input, pending.temporaryPath(), referenceDate).run();
+    TableImporter(reader, inputName, pending.temporaryPath(), givenDate.value_or(DefaultReferenceDate)).run();
   } catch (const zqx::WriteError& error) {
     throw CommandError("cannot write " + *output + ": " + error.what());
   }

@@ -1,28 +1,87 @@
-// Temporary name, then rename.
+// Temporary name then rename, or a direct write to a stream that must not be replaced.
 #include "pending-output.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "command-line.h"
 
 namespace zqxtool {
 
-PendingOutput::PendingOutput(const std::filesystem::path& finalPath) : finalPath_(finalPath) {
-  if (finalPath.filename().empty()) throw UsageError("'" + finalPath.string() + "' is not a file name");
-  temporaryPath_ = finalPath;
-  temporaryPath_.replace_filename("." + finalPath.filename().string() + ".partial-" + std::to_string(::getpid()));
+namespace {
+
+namespace fs = std::filesystem;
+
+// Follows a chain of symbolic links to the name they finally point at, which
+// may not exist yet (a dangling link creates the file it names).
+fs::path followLinks(fs::path path, const std::string& name) {
+  for (int hops = 0;; ++hops) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    if (hops == 40) throw CommandError("cannot write " + name + ": too many levels of symbolic links");
+    std::error_code error;
+    const fs::path target = fs::read_symlink(path, error);
+    if (error) throw CommandError("cannot write " + name + ": " + error.message());
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+}
+
+}  // namespace
+
+PendingOutput::PendingOutput(const std::string& name) : name_(name) {
+  if (name == "-") {
+    stream_ = standardOutput_ = true;
+    return;
+  }
+  finalPath_ = followLinks(name, name);
+  struct stat status {};
+  if (::stat(finalPath_.c_str(), &status) == 0) {
+    if (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode)) {
+      stream_ = true;
+      return;
+    }
+    if (!S_ISREG(status.st_mode)) throw CommandError("cannot write " + name + ": it exists and is not a regular file");
+  }
+  if (finalPath_.filename().empty()) throw UsageError("'" + name + "' is not a file name");
+  temporaryPath_ = finalPath_;
+  temporaryPath_.replace_filename("." + finalPath_.filename().string() + ".partial-" + std::to_string(::getpid()));
 }
 
 PendingOutput::~PendingOutput() {
-  if (!committed_) {
+  if (!committed_ && !temporaryPath_.empty()) {
     std::error_code ignored;
-    std::filesystem::remove(temporaryPath_, ignored);
+    fs::remove(temporaryPath_, ignored);
   }
+}
+
+void PendingOutput::requireRegularFile(const std::string& why) const {
+  if (!stream_) return;
+  throw CommandError("cannot write " + (standardOutput_ ? std::string("standard output") : name_) +
+                     ": it is not a regular file, and " + why);
+}
+
+std::FILE* PendingOutput::open() {
+  if (standardOutput_) return stdout;
+  const fs::path& path = stream_ ? finalPath_ : temporaryPath_;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) throw CommandError("cannot create " + name_ + ": " + std::strerror(errno));
+  return file;
+}
+
+void PendingOutput::commit(std::FILE* written) {
+  const bool failed = standardOutput_ ? std::fflush(written) != 0 : std::fclose(written) != 0;
+  if (failed) {
+    throw CommandError("cannot write " + (standardOutput_ ? std::string("standard output") : name_) + ": " +
+                       std::strerror(errno));
+  }
+  if (stream_) {
+    committed_ = true;
+    return;
+  }
+  commit();
 }
 
 void PendingOutput::commit() {

@@ -28,7 +28,7 @@ std::int32_t daysInMonth(std::int32_t year, std::int32_t month) {
 
 }  // namespace
 
-zqx::DateTime parseReferenceDate(std::string_view text) {
+std::optional<zqx::DateTime> parseDateTime(std::string_view text) {
   zqx::DateTime date;
   bool ok = (text.size() == 10 || text.size() == 19) && readDigits(text, 0, 4, date.year) && text[4] == '-' &&
             readDigits(text, 5, 2, date.month) && text[7] == '-' && readDigits(text, 8, 2, date.day);
@@ -38,11 +38,17 @@ zqx::DateTime parseReferenceDate(std::string_view text) {
   }
   ok = ok && date.month >= 1 && date.month <= 12 && date.day >= 1 && date.day <= daysInMonth(date.year, date.month) &&
        date.hour <= 23 && date.minute <= 59 && date.second <= 59;
-  if (!ok) {
+  if (!ok) return std::nullopt;
+  return date;
+}
+
+zqx::DateTime parseReferenceDate(std::string_view text) {
+  const std::optional<zqx::DateTime> date = parseDateTime(text);
+  if (!date) {
     throw UsageError("--reference-date takes a date YYYY-MM-DD, optionally with a time HH:MM:SS, not '" +
                      std::string(text) + "'");
   }
-  return date;
+  return *date;
 }
 
 }  // namespace zqxtool

@@ -1,0 +1,392 @@
+// The netCDF export: dimensions time (unlimited) and segment, their coordinate
+// variables, and one float variable over (time, segment) per ZQX variable,
+// written in slabs of whole chunks, one variable at a time.
+#include "netcdf-export.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <set>
+#include <vector>
+
+#include "allocation.h"
+#include "civil-days.h"
+#include "netcdf-file.h"
+
+namespace zqxtool {
+
+namespace {
+
+// Values in one chunk: 256 KiB, square in (time, segment) where the counts allow,
+// so reading a whole series and reading a whole step each touch few chunks.
+constexpr std::uint64_t ChunkValues = 1 << 16;
+// Values held at once: whole records, or one variable's slab.
+constexpr std::uint64_t ValueBudget = 1 << 24;
+
+// Letters, digits and '_', beginning with a letter; made unique with the ZQX index.
+std::string netcdfName(const std::string& zqxName, std::int32_t index, std::set<std::string>& used) {
+  std::string name;
+  for (char c : zqxName) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    name.push_back(plain ? c : '_');
+  }
+  if (name.empty()) name = "variable_" + std::to_string(index);
+  if (!std::isalpha(static_cast<unsigned char>(name[0]))) name = "v" + name;
+  if (used.contains(name)) name += "_" + std::to_string(index);
+  while (used.contains(name)) name += "_";
+  used.insert(name);
+  return name;
+}
+
+std::string twoDigits(std::int32_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+std::string dateText(const zqx::DateTime& date) {
+  char year[16];
+  std::snprintf(year, sizeof year, "%04d", date.year);
+  return std::string(year) + "-" + twoDigits(date.month) + "-" + twoDigits(date.day);
+}
+
+std::string nowUtc() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return text;
+}
+
+class NetcdfWriter {
+  struct Column {
+    std::int32_t zqxIndex;
+    int netcdfId;
+  };
+
+ public:
+  NetcdfWriter(const zqx::ModelFile& file, const Selection& selection, const NetcdfOptions& options,
+               std::string outputName)
+      : file_(file), selection_(selection), options_(options), outputName_(std::move(outputName)) {}
+
+  void write(const std::filesystem::path& path, const std::string& inputName) {
+    const int mode = NC_CLOBBER | (options_.classic ? NC_64BIT_OFFSET : NC_NETCDF4);
+    checkNetcdf(nc_create(path.c_str(), mode, nc_.handle()), "cannot create " + outputName_);
+    int oldFill = 0;
+    // Every value is written, so the library need not write fill values first.
+    check(nc_set_fill(nc_.id(), NC_NOFILL, &oldFill));
+    define(inputName);
+    check(nc_enddef(nc_.id()));
+    writeSegments();
+    writeTimesAndValues();
+    nc_.close(outputName_);
+  }
+
+ private:
+  void check(int status) { checkNetcdf(status, "cannot write " + outputName_); }
+
+  void text(int variable, const char* name, const std::string& value) {
+    check(nc_put_att_text(nc_.id(), variable, name, value.size(), value.data()));
+  }
+
+  void define(const std::string& inputName) {
+    const int id = nc_.id();
+    const auto segments = static_cast<std::size_t>(selection_.segmentCount());
+    check(nc_def_dim(id, "time", NC_UNLIMITED, &timeDim_));
+    // A length of 0 defines an unlimited dimension: netCDF has no empty fixed
+    // one. netCDF-4 allows a second unlimited dimension; netCDF-3 does not.
+    if (segments == 0 && options_.classic) {
+      throw CommandError("no segments to write: the classic format cannot hold an empty segment dimension");
+    }
+    check(nc_def_dim(id, "segment", segments, &segmentDim_));
+
+    const zqx::DateTime& reference = file_.referenceDate();
+    if (!isCalendarDate(reference.year, reference.month, reference.day)) {
+      throw CommandError("the reference date of " + inputName + " (" + std::to_string(reference.year) + "-" +
+                         std::to_string(reference.month) + "-" + std::to_string(reference.day) +
+                         ") is not a calendar date, so the times cannot be given CF units");
+    }
+    text(NC_GLOBAL, "Conventions", "CF-1.8");
+    text(NC_GLOBAL, "title", "ZQX model output " + std::filesystem::path(inputName).filename().string());
+    text(NC_GLOBAL, "history", nowUtc() + " " + options_.commandText);
+    text(NC_GLOBAL, "source", "ZQX file " + inputName + ": " + std::to_string(file_.segmentCount()) + " segments, " +
+                                  std::to_string(file_.variableCount()) + " variables, " +
+                                  std::to_string(file_.stepCount()) + " steps");
+    // Model times count from 00:00 of the reference date; its clock time is kept apart.
+    text(NC_GLOBAL, "zqx_reference_time",
+         twoDigits(reference.hour) + ":" + twoDigits(reference.minute) + ":" + twoDigits(reference.second));
+    if (selection_.allSteps(file_)) {
+      const double start = file_.startTime(), end = file_.endTime();
+      check(nc_put_att_double(id, NC_GLOBAL, "zqx_start_time", NC_DOUBLE, 1, &start));
+      check(nc_put_att_double(id, NC_GLOBAL, "zqx_end_time", NC_DOUBLE, 1, &end));
+    }
+
+    check(nc_def_var(id, "time", NC_DOUBLE, 1, &timeDim_, &timeVar_));
+    text(timeVar_, "standard_name", "time");
+    text(timeVar_, "long_name", "time");
+    text(timeVar_, "units", "days since " + dateText(reference) + " 00:00:00");
+    text(timeVar_, "calendar", "standard");
+    text(timeVar_, "axis", "T");
+    check(nc_def_var(id, "segment", NC_INT, 1, &segmentDim_, &segmentVar_));
+    text(segmentVar_, "long_name", "segment number");
+    if (!options_.classic) {
+      const std::size_t timeChunk = 1 << 14;
+      check(nc_def_var_chunking(id, timeVar_, NC_CHUNKED, &timeChunk));
+    }
+
+    chooseChunks(segments);
+    std::set<std::string> used{"time", "segment"};
+    const int dims[2] = {timeDim_, segmentDim_};
+    for (const NumberRange& range : selection_.variables) {
+      for (std::int64_t v = range.first; v <= range.last; ++v) {
+        const auto index = static_cast<std::int32_t>(v);
+        const std::string zqxName = trimmedVariableName(file_, index);
+        std::string description = file_.variableDescription(index).str();
+        description.erase(description.find_last_not_of(' ') + 1);
+        int variable = 0;
+        check(nc_def_var(id, netcdfName(zqxName, index, used).c_str(), NC_FLOAT, 2, dims, &variable));
+        text(variable, "long_name", description.empty() ? zqxName : description);
+        text(variable, "zqx_name", zqxName);
+        check(nc_put_att_int(id, variable, "zqx_index", NC_INT, 1, &index));
+        if (!options_.classic) {
+          const std::size_t chunks[2] = {chunkSteps_, chunkSegments_};
+          check(nc_def_var_chunking(id, variable, NC_CHUNKED, chunks));
+          if (options_.deflateLevel > 0) check(nc_def_var_deflate(id, variable, 1, 1, options_.deflateLevel));
+          // Every chunk is written whole and never read again: a cache would only add copies.
+          check(nc_set_var_chunk_cache(id, variable, 0, 0, 0.75f));
+        }
+        variables_.push_back({index, variable});
+      }
+    }
+  }
+
+  // Near-square chunks of about ChunkValues values, evened out so that the
+  // last chunk along each dimension is not mostly empty.
+  void chooseChunks(std::size_t segments) {
+    const auto evenly = [](std::uint64_t total, std::uint64_t most) {
+      const std::uint64_t pieces = (total + most - 1) / most;
+      return (total + pieces - 1) / pieces;
+    };
+    const std::uint64_t steps = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(selection_.stepCount()));
+    const auto side = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(ChunkValues)));
+    const std::uint64_t segmentSide = evenly(std::max<std::uint64_t>(1, segments), side);
+    chunkSegments_ = static_cast<std::size_t>(segmentSide);
+    chunkSteps_ = static_cast<std::size_t>(evenly(steps, std::max<std::uint64_t>(1, ChunkValues / segmentSide)));
+  }
+
+  void writeSegments() {
+    std::vector<int> numbers;
+    std::size_t at = 0;
+    for (const NumberRange& range : selection_.segments) {
+      for (std::int64_t first = range.first; first <= range.last;) {
+        const std::int64_t count = std::min<std::int64_t>(1 << 20, range.last - first + 1);
+        numbers.resize(static_cast<std::size_t>(count));
+        for (std::int64_t i = 0; i < count; ++i) numbers[static_cast<std::size_t>(i)] = static_cast<int>(first + i);
+        const std::size_t start = at, size = numbers.size();
+        check(nc_put_vara_int(nc_.id(), segmentVar_, &start, &size, numbers.data()));
+        at += size;
+        first += count;
+      }
+    }
+  }
+
+  // Steps in blocks of one chunk's height. Where a block of whole records fits
+  // the budget and the selection is a good part of them, the records are read
+  // whole; otherwise each variable's slab is read in segment ranges.
+  void writeTimesAndValues() {
+    const std::int64_t steps = selection_.stepCount();
+    if (steps == 0) return;
+    const std::uint64_t record = file_.layout().valuesPerRecord;
+    const std::uint64_t segments = static_cast<std::uint64_t>(selection_.segmentCount());
+    const std::uint64_t selected = segments * variables_.size();
+    std::uint64_t blockSteps = chunkSteps_;
+    wholeRecords_ = record > 0 && blockSteps * record <= ValueBudget && selected * 4 >= record;
+    if (!wholeRecords_) {
+      // One variable's slab of whole chunks must fit: fewer steps per block if not.
+      blockSteps = std::clamp<std::uint64_t>(ValueBudget / std::max<std::uint64_t>(1, segments), 1, blockSteps);
+    }
+    allocateFor(times_, blockSteps, "the step times of one block");
+    if (wholeRecords_) {
+      allocateFor(records_, blockSteps * record, "one block of step records");
+      file_.adviseSequentialReading();
+    }
+    // netCDF-4: one chunk's width, so that the library writes each chunk
+    // straight from the slab. The classic format has no chunks: as many
+    // segments as the budget allows, so that each write covers long runs.
+    slabSegments_ = options_.classic
+                        ? static_cast<std::size_t>(std::clamp<std::uint64_t>(ValueBudget / blockSteps, 1, std::max<std::uint64_t>(segments, 1)))
+                        : chunkSegments_;
+    allocateFor(slab_, blockSteps * slabSegments_, "one slab of values");
+
+    for (std::int64_t done = 0; done < steps;) {
+      const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(static_cast<std::int64_t>(blockSteps), steps - done));
+      const auto firstStep = static_cast<std::int32_t>(selection_.steps.first + done);
+      file_.readStepTimes(firstStep, count, std::span<double>(times_).first(static_cast<std::size_t>(count)));
+      const std::size_t start = static_cast<std::size_t>(done), size = static_cast<std::size_t>(count);
+      check(nc_put_vara_double(nc_.id(), timeVar_, &start, &size, times_.data()));
+      // A file cut or replaced while it is read ends the export with an error, not with wrong values.
+      file_.verifyUnchanged();
+      if (wholeRecords_) {
+        for (std::int32_t i = 0; i < count; ++i) {
+          file_.readStepValues(firstStep + i, std::span<float>(records_).subspan(static_cast<std::size_t>(i) * record, record));
+        }
+      }
+      for (const Column& column : variables_) writeBlock(column, firstStep, count, static_cast<std::size_t>(done));
+      done += count;
+    }
+  }
+
+  struct Piece {
+    std::int32_t first;  // file segment number
+    std::size_t count;
+  };
+
+  // One variable's values of `count` steps, in slabs of whole chunks that fit the budget.
+  void writeBlock(const Column& column, std::int32_t firstStep, std::int32_t count, std::size_t timeIndex) {
+    const std::size_t rows = static_cast<std::size_t>(count);
+    const std::size_t slabSegments = slabSegments_;
+    std::size_t written = 0;  // segment index in the netCDF file
+    std::vector<Piece>& pieces = pieces_;
+    pieces.clear();
+    std::size_t width = 0;
+    const auto flush = [&] {
+      if (width == 0) return;
+      std::size_t column0 = 0;
+      for (const Piece& piece : pieces) {
+        copyPiece(column.zqxIndex, piece, firstStep, rows, column0, width);
+        column0 += piece.count;
+      }
+      const std::size_t start[2] = {timeIndex, written};
+      const std::size_t size[2] = {rows, width};
+      check(nc_put_vara_float(nc_.id(), column.netcdfId, start, size, slab_.data()));
+      written += width;
+      width = 0;
+      pieces.clear();
+    };
+    for (const NumberRange& range : selection_.segments) {
+      for (std::int64_t first = range.first; first <= range.last;) {
+        const auto piece = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(slabSegments - width), range.last - first + 1));
+        pieces.push_back({static_cast<std::int32_t>(first), piece});
+        width += piece;
+        first += static_cast<std::int64_t>(piece);
+        if (width == slabSegments) flush();
+      }
+    }
+    flush();
+  }
+
+  // Copies one piece of segments, every step of the block, into slab columns from `column0`.
+  void copyPiece(std::int32_t variable, const Piece& piece, std::int32_t firstStep, std::size_t rows,
+                 std::size_t column0, std::size_t width) {
+    if (wholeRecords_) {
+      const std::uint64_t record = file_.layout().valuesPerRecord;
+      const std::size_t offset = static_cast<std::size_t>(variable - 1) * static_cast<std::size_t>(file_.segmentCount()) +
+                                 static_cast<std::size_t>(piece.first - 1);
+      for (std::size_t i = 0; i < rows; ++i) {
+        const float* from = records_.data() + i * record + offset;
+        std::copy(from, from + piece.count, slab_.data() + i * width + column0);
+      }
+      return;
+    }
+    if (width == piece.count) {  // the slab is this piece: read straight into it
+      file_.readBlock(variable, piece.first, static_cast<std::int32_t>(piece.count), firstStep,
+                static_cast<std::int32_t>(rows), std::span<float>(slab_).first(rows * width));
+      return;
+    }
+    allocateFor(pieceValues_, rows * piece.count, "one variable's block of values");
+    file_.readBlock(variable, piece.first, static_cast<std::int32_t>(piece.count), firstStep,
+              static_cast<std::int32_t>(rows), pieceValues_);
+    for (std::size_t i = 0; i < rows; ++i) {
+      const float* from = pieceValues_.data() + i * piece.count;
+      std::copy(from, from + piece.count, slab_.data() + i * width + column0);
+    }
+  }
+
+  const zqx::ModelFile& file_;
+  const Selection& selection_;
+  const NetcdfOptions& options_;
+  std::string outputName_;
+  NetcdfFile nc_;
+  int timeDim_ = 0, segmentDim_ = 0, timeVar_ = 0, segmentVar_ = 0;
+  std::size_t chunkSteps_ = 1, chunkSegments_ = 1;
+  std::size_t slabSegments_ = 1;  // segments written per call
+  std::vector<Column> variables_;
+  bool wholeRecords_ = false;
+  std::vector<double> times_;
+  std::vector<float> records_;
+  std::vector<float> slab_;
+  std::vector<Piece> pieces_;
+  std::vector<float> pieceValues_;
+};
+
+// A netCDF file is written with seeks, so a stream gets it from a temporary
+// file once it is complete.
+void copyToStream(const std::filesystem::path& from, std::FILE* to, const std::string& outputName) {
+  std::FILE* in = std::fopen(from.c_str(), "rb");
+  if (in == nullptr) throw CommandError("cannot read back " + from.string() + ": " + std::strerror(errno));
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
+    if (got == 0) break;
+    if (std::fwrite(buffer.data(), 1, got, to) != got) {
+      const int error = errno;
+      std::fclose(in);
+      throw CommandError("cannot write " + outputName + ": " + std::strerror(error));
+    }
+  }
+  const bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  if (failed) throw CommandError("cannot read back " + from.string());
+}
+
+class TemporaryFile {
+ public:
+  TemporaryFile() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zqx-export-XXXXXX").string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) throw CommandError("cannot create a temporary file: " + std::string(std::strerror(errno)));
+    ::close(fd);
+    path_ = pattern;
+  }
+  ~TemporaryFile() {
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace
+
+void writeNetcdf(const zqx::ModelFile& file, const std::string& inputName, const Selection& selection,
+                 const NetcdfOptions& options, PendingOutput& output) {
+  const std::string outputName = output.name() == "-" ? std::string("standard output") : output.name();
+  if (!output.isStream()) {
+    NetcdfWriter(file, selection, options, outputName).write(output.temporaryPath(), inputName);
+    output.commit();
+    return;
+  }
+  const TemporaryFile built;
+  NetcdfWriter(file, selection, options, outputName).write(built.path(), inputName);
+  std::FILE* out = output.open();
+  try {
+    copyToStream(built.path(), out, outputName);
+  } catch (...) {
+    if (out != stdout) std::fclose(out);
+    throw;
+  }
+  output.commit(out);
+}
+
+}  // namespace zqxtool
