@@ -44,7 +44,8 @@ void writeOut(std::FILE* out, const std::string& text, const std::string& output
 void writeTable(const zqx::ModelFile& file, std::FILE* out, const std::string& outputName) {
   std::string text = "time,segment";
   for (std::int32_t v = 1; v <= file.variableCount(); ++v) {
-    std::string_view name = file.variableName(v);
+    const zqx::TextField field = file.variableName(v);
+    const std::string_view name = field.view();
     const std::size_t last = name.find_last_not_of(' ');
     text.push_back(',');
     appendCsvField(text, name.substr(0, last == std::string_view::npos ? 0 : last + 1));

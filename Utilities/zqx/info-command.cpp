@@ -86,8 +86,8 @@ int runInfo(std::span<const std::string> arguments) {
     for (std::int32_t v = 1; v <= file.variableCount(); ++v) {
       char index[16];
       std::snprintf(index, sizeof index, "%5d", v);
-      out += std::string(index) + "  " + printable(file.variableName(v), true) + "  " +
-             printable(file.variableDescription(v), false) + "\n";
+      out += std::string(index) + "  " + printable(file.variableName(v).view(), true) + "  " +
+             printable(file.variableDescription(v).view(), false) + "\n";
     }
   }
   std::cout << out << std::flush;

@@ -108,7 +108,7 @@ TEST(ZqxTool, ExportThenImportKeepsEveryValueBitButNanPayloads) {
   ASSERT_EQ(zqx(dir, {"import", "a.csv", "-o", "b.zqx", "-r", "2000-01-01"}).exitStatus, 0);
   zqx::ModelFile a(dir / "a.zqx");
   zqx::ModelFile b(dir / "b.zqx");
-  EXPECT_EQ(b.variableName(1), a.variableName(1));
+  EXPECT_EQ(b.variableName(1).view(), a.variableName(1).view());
   for (std::int32_t t = 1; t <= 2; ++t) {
     EXPECT_EQ(bitsOf(b.stepTime(t)), bitsOf(a.stepTime(t)));
     for (std::int32_t v = 1; v <= 2; ++v) {
@@ -200,7 +200,7 @@ TEST(ZqxTool, SynthIsDeterministicAndPlausible) {
   EXPECT_EQ(file.segmentCount(), 7);
   EXPECT_EQ(file.variableCount(), 10);
   EXPECT_EQ(file.stepCount(), 50);
-  EXPECT_EQ(file.variableName(1).substr(0, 7), "VOLUME ");
+  EXPECT_EQ(file.variableName(1).view().substr(0, 7), "VOLUME ");
   EXPECT_EQ(file.stepTime(25), 1.0);  // hourly steps from 0
   for (std::int32_t t = 1; t <= 50; ++t) {
     for (std::int32_t s = 1; s <= 7; ++s) {

@@ -1,15 +1,18 @@
-// The reader: every validity rule checked at open, then positioned reads
-// through a block cache.
+// The reader: every validity rule checked at open, then positioned reads,
+// through a block cache for single values and straight into the caller's
+// array for blocks.
 #include "zqxread/model-file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <sys/uio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -26,6 +29,15 @@ constexpr std::size_t CacheBlocks = 1024;  // 4 MiB: every location of many step
 constexpr unsigned CacheIndexBits = 10;
 static_assert(CacheBlocks == std::size_t{1} << CacheIndexBits);
 constexpr std::uint64_t NoBlock = ~std::uint64_t{0};
+// A variable table up to this size is copied at the open (a million variables);
+// a larger one is read a name at a time, so no count makes the open allocate
+// without bound.
+constexpr std::uint64_t CopiedTableBytes = std::uint64_t{64} << 20;
+// Records whose wanted bytes lie at most this far apart are read together by
+// one scattered read, the bytes between them landing in a scratch area: one
+// system call costs about as much as copying this many bytes.
+constexpr std::uint64_t JoinedGapBytes = 32 * 1024;
+constexpr std::size_t MaxPiecesPerRead = 1024;  // the system's limit on one scattered read
 
 class FileDescriptor {
  public:
@@ -60,14 +72,32 @@ std::int64_t readAt(int fd, unsigned char* buffer, std::size_t count, std::uint6
   return static_cast<std::int64_t>(got);
 }
 
+// True when [first, first + count) lies within 1..total, all in 64 bits.
+bool holdsRange(std::int32_t first, std::int32_t count, std::int32_t total) {
+  return first >= 1 && count >= 0 && std::int64_t{first} - 1 + count <= total;
+}
+
+void requireSize(std::size_t given, std::uint64_t wanted) {
+  if (given != wanted) throw std::invalid_argument("array of the wrong size for the block read");
+}
+
+[[noreturn]] void throwReadFailure(int error) {
+  throw ReadError(std::string("cannot read the model-output file: ") + std::strerror(error), error);
+}
+
+[[noreturn]] void throwCutShort() {
+  throw ReadError("the model-output file became shorter than its counts while it was open");
+}
+
 }  // namespace
 
 // Direct-mapped by a multiplicative hash of the block number, so that the
 // regular strides of an extraction (one record, one variable apart) spread
-// over the whole cache.
+// over the whole cache. One lock serves every thread that reads single values.
 struct ModelFile::BlockCache {
-  std::vector<std::uint64_t> blockNumbers = std::vector<std::uint64_t>(CacheBlocks, NoBlock);
-  std::vector<unsigned char> bytes = std::vector<unsigned char>(CacheBlocks * BlockBytes);
+  std::mutex lock;
+  std::vector<std::uint64_t> blockNumbers;  // empty until the first value read
+  std::vector<unsigned char> bytes;
 
   static std::size_t slotOf(std::uint64_t block) {
     return static_cast<std::size_t>((block * 0x9E3779B97F4A7C15ull) >> (64 - CacheIndexBits));
@@ -117,22 +147,22 @@ ModelFile::ModelFile(const std::filesystem::path& path) {
                     describe(path, "file holds " + std::to_string(fileBytes) + " bytes, its counts need " +
                                        std::to_string(layout->dataEnd)));
   }
-  if (layout->dataOffset > SIZE_MAX) {
-    throw OpenError(OpenStatus::cannotOpen, describe(path, "too large for this process's address space"));
-  }
 
-  // The names are mapped, not copied: a table of millions of variables costs
-  // only the pages that are looked at.
-  const auto tableBytes = static_cast<std::size_t>(layout->dataOffset);
-  void* table = ::mmap(nullptr, tableBytes, PROT_READ, MAP_SHARED, fd.get(), 0);
-  if (table == MAP_FAILED) {
-    throw OpenError(OpenStatus::cannotOpen, describe(path, std::string("cannot map: ") + std::strerror(errno)));
+  // The names are copied, not mapped: a file cut later must not turn a name
+  // lookup into a bus error.
+  const std::uint64_t tableBytes = layout->dataOffset - HeaderBytes;
+  if (tableBytes <= CopiedTableBytes) {
+    table_.resize(static_cast<std::size_t>(tableBytes));
+    if (readAt(fd.get(), reinterpret_cast<unsigned char*>(table_.data()), table_.size(), HeaderBytes) !=
+        static_cast<std::int64_t>(table_.size())) {
+      throw OpenError(OpenStatus::cannotOpen, describe(path, "the variable table cannot be read"));
+    }
   }
   header_ = header;
   layout_ = *layout;
+  headerBytes_ = headerBytes;
+  cache_ = std::make_unique<BlockCache>();
   fd_ = fd.release();
-  table_ = static_cast<const unsigned char*>(table);
-  tableBytes_ = tableBytes;
 }
 
 ModelFile::~ModelFile() { release(); }
@@ -141,8 +171,8 @@ ModelFile::ModelFile(ModelFile&& other) noexcept
     : header_(other.header_),
       layout_(other.layout_),
       fd_(std::exchange(other.fd_, -1)),
-      table_(std::exchange(other.table_, nullptr)),
-      tableBytes_(std::exchange(other.tableBytes_, 0)),
+      headerBytes_(other.headerBytes_),
+      table_(std::move(other.table_)),
       cache_(std::move(other.cache_)) {}
 
 ModelFile& ModelFile::operator=(ModelFile&& other) noexcept {
@@ -151,41 +181,45 @@ ModelFile& ModelFile::operator=(ModelFile&& other) noexcept {
     header_ = other.header_;
     layout_ = other.layout_;
     fd_ = std::exchange(other.fd_, -1);
-    table_ = std::exchange(other.table_, nullptr);
-    tableBytes_ = std::exchange(other.tableBytes_, 0);
+    headerBytes_ = other.headerBytes_;
+    table_ = std::move(other.table_);
     cache_ = std::move(other.cache_);
   }
   return *this;
 }
 
 void ModelFile::release() noexcept {
-  if (table_ != nullptr) ::munmap(const_cast<unsigned char*>(table_), tableBytes_);
   if (fd_ >= 0) ::close(fd_);
-  table_ = nullptr;
-  tableBytes_ = 0;
   fd_ = -1;
+  table_.clear();
   cache_.reset();
 }
 
-std::string_view ModelFile::variableName(std::int32_t variable) const {
-  if (!holdsVariable(variable)) throw std::out_of_range("variable number not in the file");
-  const std::uint64_t offset = HeaderBytes + VariableEntryBytes * static_cast<std::uint64_t>(variable - 1);
-  return {reinterpret_cast<const char*>(table_ + offset), TextFieldBytes};
+TextField ModelFile::readTextField(std::uint64_t offset) const {
+  TextField field;
+  if (!table_.empty()) {
+    std::memcpy(field.bytes.data(), table_.data() + (offset - HeaderBytes), TextFieldBytes);
+  } else {
+    readDirect(offset, reinterpret_cast<unsigned char*>(field.bytes.data()), TextFieldBytes);
+  }
+  return field;
 }
 
-std::string_view ModelFile::variableDescription(std::int32_t variable) const {
+TextField ModelFile::variableName(std::int32_t variable) const {
   if (!holdsVariable(variable)) throw std::out_of_range("variable number not in the file");
-  const std::uint64_t offset =
-      HeaderBytes + VariableEntryBytes * static_cast<std::uint64_t>(variable - 1) + TextFieldBytes;
-  return {reinterpret_cast<const char*>(table_ + offset), TextFieldBytes};
+  return readTextField(HeaderBytes + VariableEntryBytes * static_cast<std::uint64_t>(variable - 1));
+}
+
+TextField ModelFile::variableDescription(std::int32_t variable) const {
+  if (!holdsVariable(variable)) throw std::out_of_range("variable number not in the file");
+  return readTextField(HeaderBytes + VariableEntryBytes * static_cast<std::uint64_t>(variable - 1) +
+                       TextFieldBytes);
 }
 
 void ModelFile::readDirect(std::uint64_t offset, unsigned char* destination, std::size_t count) const {
   const std::int64_t got = readAt(fd_, destination, count, offset);
-  if (got < 0) throw ReadError(std::string("cannot read the model-output file: ") + std::strerror(errno));
-  if (got != static_cast<std::int64_t>(count)) {
-    throw ReadError("the model-output file became shorter than its counts while it was open");
-  }
+  if (got < 0) throwReadFailure(errno);
+  if (got != static_cast<std::int64_t>(count)) throwCutShort();
 }
 
 void ModelFile::readBytes(std::uint64_t offset, unsigned char* destination, std::size_t count) const {
@@ -195,7 +229,11 @@ void ModelFile::readBytes(std::uint64_t offset, unsigned char* destination, std:
     readDirect(offset, destination, count);
     return;
   }
-  if (!cache_) cache_ = std::make_unique<BlockCache>();
+  const std::lock_guard<std::mutex> hold(cache_->lock);
+  if (cache_->blockNumbers.empty()) {
+    cache_->blockNumbers.assign(CacheBlocks, NoBlock);
+    cache_->bytes.resize(CacheBlocks * BlockBytes);
+  }
   const std::size_t slot = BlockCache::slotOf(block);
   unsigned char* cached = cache_->bytes.data() + slot * BlockBytes;
   if (cache_->blockNumbers[slot] != block) {
@@ -236,6 +274,128 @@ void ModelFile::readStepValues(std::int32_t step, std::span<float> values) const
   if constexpr (!detail::hostIsLittleEndian) {
     for (std::size_t i = 0; i < values.size(); ++i) values[i] = detail::loadF32(destination + ValueBytes * i);
   }
+}
+
+void ModelFile::readRecordBytes(std::int32_t firstStep, std::int32_t stepCount, std::uint64_t offsetInRecord,
+                                std::size_t bytesPerStep, std::span<unsigned char> bytes) const {
+  if (!holdsRange(firstStep, stepCount, this->stepCount()) || offsetInRecord > layout_.recordBytes ||
+      bytesPerStep > layout_.recordBytes - offsetInRecord) {
+    throw std::out_of_range("steps or record bytes not in the file");
+  }
+  requireSize(bytes.size(), static_cast<std::uint64_t>(stepCount) * bytesPerStep);
+  if (stepCount == 0 || bytesPerStep == 0) return;
+
+  const std::uint64_t gap = layout_.recordBytes - bytesPerStep;
+  unsigned char* destination = bytes.data();
+  std::int32_t step = firstStep;
+  std::int32_t left = stepCount;
+  if (gap == 0 || gap > JoinedGapBytes || left == 1) {
+    if (gap == 0) {  // whole records side by side: one read
+      readDirect(layout_.recordOffset(step) + offsetInRecord, destination, bytes.size());
+      return;
+    }
+    for (; left > 0; --left, ++step, destination += bytesPerStep) {
+      readDirect(layout_.recordOffset(step) + offsetInRecord, destination, bytesPerStep);
+    }
+    return;
+  }
+
+  // Neighbouring records in one scattered read: the wanted bytes of each
+  // record, then the gap to the next into a scratch area they all share.
+  std::vector<unsigned char> scratch(static_cast<std::size_t>(gap));
+  std::vector<iovec> pieces;
+  pieces.reserve(MaxPiecesPerRead);
+  while (left > 0) {
+    const std::int32_t steps = std::min<std::int32_t>(left, static_cast<std::int32_t>(MaxPiecesPerRead / 2));
+    pieces.clear();
+    std::size_t total = 0;
+    for (std::int32_t k = 0; k < steps; ++k) {
+      pieces.push_back({destination + static_cast<std::size_t>(k) * bytesPerStep, bytesPerStep});
+      total += bytesPerStep;
+      if (k + 1 < steps) {
+        pieces.push_back({scratch.data(), scratch.size()});
+        total += scratch.size();
+      }
+    }
+    std::uint64_t offset = layout_.recordOffset(step) + offsetInRecord;
+    std::size_t done = 0;
+    std::size_t first = 0;  // the piece where the remaining bytes start
+    while (done < total) {
+      const ssize_t n = ::preadv(fd_, pieces.data() + first, static_cast<int>(pieces.size() - first),
+                                 static_cast<off_t>(offset));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throwReadFailure(errno);
+      if (n == 0) throwCutShort();
+      auto got = static_cast<std::size_t>(n);
+      done += got;
+      offset += got;
+      while (got > 0 && first < pieces.size()) {  // skip what was filled; trim a piece filled in part
+        if (got >= pieces[first].iov_len) {
+          got -= pieces[first].iov_len;
+          ++first;
+        } else {
+          pieces[first].iov_base = static_cast<unsigned char*>(pieces[first].iov_base) + got;
+          pieces[first].iov_len -= got;
+          got = 0;
+        }
+      }
+    }
+    destination += static_cast<std::size_t>(steps) * bytesPerStep;
+    step += steps;
+    left -= steps;
+  }
+}
+
+void ModelFile::readBlock(std::int32_t variable, std::int32_t firstSegment, std::int32_t segmentCount,
+                          std::int32_t firstStep, std::int32_t stepCount, std::span<float> values) const {
+  if (!holdsVariable(variable) || !holdsRange(firstSegment, segmentCount, this->segmentCount()) ||
+      !holdsRange(firstStep, stepCount, this->stepCount())) {
+    throw std::out_of_range("variable, segments or steps not in the file");
+  }
+  requireSize(values.size(), static_cast<std::uint64_t>(stepCount) * static_cast<std::uint64_t>(segmentCount));
+  const std::uint64_t index = static_cast<std::uint64_t>(variable - 1) * static_cast<std::uint64_t>(this->segmentCount()) +
+                              static_cast<std::uint64_t>(firstSegment - 1);
+  auto* destination = reinterpret_cast<unsigned char*>(values.data());
+  readRecordBytes(firstStep, stepCount, StepTimeBytes + ValueBytes * index,
+                  ValueBytes * static_cast<std::size_t>(segmentCount), {destination, values.size_bytes()});
+  if constexpr (!detail::hostIsLittleEndian) {
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = detail::loadF32(destination + ValueBytes * i);
+  }
+}
+
+void ModelFile::readSeries(std::int32_t variable, std::int32_t segment, std::int32_t firstStep,
+                           std::int32_t stepCount, std::span<float> values) const {
+  readBlock(variable, segment, 1, firstStep, stepCount, values);
+}
+
+void ModelFile::readStepTimes(std::int32_t firstStep, std::int32_t stepCount, std::span<double> times) const {
+  auto* destination = reinterpret_cast<unsigned char*>(times.data());
+  if (!holdsRange(firstStep, stepCount, this->stepCount())) throw std::out_of_range("steps not in the file");
+  requireSize(times.size(), static_cast<std::uint64_t>(stepCount));
+  readRecordBytes(firstStep, stepCount, 0, StepTimeBytes, {destination, times.size_bytes()});
+  if constexpr (!detail::hostIsLittleEndian) {
+    for (std::size_t i = 0; i < times.size(); ++i) times[i] = detail::loadF64(destination + StepTimeBytes * i);
+  }
+}
+
+void ModelFile::verifyUnchanged() const {
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0) throwReadFailure(errno);
+  if (static_cast<std::uint64_t>(status.st_size) < layout_.dataEnd) throwCutShort();
+  std::array<unsigned char, HeaderBytes> now{};
+  const std::int64_t got = readAt(fd_, now.data(), now.size(), 0);
+  if (got < 0) throwReadFailure(errno);
+  if (got != static_cast<std::int64_t>(HeaderBytes)) throwCutShort();
+  // A writer still appending raises the step count and may set the start and
+  // end times; every other byte must be as it was.
+  const Header header = decodeHeader(now);
+  auto same = [&](std::uint32_t from, std::uint32_t to) {
+    return std::equal(now.begin() + from, now.begin() + to, headerBytes_.begin() + from);
+  };
+  const bool unchanged = same(0, header_offset::stepCount) &&
+                         same(header_offset::stepCount + 4, header_offset::startTime) &&
+                         same(header_offset::endTime + 8, HeaderBytes) && header.stepCount >= header_.stepCount;
+  if (!unchanged) throw ReadError("the model-output file was replaced while it was open");
 }
 
 void ModelFile::adviseSequentialReading() const {

@@ -87,13 +87,13 @@ void GetEndTime(double* time) { put(time, currentFile ? currentFile->endTime() :
 
 void GetVariableName(const int32_t* variable, char* name, int32_t nameLength) {
   if (currentFile && variable != nullptr && currentFile->holdsVariable(*variable)) {
-    copyField(currentFile->variableName(*variable), name, nameLength);
+    copyField(currentFile->variableName(*variable).view(), name, nameLength);
   }
 }
 
 void GetVariableText2(const int32_t* variable, char* text, int32_t textLength) {
   if (currentFile && variable != nullptr && currentFile->holdsVariable(*variable)) {
-    copyField(currentFile->variableDescription(*variable), text, textLength);
+    copyField(currentFile->variableDescription(*variable).view(), text, textLength);
   }
 }
 

@@ -1,9 +1,13 @@
 // Read access to a ZQX file: checked once at open, then any value, step time,
-// name or description in constant time. Values and times are read with
-// positioned reads through a small block cache, names from a mapping of the
-// variable table; nothing else of the file is read.
+// name or description in constant time, and blocks of values in bulk. Single
+// values and times are read with positioned reads through a small block cache;
+// blocks go straight into the caller's array; names come from a copy of the
+// variable table taken at the open (or, for a huge table, read on demand).
+// Nothing of the file is mapped, so a file cut while open gives ReadError,
+// never a signal.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -11,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zqxread/export.h"
 #include "zqxread/format.h"
@@ -35,15 +40,30 @@ class ZQXREAD_EXPORT OpenError : public std::runtime_error {
   OpenStatus status_;
 };
 
-// A read that failed after the file was opened: an I/O error, or a file cut
-// shorter since it was checked.
+// A read that failed after the file was opened: an I/O error (systemError()
+// is its errno), a file cut shorter than its counts, or a file replaced in
+// place (systemError() 0).
 class ZQXREAD_EXPORT ReadError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit ReadError(const std::string& message, int systemError = 0)
+      : std::runtime_error(message), systemError_(systemError) {}
+  int systemError() const noexcept { return systemError_; }
+
+ private:
+  int systemError_;
 };
 
-// One object serves one thread at a time (its block cache is not shared);
-// open the file once per thread to read from several.
+// A stored name or description: its 30 bytes, whatever they hold.
+struct TextField {
+  std::array<char, TextFieldBytes> bytes{};
+  std::string_view view() const { return {bytes.data(), bytes.size()}; }
+  std::string str() const { return std::string(view()); }
+  bool operator==(std::string_view other) const { return view() == other; }
+};
+
+// Every const member may be called from several threads at once: the block
+// cache of the single-value reads is behind a lock, and the block reads share
+// no state.
 class ZQXREAD_EXPORT ModelFile {
  public:
   // Opens and checks the file; throws OpenError when it is refused.
@@ -67,16 +87,40 @@ class ZQXREAD_EXPORT ModelFile {
   bool holdsSegment(std::int32_t segment) const { return segment >= 1 && segment <= segmentCount(); }
   bool holdsStep(std::int32_t step) const { return step >= 1 && step <= stepCount(); }
 
-  // The 30 stored bytes, whatever they hold. Numbers count from 1; one that
-  // the file does not hold throws std::out_of_range. Values and times throw
-  // ReadError when the read fails.
-  std::string_view variableName(std::int32_t variable) const;
-  std::string_view variableDescription(std::int32_t variable) const;
+  // Numbers count from 1; one that the file does not hold throws
+  // std::out_of_range. A read that fails throws ReadError.
+  TextField variableName(std::int32_t variable) const;
+  TextField variableDescription(std::int32_t variable) const;
   double stepTime(std::int32_t step) const;
   float value(std::int32_t variable, std::int32_t segment, std::int32_t step) const;
 
-  // Copies every value of one step, variable-major (variableCount x segmentCount).
+  // Block reads into the caller's array, each a few positioned reads at most.
+  // A range the file does not hold throws std::out_of_range and an array of
+  // the wrong size std::invalid_argument, before anything is written.
+
+  // Every value of one step, variable-major (variableCount x segmentCount).
   void readStepValues(std::int32_t step, std::span<float> values) const;
+  // One variable at segmentCount segments from firstSegment over stepCount
+  // steps from firstStep, step-major:
+  // values[(t - firstStep) * segmentCount + (s - firstSegment)].
+  void readBlock(std::int32_t variable, std::int32_t firstSegment, std::int32_t segmentCount,
+                 std::int32_t firstStep, std::int32_t stepCount, std::span<float> values) const;
+  // One segment's series of one variable over stepCount steps from firstStep.
+  void readSeries(std::int32_t variable, std::int32_t segment, std::int32_t firstStep, std::int32_t stepCount,
+                  std::span<float> values) const;
+  // The times of stepCount steps from firstStep.
+  void readStepTimes(std::int32_t firstStep, std::int32_t stepCount, std::span<double> times) const;
+  // The stored (little-endian) bytes [offsetInRecord, offsetInRecord +
+  // bytesPerStep) of each record of stepCount steps from firstStep, one after
+  // the other; offsets count from the record's start (its time is bytes 0-7).
+  void readRecordBytes(std::int32_t firstStep, std::int32_t stepCount, std::uint64_t offsetInRecord,
+                       std::size_t bytesPerStep, std::span<unsigned char> bytes) const;
+
+  // Throws ReadError when the file is now shorter than its counts need, or
+  // when its header differs from the one read at the open other than by a
+  // larger step count and new start and end times (a writer still appending):
+  // the file was cut or replaced in place. One fstat and one header read.
+  void verifyUnchanged() const;
 
   // Tells the system that the steps will be read in order, start to end.
   void adviseSequentialReading() const;
@@ -85,14 +129,15 @@ class ZQXREAD_EXPORT ModelFile {
   struct BlockCache;
   void readBytes(std::uint64_t offset, unsigned char* destination, std::size_t count) const;
   void readDirect(std::uint64_t offset, unsigned char* destination, std::size_t count) const;
+  TextField readTextField(std::uint64_t offset) const;
   void release() noexcept;
 
   Header header_;
   Layout layout_;
   int fd_ = -1;
-  const unsigned char* table_ = nullptr;  // header and variable table, mapped
-  std::size_t tableBytes_ = 0;
-  mutable std::unique_ptr<BlockCache> cache_;  // made at the first value read
+  std::array<unsigned char, HeaderBytes> headerBytes_{};  // as read at the open
+  std::vector<char> table_;  // the variable table, when it is small enough to copy
+  std::unique_ptr<BlockCache> cache_;  // its lock exists from the open, its blocks from the first value read
 };
 
 }  // namespace zqx
