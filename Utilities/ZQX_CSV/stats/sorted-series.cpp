@@ -1,24 +1,27 @@
-// Sorted copies of the series and their percentile tables.
+// Sorting every series in place, and the percentile tables.
 #include "stats/sorted-series.h"
 
 #include <algorithm>
 #include <cstddef>
 
+#include "progress-line.h"
 #include "stats/percentile-positions.h"
 #include "stats/single-precision.h"
 #include "stats/sort-series.h"
 
 namespace zqx2csv {
 
-SeriesTable sortedCopy(const SeriesTable& series) {
-  SeriesTable sorted(series.steps(), series.variables(), series.places());
-  std::ranges::copy(series.values(), sorted.values().begin());
-  for (std::int32_t place = 1; place <= sorted.places(); ++place) {
-    for (std::int32_t variable = 1; variable <= sorted.variables(); ++variable) {
-      sortSeries(sorted.series(variable, place));
+void sortEverySeries(SeriesTable& series) {
+  const std::int64_t total = std::int64_t{series.places()} * series.variables();
+  beginProgressPhase("Sorting", total);
+  std::int64_t sorted = 0;
+  for (std::int32_t place = 1; place <= series.places(); ++place) {
+    for (std::int32_t variable = 1; variable <= series.variables(); ++variable) {
+      sortSeries(series.series(variable, place));
+      advanceProgress(++sorted);
     }
   }
-  return sorted;
+  endProgress();
 }
 
 SeriesTable percentileTable(const SeriesTable& sorted) {

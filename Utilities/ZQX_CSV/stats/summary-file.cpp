@@ -37,19 +37,6 @@ const SummaryLayouts& layouts() {
   return parsed;
 }
 
-// Means of every series of a table, indexed (variable, place) with the
-// variable varying fastest.
-std::vector<float> meansOf(const SeriesTable& series) {
-  std::vector<float> means = allocateTable<float>({series.variables(), series.places()});
-  std::size_t next = 0;
-  for (std::int32_t place = 1; place <= series.places(); ++place) {
-    for (std::int32_t variable = 1; variable <= series.variables(); ++variable) {
-      means[next++] = seriesMean(series.series(variable, place));
-    }
-  }
-  return means;
-}
-
 void writeText(std::string_view line) { writeFreeForm(SummaryChannel, {OutputItem(line)}); }
 
 // The name of selected variable j, all 30 characters.
@@ -114,21 +101,31 @@ std::vector<std::int32_t> zoneLabels(std::int32_t zones) {
 
 }  // namespace
 
+SeriesMeans meansOf(const SeriesTable& series) {
+  SeriesMeans means{series.variables(), series.places(),
+                    allocateTable<float>({series.variables(), series.places()})};
+  std::size_t next = 0;
+  for (std::int32_t place = 1; place <= series.places(); ++place) {
+    for (std::int32_t variable = 1; variable <= series.variables(); ++variable) {
+      means.values[next++] = seriesMean(series.series(variable, place));
+    }
+  }
+  return means;
+}
+
 void writeSummary(const RunConfig& config, const ModelInventory& inventory,
                   const SummaryInputs& tables) {
   const bool zonesDefined = config.zoneCount >= 1;
-  const SeriesTable& segments = tables.segmentSeries;
-  const SeriesTable& zones = tables.zoneSeries;
-  const std::vector<float> segmentMeans = meansOf(segments);
-  const std::vector<float> zoneMeans = zonesDefined ? meansOf(zones) : std::vector<float>{};
+  const SeriesMeans& segments = tables.segmentMeans;
+  const SeriesMeans& zones = tables.zoneMeans;
 
   openChannel(SummaryChannel, "SummaryStats.csv", OpenStatus::Unknown);
   const SummaryLayouts& layout = layouts();
-  const auto segmentRowLabels = segmentLabels(config, segments.places());
+  const auto segmentRowLabels = segmentLabels(config, segments.places);
 
   writeText("Mean");
-  writeNamesHeader(layout.segmentMeanHeader, config, inventory, segments.variables());
-  writeMeanRows(segmentRowLabels, segmentMeans, segments.variables());
+  writeNamesHeader(layout.segmentMeanHeader, config, inventory, segments.variables);
+  writeMeanRows(segmentRowLabels, segments.values, segments.variables);
 
   if (config.percentilesWanted) {
     writeText(BlockSeparator);
@@ -138,11 +135,11 @@ void writeSummary(const RunConfig& config, const ModelInventory& inventory,
   }
 
   if (zonesDefined) {
-    const std::vector<std::int32_t> zoneRowLabels = zoneLabels(zones.places());
+    const std::vector<std::int32_t> zoneRowLabels = zoneLabels(zones.places);
     writeText(BlockSeparator);
     writeText("Zone Mean");
-    writeNamesHeader(layout.zoneMeanHeader, config, inventory, zones.variables());
-    writeMeanRows(zoneRowLabels, zoneMeans, zones.variables());
+    writeNamesHeader(layout.zoneMeanHeader, config, inventory, zones.variables);
+    writeMeanRows(zoneRowLabels, zones.values, zones.variables);
     if (config.percentilesWanted) {
       writeText(BlockSeparator);
       writeText("Zone Percentiles");
