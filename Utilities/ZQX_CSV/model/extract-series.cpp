@@ -9,6 +9,7 @@
 
 #include "model/csv-channels.h"
 #include "model/model-read-error.h"
+#include "model/numbers-up-to.h"
 #include "model/step-block-reader.h"
 #include "model/step-texts.h"
 #include "progress-line.h"
@@ -33,10 +34,10 @@ std::int32_t extent(std::int32_t count, std::size_t available) {
 void writeHeaderRecords(const RunConfig& config, const ModelInventory& inventory,
                         std::int32_t variables, std::int32_t segments) {
   static const RecordLayout headerLayout = RecordLayout::parse("(A30,',',200(I5,','))");
-  for (std::int32_t v = 1; v <= variables; ++v) {
+  for (const std::int32_t v : numbersUpTo(variables)) {
     FormattedWrite record(variableCsvChannel(v), headerLayout);
     record.item(inventory.variableName(config.variableIndices[static_cast<std::size_t>(v - 1)]));
-    for (std::int32_t j = 1; j <= segments; ++j)
+    for (const std::int32_t j : numbersUpTo(segments))
       record.item(config.segmentNumbers[static_cast<std::size_t>(j - 1)]);
     record.finish();
   }

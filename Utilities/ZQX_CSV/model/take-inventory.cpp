@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "model/model-read-error.h"
+#include "model/numbers-up-to.h"
 #include "model/step-calendar.h"
 #include "records/channels.h"
 #include "records/formatted-output.h"
@@ -70,7 +71,7 @@ OpenedModel takeInventory(const RunConfig& config) {
 
   inventory.variableNames = allocateTable<VariableName>({inventory.modelVariableCount});
   try {
-    for (std::int32_t i = 1; i <= inventory.modelVariableCount; ++i)
+    for (const std::int32_t i : numbersUpTo(inventory.modelVariableCount))
       inventory.variableNames[static_cast<std::size_t>(i - 1)] = file.variableName(i).bytes;
   } catch (const zqx::ReadError& error) {
     raiseModelReadError(error);

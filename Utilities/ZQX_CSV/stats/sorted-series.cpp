@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "model/numbers-up-to.h"
 #include "progress-line.h"
 #include "stats/percentile-positions.h"
 #include "stats/single-precision.h"
@@ -15,8 +16,8 @@ void sortEverySeries(SeriesTable& series) {
   const std::int64_t total = std::int64_t{series.places()} * series.variables();
   beginProgressPhase("Sorting", total);
   std::int64_t sorted = 0;
-  for (std::int32_t place = 1; place <= series.places(); ++place) {
-    for (std::int32_t variable = 1; variable <= series.variables(); ++variable) {
+  for (const std::int32_t place : numbersUpTo(series.places())) {
+    for (const std::int32_t variable : numbersUpTo(series.variables())) {
       sortSeries(series.series(variable, place));
       advanceProgress(++sorted);
     }
@@ -27,8 +28,8 @@ void sortEverySeries(SeriesTable& series) {
 SeriesTable percentileTable(const SeriesTable& sorted) {
   const auto positions = percentilePositions(sorted.steps());
   SeriesTable percentiles(PercentileCount, sorted.variables(), sorted.places());
-  for (std::int32_t place = 1; place <= sorted.places(); ++place) {
-    for (std::int32_t variable = 1; variable <= sorted.variables(); ++variable) {
+  for (const std::int32_t place : numbersUpTo(sorted.places())) {
+    for (const std::int32_t variable : numbersUpTo(sorted.variables())) {
       for (std::int32_t k = 1; k <= PercentileCount; ++k) {
         percentiles.at(k, variable, place) =
             sorted.steps() == 0

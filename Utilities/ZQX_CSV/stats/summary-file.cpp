@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/numbers-up-to.h"
 #include "records/channels.h"
 #include "records/formatted-output.h"
 #include "records/record-layout.h"
@@ -48,7 +49,7 @@ std::string_view selectedVariableName(const RunConfig& config, const ModelInvent
 void writeNamesHeader(const RecordLayout& layout, const RunConfig& config,
                       const ModelInventory& inventory, std::int32_t variables) {
   FormattedWrite header(SummaryChannel, layout);
-  for (std::int32_t j = 1; j <= variables; ++j) {
+  for (const std::int32_t j : numbersUpTo(variables)) {
     header.item(selectedVariableName(config, inventory, j));
   }
   header.finish();
@@ -67,7 +68,7 @@ void writeMeanRows(std::span<const std::int32_t> labels, const std::vector<float
   for (std::int32_t label : labels) {
     FormattedWrite row(SummaryChannel, layouts().meanRow);
     row.item(label);
-    for (std::int32_t j = 1; j <= variables; ++j) row.item(means[next++]);
+    for (const std::int32_t j : numbersUpTo(variables)) row.item(means[next++]);
     row.finish();
   }
 }
@@ -76,9 +77,9 @@ void writeMeanRows(std::span<const std::int32_t> labels, const std::vector<float
 // variable's name, then its twenty percentiles there.
 void writePercentileRows(std::span<const std::int32_t> labels, const SeriesTable& percentiles,
                          const RunConfig& config, const ModelInventory& inventory) {
-  for (std::int32_t j = 1; j <= percentiles.variables(); ++j) {
+  for (const std::int32_t j : numbersUpTo(percentiles.variables())) {
     const std::string_view name = selectedVariableName(config, inventory, j);
-    for (std::int32_t place = 1; place <= percentiles.places(); ++place) {
+    for (const std::int32_t place : numbersUpTo(percentiles.places())) {
       FormattedWrite row(SummaryChannel, layouts().percentileRow);
       row.item(labels[static_cast<std::size_t>(place - 1)]);
       row.item(name);
@@ -105,8 +106,8 @@ SeriesMeans meansOf(const SeriesTable& series) {
   SeriesMeans means{series.variables(), series.places(),
                     allocateTable<float>({series.variables(), series.places()})};
   std::size_t next = 0;
-  for (std::int32_t place = 1; place <= series.places(); ++place) {
-    for (std::int32_t variable = 1; variable <= series.variables(); ++variable) {
+  for (const std::int32_t place : numbersUpTo(series.places())) {
+    for (const std::int32_t variable : numbersUpTo(series.variables())) {
       means.values[next++] = seriesMean(series.series(variable, place));
     }
   }

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "model/csv-channels.h"
+#include "model/numbers-up-to.h"
 #include "records/csv-record-writers.h"
 #include "records/formatted-output.h"
 #include "records/record-layout.h"
@@ -22,10 +23,10 @@ constexpr std::int32_t GatheredSteps = 64;
 
 void writeZoneHeaders(const RunConfig& config, const ModelInventory& inventory, std::int32_t zoneCount) {
   static const RecordLayout headerLayout = RecordLayout::parse("(A30,',',200(I5,','))");
-  for (std::int32_t j = 1; j <= config.variableCount; ++j) {
+  for (const std::int32_t j : numbersUpTo(config.variableCount)) {
     FormattedWrite header(zoneCsvChannel(j, config.variableCount), headerLayout);
     header.item(inventory.variableName(config.variableIndices[static_cast<std::size_t>(j - 1)]));
-    for (std::int32_t z = 1; z <= zoneCount; ++z) header.item(z);
+    for (const std::int32_t z : numbersUpTo(zoneCount)) header.item(z);
     header.finish();
   }
 }
@@ -43,7 +44,7 @@ void writeZoneFiles(const RunConfig& config, const ModelInventory& inventory,
   for (std::int32_t done = 0; done < steps;) {
     const std::int32_t count = std::min(GatheredSteps, steps - done);
     for (std::size_t z = 0; z < zones; ++z) {
-      for (std::int32_t j = 1; j <= variables; ++j) {
+      for (const std::int32_t j : numbersUpTo(variables)) {
         const std::span<const float> series = zoneSeries.series(j, static_cast<std::int32_t>(z + 1));
         for (std::int32_t i = 0; i < count; ++i) {
           gathered[(static_cast<std::size_t>(i) * static_cast<std::size_t>(variables) + static_cast<std::size_t>(j - 1)) * zones + z] =
@@ -53,7 +54,7 @@ void writeZoneFiles(const RunConfig& config, const ModelInventory& inventory,
     }
     for (std::int32_t i = 0; i < count; ++i) {
       const double stepTime = stepTimes[static_cast<std::size_t>(done + i)];
-      for (std::int32_t j = 1; j <= variables; ++j) {
+      for (const std::int32_t j : numbersUpTo(variables)) {
         const std::size_t at =
             (static_cast<std::size_t>(i) * static_cast<std::size_t>(variables) + static_cast<std::size_t>(j - 1)) * zones;
         writeTimedValuesRecord(zoneCsvChannel(j, config.variableCount), stepTime, {gathered.data() + at, zones});
