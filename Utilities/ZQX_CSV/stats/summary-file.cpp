@@ -68,7 +68,7 @@ void writeMeanRows(std::span<const std::int32_t> labels, const std::vector<float
   for (std::int32_t label : labels) {
     FormattedWrite row(SummaryChannel, layouts().meanRow);
     row.item(label);
-    for (const std::int32_t j : numbersUpTo(variables)) row.item(means[next++]);
+    for (std::int32_t left = variables; left > 0; --left) row.item(means[next++]);
     row.finish();
   }
 }

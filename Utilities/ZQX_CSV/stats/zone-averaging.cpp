@@ -37,28 +37,37 @@ ZoneAverager::ZoneAverager(const RunConfig& config, std::int32_t firstSegment, s
     zoneEnds_.push_back(positions_.size());
   }
   volumes_.resize(positions_.size());
+  volumeSums_.resize(zoneEnds_.size());
 }
 
 void ZoneAverager::takeVolumes(const float* volumeRow) {
-  for (std::size_t e = 0; e < positions_.size(); ++e) {
-    const std::int32_t position = positions_[e];
-    volumes_[e] = volumeRow != nullptr && position >= 0 ? volumeRow[position] : missingModelValue();
+  std::size_t e = 0;
+  for (std::size_t z = 0; z < zoneEnds_.size(); ++z) {
+    // The volume sum is the same for every variable: taken once per step.
+    float volumeSum = 0.0f;
+    for (; e < zoneEnds_[z]; ++e) {
+      const std::int32_t position = positions_[e];
+      volumes_[e] = volumeRow != nullptr && position >= 0 ? volumeRow[position] : missingModelValue();
+      volumeSum = addSingle(volumeSum, volumes_[e]);
+    }
+    volumeSums_[z] = volumeSum;
   }
 }
 
 void ZoneAverager::average(const float* valueRow, std::span<float> averages) const {
   std::size_t e = 0;
   for (std::size_t z = 0; z < zoneEnds_.size(); ++z) {
-    float volumeSum = 0.0f;
     float weightedSum = 0.0f;
-    for (; e < zoneEnds_[z]; ++e) {
-      const std::int32_t position = positions_[e];
-      const float value = valueRow != nullptr && position >= 0 ? valueRow[position] : missingModelValue();
-      const float volume = volumes_[e];
-      volumeSum = addSingle(volumeSum, volume);
-      weightedSum = addSingle(weightedSum, multiplySingle(value, volume));
+    if (valueRow != nullptr) {
+      for (; e < zoneEnds_[z]; ++e) {
+        const std::int32_t position = positions_[e];
+        const float value = position >= 0 ? valueRow[position] : missingModelValue();
+        weightedSum = addSingle(weightedSum, multiplySingle(value, volumes_[e]));
+      }
+    } else {
+      for (; e < zoneEnds_[z]; ++e) weightedSum = addSingle(weightedSum, multiplySingle(missingModelValue(), volumes_[e]));
     }
-    averages[z] = divideSingle(weightedSum, volumeSum);
+    averages[z] = divideSingle(weightedSum, volumeSums_[z]);
   }
 }
 

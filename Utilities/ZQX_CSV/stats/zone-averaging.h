@@ -39,6 +39,7 @@ class ZoneAverager {
   std::vector<std::int32_t> positions_;  // every zone's segments, zone after zone; -1: outside the row
   std::vector<std::size_t> zoneEnds_;    // zone z's positions end at zoneEnds_[z - 1]
   std::vector<float> volumes_;           // the volume at each entry of positions_
+  std::vector<float> volumeSums_;        // each zone's volume sum
 };
 
 }  // namespace zqx2csv
