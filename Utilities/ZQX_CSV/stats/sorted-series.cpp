@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include "model/numbers-up-to.h"
 #include "progress-line.h"
@@ -16,9 +17,10 @@ void sortEverySeries(SeriesTable& series) {
   const std::int64_t total = std::int64_t{series.places()} * series.variables();
   beginProgressPhase("Sorting", total);
   std::int64_t sorted = 0;
+  std::vector<float> scratch;
   for (const std::int32_t place : numbersUpTo(series.places())) {
     for (const std::int32_t variable : numbersUpTo(series.variables())) {
-      sortSeries(series.series(variable, place));
+      sortSeries(series.series(variable, place), scratch);
       advanceProgress(++sorted);
     }
   }
