@@ -18,8 +18,9 @@ TEST(NumbersUpTo, FromOneToTheCountWithoutOverflow) {
   EXPECT_EQ(all.back(), Largest);
   EXPECT_EQ(all[static_cast<std::size_t>(Largest) - 2], Largest - 1);
 
-  const auto three = numbersUpTo(3);
-  EXPECT_EQ(std::vector<std::int32_t>(three.begin(), three.end()), (std::vector<std::int32_t>{1, 2, 3}));
+  std::vector<std::int32_t> three;
+  for (const std::int32_t n : numbersUpTo(3)) three.push_back(n);
+  EXPECT_EQ(three, (std::vector<std::int32_t>{1, 2, 3}));
   for (const std::int32_t none : {0, -1, std::numeric_limits<std::int32_t>::min()}) EXPECT_TRUE(numbersUpTo(none).empty());
 }
 
