@@ -3,9 +3,13 @@
 #include "model/step-block-reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace zqx2csv {
+
+// The stored values are little-endian and are used where they were read.
+static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
