@@ -1,9 +1,14 @@
 # Entry points: `make demo` runs the tool on a bundled example, `make test` runs
-# every test. Both install what a fresh machine lacks and build first.
+# every test. Both install what a fresh machine lacks and build first. Every
+# target builds in a folder of its own, so switching between them rebuilds nothing.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 RELEASE_BUILD ?= build-release
 FUZZ_BUILD ?= build-fuzz
+DEMO_BUILD ?= build-demo
+DEMO_OUTPUT ?= demo-output
+INSTALL_BUILD ?= build-install
+PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
@@ -21,8 +26,11 @@ build: deps
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-demo: build
-	scripts/demo $(BUILD)
+# Builds only the two programs the demo runs, and leaves the run's files in $(DEMO_OUTPUT).
+demo: deps
+	cmake -S . -B $(DEMO_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DZQX_BUILD_TESTS=OFF -DZQX_BUILD_BENCH=OFF
+	cmake --build $(DEMO_BUILD) -j $(JOBS) --target zqx2csv zqx
+	scripts/demo $(DEMO_BUILD) $(DEMO_OUTPUT)
 
 check-sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DZQX_SANITIZE=ON -DZQX_BUILD_BENCH=OFF
@@ -43,8 +51,12 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-install: build
-	cmake --install $(BUILD)
+# Release binaries from a build folder of their own, installed under $(PREFIX).
+install: deps
+	cmake -S . -B $(INSTALL_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DZQX_BUILD_TESTS=OFF -DZQX_BUILD_BENCH=OFF \
+	  -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(INSTALL_BUILD) -j $(JOBS)
+	cmake --install $(INSTALL_BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD) $(DEMO_BUILD) $(INSTALL_BUILD) $(DEMO_OUTPUT)

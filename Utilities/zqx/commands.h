@@ -10,5 +10,7 @@ int runInfo(std::span<const std::string> arguments);
 int runImport(std::span<const std::string> arguments);
 int runExport(std::span<const std::string> arguments);
 int runSynth(std::span<const std::string> arguments);
+int runCtl(std::span<const std::string> arguments);
+int runCheck(std::span<const std::string> arguments);
 
 }  // namespace zqxtool

@@ -1,4 +1,6 @@
 // zqx info: what a user needs to write a control file for a ZQX file.
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -6,6 +8,8 @@
 #include "command-line.h"
 #include "commands.h"
 #include "number-text.h"
+#include "model/step-calendar.h"
+#include "model/step-texts.h"
 #include "zqxread/model-file.h"
 
 namespace zqxtool {
@@ -17,8 +21,10 @@ constexpr const char* InfoHelp =
     "\n"
     "Shows the counts of segments, variables and steps of a ZQX file, its reference\n"
     "date, start and end time (in days since 00:00 of the reference date), the times\n"
-    "of its first and last steps, and the numbered table of its variables with their\n"
-    "names and descriptions. The numbers are the variable index numbers of a control file.\n"
+    "of its first and last steps with the date and clock time zqx2csv writes for them\n"
+    "(days counted from 00:00 of the reference date: its time of day is not added),\n"
+    "the step interval, and the numbered table of its variables with their names and\n"
+    "descriptions. The numbers are the variable index numbers of a control file.\n"
     "Bytes of a name that are control characters are shown as \\xNN.\n";
 
 // The stored field for a terminal: control bytes escaped, trailing blanks kept or cut.
@@ -47,6 +53,30 @@ std::string days(double time) {
   return text + " days";
 }
 
+// The time of a step, then the date and clock time of its CSV records.
+std::string stepTimeText(double time, std::int32_t referenceDayNumber) {
+  const zqx2csv::StepTexts texts = zqx2csv::makeStepTexts(time, referenceDayNumber);
+  return days(time) + " (" + std::string(texts.dateText()) + " " + std::string(texts.clockText()) + ")";
+}
+
+// An interval in days, with its length in whole units when it has one.
+std::string intervalText(double interval) {
+  std::string text = days(interval);
+  const double seconds = interval * 86400.0;
+  if (!(seconds > 0.0) || seconds > 1e12 || std::fabs(seconds - std::round(seconds)) > 1e-6 * seconds) return text;
+  const auto whole = static_cast<long long>(std::round(seconds));
+  const struct {
+    long long seconds;
+    const char* unit;
+  } units[] = {{86400, "day"}, {3600, "hour"}, {60, "minute"}, {1, "second"}};
+  for (const auto& unit : units) {
+    if (whole % unit.seconds != 0) continue;
+    const long long count = whole / unit.seconds;
+    return text + " (" + std::to_string(count) + " " + unit.unit + (count == 1 ? "" : "s") + ")";
+  }
+  return text;
+}
+
 }  // namespace
 
 int runInfo(std::span<const std::string> arguments) {
@@ -69,6 +99,8 @@ int runInfo(std::span<const std::string> arguments) {
   char dateText[96];
   std::snprintf(dateText, sizeof dateText, "%04d-%02d-%02d %02d:%02d:%02d", date.year, date.month, date.day, date.hour,
                 date.minute, date.second);
+  const std::int32_t referenceDayNumber = zqx2csv::dayNumberFromDate(date.year, date.month, date.day);
+  const std::int32_t steps = file.stepCount();
   std::string out;
   out += "File:            " + path + "\n";
   out += "Segments:        " + std::to_string(file.segmentCount()) + "\n";
@@ -77,20 +109,31 @@ int runInfo(std::span<const std::string> arguments) {
   out += "Reference date:  " + std::string(dateText) + "\n";
   out += "Start time:      " + days(file.startTime()) + "\n";
   out += "End time:        " + days(file.endTime()) + "\n";
-  if (file.stepCount() > 0) {
-    out += "First step time: " + days(file.stepTime(1)) + "\n";
-    out += "Last step time:  " + days(file.stepTime(file.stepCount())) + "\n";
-  }
-  if (file.variableCount() > 0) {
-    out += "\nIndex  Name                            Description\n";
-    for (std::int32_t v = 1; v <= file.variableCount(); ++v) {
-      char index[16];
-      std::snprintf(index, sizeof index, "%5d", v);
-      out += std::string(index) + "  " + printable(file.variableName(v).view(), true) + "  " +
-             printable(file.variableDescription(v).view(), false) + "\n";
+  if (steps > 0) {
+    const double first = file.stepTime(1);
+    const double last = file.stepTime(steps);
+    out += "First step time: " + stepTimeText(first, referenceDayNumber) + "\n";
+    out += "Last step time:  " + stepTimeText(last, referenceDayNumber) + "\n";
+    if (steps > 1) {
+      const double interval = file.stepTime(2) - first;
+      const double mean = (last - first) / static_cast<double>(steps - 1);
+      out += "Step interval:   " + intervalText(interval);
+      if (std::fabs(mean - interval) > 1e-9 * std::fabs(interval)) out += ", not constant: the mean is " + days(mean);
+      out += "\n";
     }
   }
-  std::cout << out << std::flush;
+  std::cout << out;
+  // The table goes out line by line, so a file of any size is listed in
+  // bounded memory; the count is 64-bit, so the loop ends at any count.
+  if (file.variableCount() > 0) std::cout << "\nIndex  Name                            Description\n";
+  for (std::int64_t v = 1; v <= file.variableCount() && std::cout; ++v) {
+    const auto variable = static_cast<std::int32_t>(v);
+    char index[16];
+    std::snprintf(index, sizeof index, "%5d", variable);
+    std::cout << index << "  " << printable(file.variableName(variable).view(), true) << "  "
+              << printable(file.variableDescription(variable).view(), false) << "\n";
+  }
+  std::cout << std::flush;
   if (!std::cout) throw CommandError("cannot write to standard output");
   return 0;
 }

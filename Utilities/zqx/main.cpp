@@ -20,8 +20,11 @@ constexpr const char* Usage =
     "  export FILE [-o CSV]           write a ZQX file as that CSV table\n"
     "  synth -o FILE --segments S --variables V --steps N [--seed K]\n"
     "                                 write a synthetic model output\n"
+    "  ctl -m FILE -v VARS -s SEGS [-z ZONES --volume VAR] [-o CTL]\n"
+    "                                 write a control file for zqx2csv\n"
+    "  check [CTL]                    report every problem a control file would meet\n"
     "\n"
-    "'zqx COMMAND --help' describes a command.\n";
+    "'zqx COMMAND --help' describes a command; 'zqx --version' shows the version.\n";
 
 struct Command {
   std::string_view name;
@@ -33,6 +36,8 @@ constexpr Command Commands[] = {
     {"import", zqxtool::runImport},
     {"export", zqxtool::runExport},
     {"synth", zqxtool::runSynth},
+    {"ctl", zqxtool::runCtl},
+    {"check", zqxtool::runCheck},
 };
 
 }  // namespace
@@ -46,6 +51,10 @@ int main(int argc, char** argv) {
   const std::string& name = arguments[0];
   if (name == "--help" || name == "-h" || name == "help") {
     std::cout << Usage;
+    return 0;
+  }
+  if (name == "--version") {
+    std::cout << "zqx " ZQX_VERSION "\n";
     return 0;
   }
   for (const Command& command : Commands) {

@@ -55,7 +55,7 @@ TEST(ConfigDialogueE2E, WritesTheControlFileThatTheNextRunFinds) {
       lines({"N", "my model.zqx", "2", "3", "1", "4", "3", "10", "20", "30", "2", "2", "10", "20",
              "1", "30", "first.csv", "'second file.csv'", "y"});
   const auto first = zqxtest::runProgram(ZQX2CSV_EXE, {}, dir.path(), answers);
-  EXPECT_EQ(first.exitStatus, 0);
+  EXPECT_EQ(first.exitStatus, 1);  // the model file it names is absent
   EXPECT_EQ(first.err, "");
   EXPECT_CONSOLE_STARTS_WITH(
       first.out, DialogueStart + crlf({
@@ -114,7 +114,7 @@ TEST(ConfigDialogueE2E, WritesTheControlFileThatTheNextRunFinds) {
 
   // The next run takes the found path: no question, no console input read.
   const auto second = zqxtest::runProgram(ZQX2CSV_EXE, {}, dir.path());
-  EXPECT_EQ(second.exitStatus, 0);
+  EXPECT_EQ(second.exitStatus, 1);
   EXPECT_EQ(second.err, "");
   EXPECT_CONSOLE_STARTS_WITH(second.out,
                              bannerOutput() + crlf({" Control File Found: Begin Processing of ZQXFile"}));
@@ -143,7 +143,7 @@ TEST(ConfigDialogueE2E, NoVariablesAndNoZonesStillWriteEveryBlock) {
   zqxtest::TempDir dir;
   const auto run =
       zqxtest::runProgram(ZQX2CSV_EXE, {}, dir.path(), lines({"n", "m.zqx", "0", "5", "0", "0", "N"}));
-  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.exitStatus, 1);  // the model file it names is absent
   EXPECT_EQ(run.err, "");
   EXPECT_CONSOLE_STARTS_WITH(
       run.out, DialogueStart + crlf({

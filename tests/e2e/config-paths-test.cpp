@@ -39,7 +39,7 @@ TEST(ConfigPathsE2E, FoundControlFileIsReadWithoutQuestions) {
   zqxtest::TempDir dir;
   zqxtest::writeFile(dir / "ZQX2CSV.CTL", ValidControlFile);
   const auto run = zqxtest::runProgram(ZQX2CSV_EXE, {}, dir.path(), "N\nN\n");
-  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.exitStatus, 1);  // the model file it names is absent
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(startsWith(run.out, bannerOutput() + FoundMessage)) << run.out;
   EXPECT_EQ(run.out.find("Would You Like"), std::string::npos);
@@ -53,7 +53,7 @@ TEST(ConfigPathsE2E, NamedControlFileIsReadAfterTheQuestions) {
     zqxtest::TempDir dir;
     zqxtest::writeFile(dir / "other.ctl", ValidControlFile);
     const auto run = zqxtest::runProgram(ZQX2CSV_EXE, {}, dir.path(), answer);
-    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.exitStatus, 1);  // the model file it names is absent
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(startsWith(run.out, bannerOutput() + Question + " Enter Control File Name\r\n" +
                                         FoundMessage))
@@ -62,7 +62,7 @@ TEST(ConfigPathsE2E, NamedControlFileIsReadAfterTheQuestions) {
   }
 }
 
-TEST(ConfigPathsE2E, NamedControlFileThatCannotBeOpenedStopsTheRunQuietly) {
+TEST(ConfigPathsE2E, NamedControlFileThatCannotBeOpenedStopsTheRunWithStatus1) {
   const struct {
     const char* answer;
     std::string typedName;  // the name as read: up to its first blank
@@ -73,7 +73,7 @@ TEST(ConfigPathsE2E, NamedControlFileThatCannotBeOpenedStopsTheRunQuietly) {
     SCOPED_TRACE(c.answer);
     zqxtest::TempDir dir;
     const auto run = zqxtest::runProgram(ZQX2CSV_EXE, {}, dir.path(), c.answer);
-    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, bannerOutput() + Question + " Enter Control File Name\r\n" +
                            " Error Opening Control File: " + c.typedName +

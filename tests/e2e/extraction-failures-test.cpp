@@ -31,7 +31,7 @@ TEST(ExtractionEndToEnd, ModelFileThatDoesNotOpenStopsAfterTheCsvFilesOpened) {
     writeFile(dir / "ZQX2CSV.CTL", controlFile(control));
 
     const ProgramResult result = runExtraction(dir.path());
-    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(consoleAfterControlFile(result.out),
               " Could Not Open ZQXFILE: " + nameField(c.modelFile) + "\r\n");

@@ -48,7 +48,7 @@ TEST_P(TruncatedModel, IsRefusedAtTheOpen) {
 
   const ProgramResult result = runProgram(ZQX2CSV_EXE, {}, dir.path());
 
-  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.err, "");
   // The name line of the control file is the name, its NUL and blanks; read
   // back, it keeps that NUL and gains its own.

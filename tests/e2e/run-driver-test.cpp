@@ -29,9 +29,9 @@ const std::string Banner = crlf({
 TEST(RunDriver, WritesTheBannerFirstAndEndsOrderly) {
   TempDir dir;
   // Without a control file the run asks for one; a named control file that
-  // cannot be opened is an orderly end.
+  // cannot be opened ends the run without the report, with status 1.
   const ProgramResult result = runProgram(ZQX2CSV_EXE, {}, dir.path(), "Y\nmissing.ctl\n");
-  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.err, "");
   ASSERT_GE(result.out.size(), Banner.size());
   EXPECT_EQ(result.out.substr(0, Banner.size()), Banner);

@@ -56,7 +56,7 @@ ModelInventory takeInventory(const RunConfig& config) {
   OpenModelFile(config.modelFileName.data(), &mode, &status, NameFieldWidth);
   if (status != 0) {
     writeFreeForm(ConsoleOutputChannel, {"Could Not Open ZQXFILE: ", asText(config.modelFileName)});
-    stopRun();
+    stopRun(1);
   }
   ModelInventory inventory;
   std::int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;

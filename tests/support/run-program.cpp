@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,11 +18,28 @@
 
 namespace zqxtest {
 
-ProgramResult runProgram(const std::string& executable, const std::vector<std::string>& arguments,
-                         const std::filesystem::path& workingDirectory, const std::string& input,
-                         int timeoutSeconds) {
+namespace {
+
+// Standard error as a pseudo-terminal in raw mode (nothing added to what the
+// program writes): [0] the side the test reads, [1] the program's side.
+void openTerminal(int ends[2]) {
+  if (openpty(&ends[0], &ends[1], nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+  termios mode{};
+  tcgetattr(ends[1], &mode);
+  cfmakeraw(&mode);
+  tcsetattr(ends[1], TCSANOW, &mode);
+}
+
+ProgramResult run(const std::string& executable, const std::vector<std::string>& arguments,
+                  const std::filesystem::path& workingDirectory, const std::string& input, int timeoutSeconds,
+                  bool errorOnTerminal) {
   int inPipe[2], outPipe[2], errPipe[2];
-  if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe");
+  if (pipe(inPipe) != 0 || pipe(outPipe) != 0) throw std::runtime_error("pipe");
+  if (errorOnTerminal) {
+    openTerminal(errPipe);
+  } else if (pipe(errPipe) != 0) {
+    throw std::runtime_error("pipe");
+  }
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
@@ -90,6 +109,20 @@ ProgramResult runProgram(const std::string& executable, const std::vector<std::s
   waitpid(pid, &status, 0);
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+}  // namespace
+
+ProgramResult runProgram(const std::string& executable, const std::vector<std::string>& arguments,
+                         const std::filesystem::path& workingDirectory, const std::string& input,
+                         int timeoutSeconds) {
+  return run(executable, arguments, workingDirectory, input, timeoutSeconds, false);
+}
+
+ProgramResult runProgramOnTerminal(const std::string& executable, const std::vector<std::string>& arguments,
+                                   const std::filesystem::path& workingDirectory, const std::string& input,
+                                   int timeoutSeconds) {
+  return run(executable, arguments, workingDirectory, input, timeoutSeconds, true);
 }
 
 TempDir::TempDir() {

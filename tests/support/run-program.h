@@ -20,6 +20,12 @@ ProgramResult runProgram(const std::string& executable, const std::vector<std::s
                          const std::filesystem::path& workingDirectory, const std::string& input = "",
                          int timeoutSeconds = 120);
 
+// As runProgram, with standard error a pseudo-terminal: `err` holds every byte
+// the terminal received.
+ProgramResult runProgramOnTerminal(const std::string& executable, const std::vector<std::string>& arguments,
+                                   const std::filesystem::path& workingDirectory, const std::string& input = "",
+                                   int timeoutSeconds = 120);
+
 // A fresh empty directory, removed with its content when the object goes.
 class TempDir {
  public:

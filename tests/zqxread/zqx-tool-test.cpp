@@ -52,12 +52,31 @@ TEST(ZqxTool, InfoListsCountsTimesAndTheNumberedVariables) {
             "Reference date:  1999-12-31 06:30:00\n"
             "Start time:      0.25 days\n"
             "End time:        0.75 days\n"
-            "First step time: 0.5 days\n"
-            "Last step time:  0.75 days\n"
+            "First step time: 0.5 days (12/31/1999 12:00:00)\n"
+            "Last step time:  0.75 days (12/31/1999 18:00:00)\n"
+            "Step interval:   0.25 days (6 hours)\n"
             "\n"
             "Index  Name                            Description\n"
             "    1  VOLUME                          segment volume, m3\n"
             "    2  T\\x01" + std::string(28, ' ') + "  \n");
+}
+
+TEST(ZqxTool, InfoListsTheLargestVariableCountAsAStream) {
+  TempDir dir;
+  {
+    zqx::ModelWriter writer(dir / "m.zqx", 0, 1);
+    writer.setVariable(1, "VOLUME", "segment volume, m3");
+  }
+  // 2^31-1 variables: a sparse table of 120 GiB that the listing must stream.
+  constexpr std::uint32_t Largest = 2147483647u;
+  patchBytes(dir / "m.zqx", 20, littleEndian32(Largest));
+  fs::resize_file(dir / "m.zqx", 128u + 60u * std::uint64_t{Largest});
+  const ProgramResult result =
+      runProgram("/bin/sh", {"-c", std::string("'") + ZQX_TOOL_EXE + "' info m.zqx | head -n 13"}, dir.path());
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_NE(result.out.find("Variables:       2147483647\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("    1  VOLUME                          segment volume, m3\n"), std::string::npos)
+      << result.out;
 }
 
 TEST(ZqxTool, ImportThenExportGivesTheSameTable) {

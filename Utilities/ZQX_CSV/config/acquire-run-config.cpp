@@ -40,7 +40,7 @@ RunConfig acquireRunConfig() {
   const NameField typedName = readTextValue(ConsoleInputChannel);
   if (openChannelWithStatus(ControlFileChannel, asText(typedName), OpenStatus::Old) != 0) {
     writeFreeForm(ConsoleOutputChannel, {"Error Opening Control File: ", asText(typedName)});
-    stopRun();
+    stopRun(1);
   }
   return readFoundControlFile();
 }

@@ -8,7 +8,7 @@ namespace zqx2csv {
 
 // Fills the run configuration. When ZQX2CSV.CTL opens, it is read. Otherwise
 // the user is asked whether to name a control file: yes reads that file (one
-// that cannot be opened ends the run after a message, exit status 0), no runs
+// that cannot be opened ends the run after a message, exit status 1), no runs
 // the set-up dialogue. The control file stays connected for the rest of the run.
 RunConfig acquireRunConfig();
 

@@ -1,16 +1,36 @@
 // Reading a control file into the run configuration.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
 #include "config/run-config.h"
 
 namespace zqx2csv {
+
+// Where each value of a control file was read: the number of the line its
+// read ended on, and, while reading, what is being read and the last line
+// taken before it, so a failed read can be placed in the file.
+struct ControlFileLines {
+  std::string_view reading;    // what the read under way is for ("the number of variables")
+  std::int64_t lastLine = 0;   // the line the last completed read ended on
+  std::int64_t modelFileName = 0;
+  std::vector<std::int64_t> variableIndices;
+  std::int64_t volumeVariableIndex = 0;
+  std::vector<std::int64_t> segmentNumbers;
+  std::vector<std::vector<std::int64_t>> zoneSegments;
+  std::vector<std::int64_t> csvFileNames;
+  std::int64_t percentiles = 0;
+};
 
 // Reads the control file connected to the control-file channel, from its
 // first line, block by block: comment lines are read whole and ignored, counts
 // and numbers are free-form integers, names are whole lines, the percentile
 // answer is one free-form character. Nothing is validated; a count below 1
 // gives an empty list. Any read failure (the file ends early, a letter where
-// an integer belongs) ends the run through the error report.
-RunConfig readControlFile();
+// an integer belongs) ends the run through the error report. When `lines` is
+// given, it follows the reading.
+RunConfig readControlFile(ControlFileLines* lines = nullptr);
 
 }  // namespace zqx2csv

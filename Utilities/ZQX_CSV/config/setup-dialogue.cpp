@@ -6,9 +6,9 @@
 
 #include "config/config-values.h"
 #include "config/control-file-format.h"
+#include "config/control-file-writer.h"
 #include "records/channels.h"
 #include "records/formatted-output.h"
-#include "records/record-layout.h"
 
 namespace zqx2csv {
 
@@ -18,29 +18,6 @@ void ask(std::string_view prompt) { writeFreeForm(ConsoleOutputChannel, {prompt}
 
 std::int32_t readInteger() { return readIntegerValue(ConsoleInputChannel); }
 
-void writeCommentLine(std::string_view comment) { writeFreeForm(ControlFileChannel, {comment}); }
-
-void writeIntegerLine(std::int32_t value) { writeFreeForm(ControlFileChannel, {value}); }
-
-// Name lines are written 180 characters wide from the first column, so the
-// next run reads back the same field, NUL included.
-void writeNameLine(const NameField& name) {
-  static const RecordLayout nameLineLayout = RecordLayout::parse("(A180)");
-  writeFormatted(ControlFileChannel, nameLineLayout, {asText(name)});
-}
-
-// The percentile answer as typed. An answer that cannot stand alone as a
-// free-form value (the blank left by a null answer, a comma, a slash or a
-// quote mark typed inside quotes) would not read back as itself; each of them
-// means no, so it is written as the null value "," and the next run reads the
-// same answer.
-void writeAnswerLine(char answer) {
-  const bool readsBack = answer != ' ' && answer != ',' && answer != '/' && answer != '\'' &&
-                         answer != '"';
-  const char written = readsBack ? answer : ',';
-  writeFreeForm(ControlFileChannel, {std::string_view(&written, 1)});
-}
-
 // `count` integers from the console, each written to the control file as soon
 // as it is read; none when the count is below 1.
 std::vector<std::int32_t> readAndWriteIntegers(std::int32_t count) {
@@ -48,7 +25,7 @@ std::vector<std::int32_t> readAndWriteIntegers(std::int32_t count) {
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int32_t value = readInteger();
     appendEntry(values, value);
-    writeIntegerLine(value);
+    writeIntegerLine(ControlFileChannel, value);
   }
   return values;
 }
@@ -59,57 +36,57 @@ RunConfig runSetupDialogue() {
   openChannel(ControlFileChannel, ControlFileName, OpenStatus::New);
   RunConfig config;
 
-  writeCommentLine(ModelFileNameComment);
+  writeCommentLine(ControlFileChannel, ModelFileNameComment);
   ask("Enter Name of ZQXFile to Process");
   config.modelFileName = readNameLine(ConsoleInputChannel);
-  writeNameLine(config.modelFileName);
+  writeNameLine(ControlFileChannel, config.modelFileName);
 
   ask("The Number of Variables to Extract from ZQX");
-  writeCommentLine(VariableCountComment);
+  writeCommentLine(ControlFileChannel, VariableCountComment);
   config.variableCount = readInteger();
-  writeIntegerLine(config.variableCount);
+  writeIntegerLine(ControlFileChannel, config.variableCount);
 
-  writeCommentLine(VariableIndicesComment);
+  writeCommentLine(ControlFileChannel, VariableIndicesComment);
   ask("Enter the ZQX Variable Numbers to Process 1 per Line");
   config.variableIndices = readAndWriteIntegers(config.variableCount);
 
   ask("Enter Index for Volume Variable in ZQX used in Volume weighting average");
-  writeCommentLine(VolumeVariableComment);
+  writeCommentLine(ControlFileChannel, VolumeVariableComment);
   config.volumeVariableIndex = readInteger();
-  writeIntegerLine(config.volumeVariableIndex);
+  writeIntegerLine(ControlFileChannel, config.volumeVariableIndex);
 
   ask("Enter Number of Segments to Process");
   config.segmentCount = readInteger();
-  writeCommentLine(SegmentCountComment);
-  writeIntegerLine(config.segmentCount);
+  writeCommentLine(ControlFileChannel, SegmentCountComment);
+  writeIntegerLine(ControlFileChannel, config.segmentCount);
 
   ask("Enter Segment Numbers 1 Per Line");
-  writeCommentLine(SegmentNumbersComment);
+  writeCommentLine(ControlFileChannel, SegmentNumbersComment);
   config.segmentNumbers = readAndWriteIntegers(config.segmentCount);
 
   ask("Enter Number of Zones to Process for Averaging 0=None");
   config.zoneCount = readInteger();
-  writeCommentLine(ZoneCountComment);
-  writeIntegerLine(config.zoneCount);
+  writeCommentLine(ControlFileChannel, ZoneCountComment);
+  writeIntegerLine(ControlFileChannel, config.zoneCount);
   for (std::int32_t zone = 0; zone < config.zoneCount; ++zone) {
     writeFreeForm(ConsoleOutputChannel, {"Enter the Number of Segments in Zone: ", zone + 1});
     const std::int32_t segmentsInZone = readInteger();
     appendEntry(config.zoneSegmentCounts, segmentsInZone);
-    writeCommentLine(ZoneSegmentCountComment);
-    writeIntegerLine(segmentsInZone);
+    writeCommentLine(ControlFileChannel, ZoneSegmentCountComment);
+    writeIntegerLine(ControlFileChannel, segmentsInZone);
     ask("Enter Segments for this Zone, One per line");
-    writeCommentLine(ZoneSegmentsComment);
+    writeCommentLine(ControlFileChannel, ZoneSegmentsComment);
     appendEntry(config.zoneSegments, readAndWriteIntegers(segmentsInZone));
   }
 
   ask("Enter the CSV Filenames for each variable processed, one per line");
-  writeCommentLine(CsvNamesFlagComment);
-  writeIntegerLine(CsvNamesFollow);
-  writeCommentLine(CsvFileNamesComment);
+  writeCommentLine(ControlFileChannel, CsvNamesFlagComment);
+  writeIntegerLine(ControlFileChannel, CsvNamesFollow);
+  writeCommentLine(ControlFileChannel, CsvFileNamesComment);
   for (std::int32_t i = 0; i < config.variableCount; ++i) {
     const NameField csvFileName = makeNameField(asText(readTextValue(ConsoleInputChannel)));
     appendEntry(config.csvFileNames, csvFileName);
-    writeNameLine(csvFileName);
+    writeNameLine(ControlFileChannel, csvFileName);
     appendEntry(config.zoneCsvFileNames, zoneCsvFileNameFor(csvFileName));
   }
   config.csvNamesGiven = true;
@@ -117,8 +94,8 @@ RunConfig runSetupDialogue() {
   ask("Do you want percentiles calculated (Y or N)");
   const char answer = readAnswerValue(ConsoleInputChannel);
   config.percentilesWanted = isYes(answer);
-  writeCommentLine(PercentilesComment);
-  writeAnswerLine(answer);
+  writeCommentLine(ControlFileChannel, PercentilesComment);
+  writeAnswerLine(ControlFileChannel, answer);
   return config;
 }
 

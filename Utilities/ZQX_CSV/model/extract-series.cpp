@@ -106,7 +106,7 @@ class Extraction {
 
   void run() {
     const std::int32_t steps = series_.segmentSeries.steps();
-    beginProgressPhase("Reading the model file", steps);
+    beginProgressPhase("Reading the model file, step", steps);
     for (std::int32_t done = 0; done < steps;) {
       const std::int32_t count = std::min(blockSteps_, steps - done);
       const std::int32_t firstStep = done + 1;

@@ -52,7 +52,7 @@ OpenedModel takeInventory(const RunConfig& config) {
   }
   if (!opened) {
     writeFreeForm(ConsoleOutputChannel, {"Could Not Open ZQXFILE: ", asText(config.modelFileName)});
-    stopRun();
+    stopRun(1);
   }
   guardModelFile(config.modelFileName);
   const zqx::ModelFile& file = *opened;

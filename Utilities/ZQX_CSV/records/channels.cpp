@@ -61,6 +61,7 @@ struct Channel {
   bool blockAttempted = false;
   std::string block;
   InputBuffer input;
+  std::int64_t linesTaken = 0;
 };
 
 struct ChannelTable {
@@ -348,11 +349,18 @@ std::optional<std::string> takeLine(int number) {
     input.begin += count;
     if (lineFeed != nullptr) {
       ++input.begin;
+      ++channel->linesTaken;
       return line;
     }
   }
   if (!anyByte) return std::nullopt;
+  ++channel->linesTaken;
   return line;
+}
+
+std::int64_t linesTakenFrom(int number) {
+  const Channel* channel = findChannel(number);
+  return channel != nullptr ? channel->linesTaken : 0;
 }
 
 void closeAllChannels(bool quiet) {

@@ -30,6 +30,10 @@ void writeRecord(int channel, std::string_view record);
 // expanded to the next multiple of 8). Returns nothing at end of input.
 std::optional<std::string> takeLine(int channel);
 
+// How many lines takeLine has given from the channel: the number of the line
+// that the last read ended on, for messages that name it.
+std::int64_t linesTakenFrom(int channel);
+
 // Completes (writes pending blocks of) and closes every connected file channel.
 // Errors met here are reported through the error report unless `quiet`.
 void closeAllChannels(bool quiet);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "progress-line.h"
 #include "records/channels.h"
 
 namespace zqx2csv {
@@ -84,6 +85,7 @@ void closeChannelsForReport() {
 
 [[noreturn]] void report(std::string_view header, std::string_view message, bool withOperation,
                          IoOperation operation, int channel) {
+  endProgress();  // the report starts on a line of its own
   closeChannelsForReport();
   ReportText text;
   text.add("? ");
@@ -164,9 +166,9 @@ void raiseTableAllocationError() {
   report("ZQX2CSV Runtime Error:", "Runtime memory allocation fails", false, IoOperation::Read, 0);
 }
 
-void stopRun() {
+void stopRun(int exitStatus) {
   closeAllChannels(false);
-  endRun(0);
+  endRun(exitStatus);
 }
 
 void setRunEndHook(RunEndHook hook) { runEndHook = hook; }

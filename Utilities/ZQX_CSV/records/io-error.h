@@ -26,8 +26,9 @@ inline constexpr int InternalChannel = -1;
 [[noreturn]] void raiseTableAllocationError();
 
 // The orderly end: completes and closes every connected channel, writes
-// nothing, exit status 0.
-[[noreturn]] void stopRun();
+// nothing, ends with `exitStatus` (0: the job is done; 1: it could not be
+// started, after the console said why).
+[[noreturn]] void stopRun(int exitStatus = 0);
 
 // The text reported for an operating-system error number (see raiseSystemError).
 std::string systemErrorText(int errorNumber, std::string_view path);

@@ -15,7 +15,7 @@ namespace zqx2csv {
 
 void sortEverySeries(SeriesTable& series) {
   const std::int64_t total = std::int64_t{series.places()} * series.variables();
-  beginProgressPhase("Sorting", total);
+  beginProgressPhase("Sorting, series", total);
   std::int64_t sorted = 0;
   std::vector<float> scratch;
   for (const std::int32_t place : numbersUpTo(series.places())) {

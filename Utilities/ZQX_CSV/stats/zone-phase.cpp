@@ -42,7 +42,7 @@ void writeZoneFiles(const RunConfig& config, const ModelInventory& inventory,
   const auto zones = static_cast<std::size_t>(zoneSeries.places());
   // gathered[(i * variables + j - 1) * zones + z - 1]: step i of the run of steps, variable j, zone z.
   std::vector<float> gathered = allocateTable<float>({GatheredSteps, variables, zoneSeries.places()});
-  beginProgressPhase("Writing the zone files", steps);
+  beginProgressPhase("Writing the zone files, step", steps);
   for (std::int32_t done = 0; done < steps;) {
     const std::int32_t count = std::min(GatheredSteps, steps - done);
     for (std::size_t z = 0; z < zones; ++z) {

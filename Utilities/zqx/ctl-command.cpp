@@ -1,0 +1,181 @@
+// zqx ctl: a control file for zqx2csv from options, in the bytes the
+// dialogue writes for the same answers.
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <set>
+#include <string>
+
+#include "command-line.h"
+#include "commands.h"
+#include "config/control-file-format.h"
+#include "config/control-file-writer.h"
+#include "config/run-config.h"
+#include "records/channels.h"
+#include "records/io-error.h"
+#include "selection-lists.h"
+#include "zqxread/model-file.h"
+
+namespace zqxtool {
+
+namespace {
+
+constexpr const char* CtlHelp =
+    "Usage: zqx ctl -m MODEL -v VARIABLES -s SEGMENTS [-z ZONES --volume VARIABLE]\n"
+    "               [--csv-names NAMES] [--percentiles yes|no] [-o FILE]\n"
+    "\n"
+    "Writes a control file for zqx2csv (ZQX2CSV.CTL unless -o names another; '-o -'\n"
+    "writes to standard output), the same bytes the dialogue writes for the same answers.\n"
+    "An existing file is not replaced.\n"
+    "\n"
+    "  -m, --model FILE        the model file, as zqx2csv will open it from its working folder\n"
+    "  -v, --variables LIST    variables by number or name: 2,3,NH4 or 2-4\n"
+    "  -s, --segments LIST     segments: 1-50,70\n"
+    "  -z, --zones LIST        zones separated by '/': 1-20/21-40/7,9 (default: none)\n"
+    "      --volume VARIABLE   the volume variable for the zone averages, by number or name\n"
+    "                          (needed with --zones; 0 is written without zones)\n"
+    "      --csv-names NAMES   one CSV file name per variable, separated by commas\n"
+    "                          (default: each variable's name and .csv)\n"
+    "      --percentiles yes|no  percentiles in SummaryStats.csv (default: no)\n"
+    "  -o, --output FILE       the control file to write\n"
+    "\n"
+    "Numbers the model file does not hold are refused.\n";
+
+constexpr KnownOption CtlOptions[] = {
+    {"model", 'm'},     {"variables", 'v'},   {"segments", 's'},   {"zones", 'z'},
+    {"volume", 0},      {"csv-names", 0},     {"percentiles", 0},  {"output", 'o'},
+};
+
+std::string required(const CommandLine& commandLine, std::string_view name) {
+  const auto value = commandLine.option(name);
+  if (!value || value->empty()) throw UsageError("needs --" + std::string(name));
+  return *value;
+}
+
+// A name that reads back as itself from its control-file line: not empty, no
+// control characters, no blank at either end (the open drops those).
+bool isUsableName(std::string_view name) {
+  if (name.empty() || name.front() == ' ' || name.back() == ' ') return false;
+  return std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+// The default CSV name: the variable's name without trailing blanks, each
+// character that does not belong in a file name replaced by "_", then ".csv".
+std::string defaultCsvName(std::string_view variableName) {
+  const std::size_t last = variableName.find_last_not_of(' ');
+  std::string name(variableName.substr(0, last == std::string_view::npos ? 0 : last + 1));
+  for (char& c : name) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                       c == '-' || c == '+' || c == '_';
+    if (!plain) c = '_';
+  }
+  return (name.empty() ? std::string("variable") : name) + ".csv";
+}
+
+std::vector<std::string> csvNames(const CommandLine& commandLine, const zqx::ModelFile& file,
+                                  const std::vector<std::int32_t>& variables, bool withZones) {
+  std::vector<std::string> names;
+  if (const auto given = commandLine.option("csv-names")) {
+    std::string_view rest = *given;
+    for (;;) {
+      const std::size_t comma = rest.find(',');
+      names.emplace_back(rest.substr(0, comma));
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+    if (names.size() != variables.size()) {
+      throw UsageError("--csv-names gives " + std::to_string(names.size()) + " names for " +
+                       std::to_string(variables.size()) + " variables");
+    }
+  } else {
+    for (const std::int32_t variable : variables)
+      names.push_back(defaultCsvName(file.variableName(variable).view()));
+  }
+  std::set<std::string> seen;
+  for (const std::string& name : names) {
+    if (name.find('/') != std::string::npos && withZones) {
+      throw UsageError("CSV name '" + name + "' has a folder part: its zone file would be Zone-" + name +
+                       ", in a folder Zone-... that does not exist");
+    }
+    if (!isUsableName(name)) {
+      throw UsageError("CSV name '" + name + "' is empty, starts or ends with a blank, or holds a control character");
+    }
+    if (name.size() > zqx2csv::NameFieldWidth - 5) {
+      throw UsageError("CSV name '" + name + "' is longer than 175 characters");
+    }
+    if (!seen.insert(name).second) throw UsageError("CSV name '" + name + "' is given twice");
+    if (name == "SummaryStats.csv" || name == zqx2csv::ControlFileName) {
+      throw UsageError("CSV name '" + name + "' is a file zqx2csv writes or reads itself");
+    }
+  }
+  return names;
+}
+
+char percentileAnswer(const CommandLine& commandLine) {
+  const std::string answer = commandLine.option("percentiles").value_or("no");
+  if (answer == "yes" || answer == "y" || answer == "Y") return 'Y';
+  if (answer == "no" || answer == "n" || answer == "N") return 'N';
+  throw UsageError("--percentiles takes yes or no, not '" + answer + "'");
+}
+
+[[noreturn]] void endOfWrite(int) { throw CommandError("the control file could not be written"); }
+
+}  // namespace
+
+int runCtl(std::span<const std::string> arguments) {
+  const CommandLine commandLine = parseCommandLine(arguments, CtlOptions);
+  if (commandLine.helpWanted) {
+    std::cout << CtlHelp;
+    return 0;
+  }
+  if (!commandLine.operands.empty()) throw UsageError("takes no operands, only options");
+  const std::string modelPath = required(commandLine, "model");
+  if (modelPath.size() > static_cast<std::size_t>(zqx2csv::NameFieldWidth) || modelPath.back() == ' ') {
+    throw UsageError("--model: a name of at most 180 characters, not ending in a blank");
+  }
+  const std::string output = commandLine.option("output").value_or(std::string(zqx2csv::ControlFileName));
+  const zqx::ModelFile file = [&] {
+    try {
+      return zqx::ModelFile(modelPath);
+    } catch (const zqx::OpenError& error) {
+      throw CommandError(error.what());
+    }
+  }();
+
+  zqx2csv::RunConfig config;
+  config.modelFileName = zqx2csv::makeNameField(modelPath);
+  config.variableIndices = parseVariableList(required(commandLine, "variables"), file);
+  config.segmentNumbers = parseNumberList(required(commandLine, "segments"), file.segmentCount(), "--segments");
+  if (const auto zones = commandLine.option("zones")) config.zoneSegments = parseZoneList(*zones, file.segmentCount());
+  const auto volume = commandLine.option("volume");
+  if (!config.zoneSegments.empty() && !volume) throw UsageError("--zones needs --volume");
+  config.volumeVariableIndex = volume ? parseVariable(*volume, file) : 0;
+  config.variableCount = static_cast<std::int32_t>(config.variableIndices.size());
+  config.segmentCount = static_cast<std::int32_t>(config.segmentNumbers.size());
+  config.zoneCount = static_cast<std::int32_t>(config.zoneSegments.size());
+  for (const auto& zone : config.zoneSegments) config.zoneSegmentCounts.push_back(static_cast<std::int32_t>(zone.size()));
+  for (const std::string& name : csvNames(commandLine, file, config.variableIndices, config.zoneCount > 0))
+    config.csvFileNames.push_back(zqx2csv::makeNameField(name));
+  config.csvNamesGiven = true;
+  const char answer = percentileAnswer(commandLine);
+
+  // The records layer writes the lines, so they are the dialogue's own bytes.
+  int channel = zqx2csv::ConsoleOutputChannel;
+  if (output != "-") {
+    std::error_code ignored;
+    if (std::filesystem::symlink_status(output, ignored).type() != std::filesystem::file_type::not_found) {
+      throw CommandError(output + " exists; remove it or name another file with -o");
+    }
+    channel = zqx2csv::ControlFileChannel;
+    if (const int error = zqx2csv::openChannelWithStatus(channel, output, zqx2csv::OpenStatus::New); error != 0) {
+      throw CommandError("cannot create " + output + ": " + zqx2csv::systemErrorText(error, output));
+    }
+  }
+  zqx2csv::setRunEndHook(endOfWrite);
+  zqx2csv::writeControlFile(channel, config, answer);
+  zqx2csv::closeAllChannels(false);
+  zqx2csv::setRunEndHook(nullptr);
+  return 0;
+}
+
+}  // namespace zqxtool

@@ -1,0 +1,212 @@
+// zqx ctl and zqx check against the real program: the control file zqx ctl
+// writes is the dialogue's, byte for byte, and runs the same; zqx check finds
+// what would go wrong, by line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/run-program.h"
+
+namespace zqxtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+ProgramResult zqx(const TempDir& dir, const std::vector<std::string>& arguments) {
+  return runProgram(ZQX_TOOL_EXE, arguments, dir.path());
+}
+
+// 10 segments; variables VOLUME, TEMPERATURE, DO, NH4; 48 steps.
+void makeModel(const TempDir& dir) {
+  const ProgramResult made =
+      zqx(dir, {"synth", "-o", "model.zqx", "--segments", "10", "--variables", "4", "--steps", "48"});
+  ASSERT_EQ(made.exitStatus, 0) << made.err;
+}
+
+std::string answerLines(const std::vector<std::string>& answers) {
+  std::string text;
+  for (const std::string& answer : answers) text += answer + "\n";
+  return text;
+}
+
+TEST(ZqxCtl, WritesTheDialoguesControlFileAndTheRunIsTheSame) {
+  const struct {
+    std::vector<std::string> options;
+    std::vector<std::string> dialogueAnswers;
+    std::vector<std::string> outputs;
+  } cases[] = {
+      {{"ctl", "-m", "model.zqx", "-v", "TEMPERATURE,3-4", "-s", "1-3,7", "-z", "1-5/6,7", "--volume", "VOLUME",
+        "--csv-names", "t.csv,o.csv,a.csv", "--percentiles", "yes"},
+       {"N", "model.zqx", "3", "2", "3", "4", "1", "4", "1", "2", "3", "7", "2", "5", "1", "2", "3", "4", "5", "2",
+        "6", "7", "t.csv", "o.csv", "a.csv", "Y"},
+       {"t.csv", "o.csv", "a.csv", "Zone-t.csv", "Zone-o.csv", "Zone-a.csv", "SummaryStats.csv"}},
+      {{"ctl", "-m", "model.zqx", "-v", "nh4", "-s", "10"},
+       {"N", "model.zqx", "1", "4", "0", "1", "10", "0", "NH4.csv", "N"},
+       {"NH4.csv", "SummaryStats.csv"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options[4]);
+    TempDir fromCtl;
+    TempDir fromDialogue;
+    makeModel(fromCtl);
+    makeModel(fromDialogue);
+    const ProgramResult written = zqx(fromCtl, c.options);
+    ASSERT_EQ(written.exitStatus, 0) << written.err;
+    const ProgramResult dialogue =
+        runProgram(ZQX2CSV_EXE, {}, fromDialogue.path(), answerLines(c.dialogueAnswers));
+    ASSERT_EQ(dialogue.exitStatus, 0) << dialogue.err;
+    EXPECT_EQ(readFile(fromCtl / "ZQX2CSV.CTL"), readFile(fromDialogue / "ZQX2CSV.CTL"));
+
+    const ProgramResult run = runProgram(ZQX2CSV_EXE, {}, fromCtl.path());
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    for (const std::string& output : c.outputs) {
+      SCOPED_TRACE(output);
+      EXPECT_EQ(readFile(fromCtl / output), readFile(fromDialogue / output));
+    }
+    EXPECT_EQ(zqx(fromCtl, {"check"}).exitStatus, 0);
+  }
+}
+
+TEST(ZqxCtl, RefusesWhatTheModelDoesNotHoldAndWritesNothing) {
+  const std::string model = "model.zqx";
+  const struct {
+    std::vector<std::string> options;
+    int exitStatus;
+    std::string message;
+  } cases[] = {
+      {{"ctl", "-m", model, "-v", "5", "-s", "1"}, 2, "variable 5 is not in the model file, which holds 1 to 4"},
+      {{"ctl", "-m", model, "-v", "NO3", "-s", "1"}, 2, "the model file has no variable named 'NO3'"},
+      {{"ctl", "-m", model, "-v", "2", "-s", "0-3"}, 2, "--segments: 0 is not in the model file, which holds 1 to 10"},
+      {{"ctl", "-m", model, "-v", "2", "-s", "1", "-z", "1-3/9-11", "--volume", "1"}, 2, "--zones: 11 is not in the model"},
+      {{"ctl", "-m", model, "-v", "2", "-s", "5-3"}, 2, "--segments: '5-3' is not a number or a range"},
+      {{"ctl", "-m", model, "-v", "2", "-s", "1", "-z", "1-3"}, 2, "--zones needs --volume"},
+      {{"ctl", "-m", model, "-v", "2,3", "-s", "1", "--csv-names", "a.csv"}, 2, "--csv-names gives 1 names for 2"},
+      {{"ctl", "-m", model, "-v", "2,3", "-s", "1", "--csv-names", "a.csv,a.csv"}, 2, "CSV name 'a.csv' is given twice"},
+      {{"ctl", "-m", model, "-v", "2", "-s", "1", "-z", "1", "--volume", "1", "--csv-names", "out/t.csv"}, 2,
+       "CSV name 'out/t.csv' has a folder part: its zone file would be Zone-out/t.csv"},
+      {{"ctl", "-m", "absent.zqx", "-v", "2", "-s", "1"}, 1, ""},
+      {{"ctl", "-m", model, "-s", "1"}, 2, "needs --variables"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    TempDir dir;
+    makeModel(dir);
+    const ProgramResult result = zqx(dir, c.options);
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(dir / "ZQX2CSV.CTL"));
+  }
+  TempDir dir;
+  makeModel(dir);
+  writeFile(dir / "ZQX2CSV.CTL", "mine");
+  const ProgramResult kept = zqx(dir, {"ctl", "-m", model, "-v", "2", "-s", "1"});
+  EXPECT_EQ(kept.exitStatus, 1);
+  EXPECT_EQ(readFile(dir / "ZQX2CSV.CTL"), "mine");
+}
+
+// A control file for model.zqx, line by line, that the tests below break.
+std::vector<std::string> goodControlLines() {
+  return {" c", "model.zqx", " c", "   2", " c", "   2", "   3", " c", "   1", " c", "   2", " c", "   1",
+          "   7", " c", "   1", " c", "   2", " c", "   4", "   5", " c", "   1", " c", "t.csv", "o.csv",
+          " c", " Y"};
+}
+
+std::string joined(const std::vector<std::string>& lines) { return crlf(lines); }
+
+TEST(ZqxCheck, ReportsEachProblemWithItsLine) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::size_t, std::string>> changes;  // line number (from 1), new text
+    std::vector<std::string> expected;                          // the report's lines
+  } cases[] = {
+      {"clean", {}, {}},
+      {"letter for a number", {{13, "   x"}}, {"13: text where a number belongs: a segment number: \"   x\""}},
+      {"numbers the model lacks",
+       {{7, "   9"}, {14, "  11"}, {21, "   0"}},
+       {"7: variable 9 is not in the model file, which holds 1 to 4: its values would all be NaN",
+        "14: segment 11 is not in the model file, which holds 1 to 10: its values would all be NaN",
+        "21: zone segment 0 is not in the model file, which holds 1 to 10: the zone's averages would be NaN"}},
+      {"folder part", {{25, "out/t.csv"}},
+       {"25: the output 'out/t.csv' is in a folder 'out' that does not exist: the run would stop there",
+        "25: the output 'Zone-out/t.csv' is in a folder 'Zone-out' that does not exist (a zone file is Zone- "
+        "followed by the CSV name, folder part included): the run would stop there"}},
+      {"same name twice", {{26, "t.csv"}}, {"26: the output 't.csv' is the same file as 't.csv' (line 25): the run "
+                                            "would stop at its opening",
+                                            "26: the output 'Zone-t.csv' is the same file as 'Zone-t.csv' (line 25): "
+                                            "the run would stop at its opening"}},
+      {"the model as output", {{26, "model.zqx"}},
+       {"26: the output 'model.zqx' is the model file: the run would stop before writing"}},
+      {"count larger than its list", {{4, "   3"}},
+       {"8: text where a number belongs: a variable number: \" c\""}},
+      {"count smaller than its list", {{18, "   1"}},
+       {"22: text where a number belongs: the CSV names flag: \" c\""}},
+      {"absent model", {{2, "other.zqx"}},
+       {"2: the model file 'other.zqx' cannot be opened (other.zqx: No such file or directory): zqx2csv would stop "
+        "with Could Not Open ZQXFILE"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    makeModel(dir);
+    std::vector<std::string> lines = goodControlLines();
+    for (const auto& [line, text] : c.changes) lines[line - 1] = text;
+    writeFile(dir / "run.ctl", joined(lines));
+    const ProgramResult result = zqx(dir, {"check", "run.ctl"});
+    EXPECT_EQ(result.exitStatus, c.expected.empty() ? 0 : 1) << result.out << result.err;
+    std::string expected;
+    for (const std::string& line : c.expected) expected += "run.ctl:" + line + "\n";
+    if (c.expected.empty()) expected = "run.ctl: no problems found\n";
+    EXPECT_EQ(result.out, expected);
+  }
+}
+
+TEST(ZqxCheck, ExplainsAnEarlyEndAndCrOnlyLineEnds) {
+  TempDir dir;
+  makeModel(dir);
+  std::vector<std::string> lines = goodControlLines();
+  lines.resize(12);
+  writeFile(dir / "short.ctl", joined(lines));
+  std::string crOnly;
+  for (const std::string& line : goodControlLines()) crOnly += line + "\r";
+  writeFile(dir / "cr.ctl", crOnly);
+  EXPECT_EQ(zqx(dir, {"check", "short.ctl"}).out,
+            "short.ctl:12: the file ends here, while a segment number is still to be read: a line is missing, or a "
+            "count above asks for more lines than follow it\n");
+  EXPECT_EQ(zqx(dir, {"check", "cr.ctl"}).out,
+            "cr.ctl:1: the lines end in CR only: zqx2csv reads the whole file as one line (end the lines with LF or "
+            "CR LF)\n");
+}
+
+TEST(ZqxCheck, FindsValuesThatWouldShowAsAsterisks) {
+  TempDir dir;
+  // Segment 1 fits every field; segment 2 reaches 12345.5, too wide for a
+  // percentile (F10.5); segment 3 reaches -1e9, too wide for a CSV field too.
+  writeFile(dir / "in.csv",
+            "time,segment,VOLUME,A\n0,1,1,1.5\n0,2,1,12345.5\n0,3,1,-1e9\n"
+            "1,1,1,2.5\n1,2,1,3\n1,3,1,4\n");
+  ASSERT_EQ(zqx(dir, {"import", "in.csv", "-o", "model.zqx"}).exitStatus, 0);
+  const struct {
+    const char* segments;
+    const char* percentiles;
+    std::string expected;
+  } cases[] = {
+      {"1", "yes", "run.ctl: no problems found\n"},
+      {"1,2", "no", "run.ctl: no problems found\n"},
+      {"1,2", "yes", "run.ctl:6: variable 2 reaches 12345.5: the percentile fields (F10.5) of such values show asterisks\n"},
+      {"3", "no", "run.ctl:6: variable 2 reaches -1e+09: the CSV fields (F15.5) of such values show asterisks\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    fs::remove(dir / "run.ctl");
+    ASSERT_EQ(zqx(dir, {"ctl", "-o", "run.ctl", "-m", "model.zqx", "-v", "A", "-s", c.segments, "--percentiles",
+                        c.percentiles})
+                  .exitStatus,
+              0);
+    EXPECT_EQ(zqx(dir, {"check", "run.ctl"}).out, c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace zqxtest
