@@ -115,11 +115,13 @@ class Extraction {
       } catch (const zqx::ReadError& error) {
         raiseModelReadError(error);
       }
-      for (std::int32_t i = 0; i < count; ++i) extractStep(i, firstStep + i);
+      for (std::int32_t i = 0; i < count; ++i) {
+        advanceProgress(firstStep + i);
+        extractStep(i, firstStep + i);
+      }
       storeBlock(segmentBlock_, count, series_.segmentSeries, firstStep);
       if (zonesDefined_) storeBlock(zoneBlock_, count, series_.zoneSeries, firstStep);
       done += count;
-      advanceProgress(done);
     }
     endProgress();
   }

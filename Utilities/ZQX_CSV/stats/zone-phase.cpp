@@ -55,6 +55,7 @@ void writeZoneFiles(const RunConfig& config, const ModelInventory& inventory,
       }
     }
     for (std::int32_t i = 0; i < count; ++i) {
+      advanceProgress(done + i + 1);
       const double stepTime = stepTimes[static_cast<std::size_t>(done + i)];
       for (const std::int32_t j : numbersUpTo(variables)) {
         const std::size_t at =
@@ -63,7 +64,6 @@ void writeZoneFiles(const RunConfig& config, const ModelInventory& inventory,
       }
     }
     done += count;
-    advanceProgress(done);
   }
   endProgress();
 }
