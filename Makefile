@@ -3,6 +3,7 @@
 # target builds in a folder of its own, so switching between them rebuilds nothing.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+THREAD_BUILD ?= build-thread
 RELEASE_BUILD ?= build-release
 FUZZ_BUILD ?= build-fuzz
 DEMO_BUILD ?= build-demo
@@ -12,7 +13,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps build test demo check-sanitize bench fuzz install clean
+.PHONY: all deps build test demo check-sanitize check-thread bench fuzz install clean
 
 all: build
 
@@ -38,6 +39,14 @@ check-sanitize: deps
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
+# The library's tests under ThreadSanitizer, among them several threads on one
+# file through every reader interface, and the writers' locks.
+check-thread: deps
+	cmake -S . -B $(THREAD_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQX_THREAD_SANITIZE=ON -DZQX_BUILD_BENCH=OFF
+	cmake --build $(THREAD_BUILD) -j $(JOBS) --target test_zqxread
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --test-dir $(THREAD_BUILD) --output-on-failure -j $(JOBS) -L '^zqxread$$'
+
 bench:
 	@scripts/install-deps --bench
 	cmake -S . -B $(RELEASE_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DZQX_BUILD_TESTS=OFF
@@ -59,4 +68,4 @@ install: deps
 	cmake --install $(INSTALL_BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD) $(DEMO_BUILD) $(INSTALL_BUILD) $(DEMO_OUTPUT)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(THREAD_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD) $(DEMO_BUILD) $(INSTALL_BUILD) $(DEMO_OUTPUT)

@@ -42,6 +42,8 @@ void expectSteps(const fs::path& path, std::int32_t steps) {
 TEST(ModelWriter, TheFileIsValidAndCompleteAfterEveryStep) {
   TempDir dir;
   zqx::ModelWriter writer(dir / "m.zqx", 3, 2);
+  EXPECT_FALSE(fs::exists(dir / "m.zqx"));  // built beside its name until the first step
+  writer.flush();
   expectSteps(dir / "m.zqx", 0);
   for (std::int32_t t = 1; t <= 4; ++t) {
     writer.appendStep(fixtureTime(t), stepValues(3, 2, t));

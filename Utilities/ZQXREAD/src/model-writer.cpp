@@ -16,6 +16,8 @@
 
 #include "byte-order.h"
 #include "write-all.h"
+#include "writer-file.h"
+#include "zqxread/model-file.h"
 
 namespace zqx {
 
@@ -44,32 +46,63 @@ ModelWriter::ModelWriter(const std::filesystem::path& path, std::int32_t segment
   header_.segmentCount = segmentCount;
   header_.variableCount = variableCount;
 
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd_ < 0) failWrite("cannot create", errno);
-  // Records go at computed offsets, which a pipe or a device cannot take;
-  // only a regular file is cut and, if its header fails, removed.
-  struct stat status {};
-  if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(fd_);
-    fd_ = -1;
-    throw WriteError(path.string() + ": not a regular file");
-  }
-  if (::ftruncate(fd_, 0) != 0) {
-    const int error = errno;
-    ::close(fd_);
-    fd_ = -1;
-    failWrite("cannot replace", error);
-  }
+  detail::WriterFile file = detail::createLockedTemporary(path);
+  fd_ = file.fd;
   try {
     writeHeader(headerToWrite(header_, 0.0));
     writeBlankVariableTable();
   } catch (...) {
     // A file that never got its header would be refused by every reader: leave none.
-    ::close(fd_);
+    detail::abandon(file);
     fd_ = -1;
-    ::unlink(path.c_str());
     throw;
   }
+  path_ = file.target;
+  temporaryPath_ = file.temporary;
+}
+
+ModelWriter::ModelWriter(AppendToExisting, const std::filesystem::path& path, std::int32_t segmentCount,
+                         std::int32_t variableCount, WriterOptions options)
+    : path_(path), options_(options) {
+  detail::WriterFile file = detail::openLockedExisting(path);
+  try {
+    // Checked as a reader checks it, on the very file that is locked.
+    const ModelFile existing(file.target);
+    struct stat locked {};
+    struct stat checked {};
+    if (::fstat(file.fd, &locked) != 0 || ::stat(file.target.c_str(), &checked) != 0 ||
+        locked.st_dev != checked.st_dev || locked.st_ino != checked.st_ino) {
+      throw WriteError(path.string() + ": the file was replaced while it was opened to append");
+    }
+    if (existing.segmentCount() != segmentCount || existing.variableCount() != variableCount) {
+      throw WriteError(path.string() + ": holds " + countsText(existing.segmentCount(), existing.variableCount()) +
+                       ", not " + countsText(segmentCount, variableCount));
+    }
+    header_ = existing.header();
+    layout_ = *computeLayout(segmentCount, variableCount, 0);
+    if (header_.stepCount > 0) {
+      firstStepTime_ = existing.stepTime(1);
+      lastStepTime_ = existing.stepTime(header_.stepCount);
+      lastWrittenTime_ = lastStepTime_;
+      // Times that differ from the steps' own were set explicitly: keep them.
+      if (header_.startTime != firstStepTime_) explicitStartTime_ = header_.startTime;
+      if (header_.endTime != lastStepTime_) explicitEndTime_ = header_.endTime;
+    } else {
+      if (header_.startTime != 0.0) explicitStartTime_ = header_.startTime;
+      if (header_.endTime != 0.0) explicitEndTime_ = header_.endTime;
+    }
+  } catch (const OpenError& error) {
+    ::close(file.fd);
+    throw WriteError(std::string("cannot append: ") + error.what());
+  } catch (const ReadError& error) {
+    ::close(file.fd);
+    throw WriteError(path.string() + ": cannot append: " + error.what());
+  } catch (...) {
+    ::close(file.fd);
+    throw;
+  }
+  fd_ = file.fd;
+  path_ = file.target;
 }
 
 ModelWriter::~ModelWriter() {
@@ -185,6 +218,7 @@ void ModelWriter::setEndTime(double time) {
 // that counts them. A failure leaves the header counting only earlier steps.
 void ModelWriter::writeRecords(std::int32_t firstStep, iovec* parts, int partCount, std::int32_t stepCount,
                                double lastTime) {
+  publishOnce();
   // At the records' own offset, so that a retry after a failed write replaces
   // what that write left instead of following it.
   if (const int error = detail::writeAllAt(fd_, parts, partCount, layout_.recordOffset(firstStep))) {
@@ -218,6 +252,7 @@ void ModelWriter::appendStep(double time, std::span<const float> values) {
   }
   const std::int32_t step = stepCount() + 1;
   if (step == 1) firstStepTime_ = time;
+  publishOnce();  // a new file carries its name from its first step on, also when the step is only collected
 
   const auto recordBytes = static_cast<std::size_t>(layout_.recordBytes);
   if (options_.bufferBytes > 0 && recordBytes <= options_.bufferBytes) {
@@ -253,8 +288,33 @@ void ModelWriter::appendStep(double time, std::span<const float> values) {
   lastStepTime_ = time;
 }
 
+void ModelWriter::publishOnce() {
+  if (temporaryPath_.empty()) return;
+  detail::WriterFile file{fd_, path_, temporaryPath_};
+  detail::publish(file);
+  temporaryPath_.clear();
+}
+
+// Round to nearest, as the conversion does; values beyond the float range
+// are taken to the infinity they round to, without relying on the
+// conversion's undefined overflow.
+static float nearestFloat(double value) {
+  constexpr double roundsToInfinity = 0x1.ffffffp127;  // the largest float plus half its spacing
+  if (value >= roundsToInfinity) return std::numeric_limits<float>::infinity();
+  if (value <= -roundsToInfinity) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(value);
+}
+
+void ModelWriter::appendStep(double time, std::span<const double> values) {
+  requireOpen("appending a step");
+  narrowed_.resize(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) narrowed_[i] = nearestFloat(values[i]);
+  appendStep(time, std::span<const float>(narrowed_));
+}
+
 void ModelWriter::flush() {
   requireOpen("flushing");
+  publishOnce();
   if (bufferedSteps_ == 0) return;
   iovec part{buffer_.data(), buffer_.size()};
   writeRecords(header_.stepCount + 1, &part, 1, bufferedSteps_, lastStepTime_);
@@ -268,7 +328,10 @@ void ModelWriter::close() {
   try {
     flush();
     writeHeader(headerToWrite(header_, lastWrittenTime_));
+    publishOnce();
   } catch (...) {
+    // A file that never carried its name goes with its writer.
+    if (!temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
     ::close(fd);
     fd_ = -1;
     throw;

@@ -1,17 +1,55 @@
-// The eleven reader operations over one current file per process.
+// The eleven reader operations over one current file per process, a thin
+// layer over the handle-based reader. The current handle is swapped under a
+// mutex; each thread keeps its own reference to the handle it last used and
+// takes a new one only when an open has changed the current file (one atomic
+// load a call), so an open in one thread never pulls the file from under a
+// read in another, and the per-value calls stay cheap.
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
-#include <optional>
+#include <mutex>
 #include <string>
+#include <stdexcept>
 #include <string_view>
 
-#include "zqxread/model-file.h"
+#include "reader-handle.h"
 #include "zqxread/zqxread.h"
+#include "zqxread/zqxreader.h"
 
 namespace {
 
-std::optional<zqx::ModelFile> currentFile;
+std::mutex currentMutex;
+std::shared_ptr<const zqx_reader> currentHandle;
+std::atomic<std::uint64_t> currentGeneration{0};
+
+struct ThreadView {
+  std::uint64_t generation = ~std::uint64_t{0};
+  std::shared_ptr<const zqx_reader> handle;
+};
+thread_local ThreadView threadView;
+
+// The current file as this thread sees it; valid until this thread's next call.
+// A replaced file closes once every thread that used it has made another call
+// (or ended).
+const zqx_reader* current() {
+  if (currentGeneration.load(std::memory_order_acquire) != threadView.generation) {
+    std::lock_guard lock(currentMutex);
+    threadView.handle = currentHandle;
+    threadView.generation = currentGeneration.load(std::memory_order_relaxed);
+  }
+  return threadView.handle.get();
+}
+
+void makeCurrent(zqx_reader* reader) {
+  std::shared_ptr<const zqx_reader> next(reader, [](const zqx_reader* r) { zqx_reader_close(const_cast<zqx_reader*>(r)); });
+  {
+    std::lock_guard lock(currentMutex);
+    currentHandle.swap(next);
+    currentGeneration.fetch_add(1, std::memory_order_release);
+  }
+  current();  // the opening thread lets go of the replaced file at once
+}
 
 // A quiet NaN with the sign bit clear, for numbers the file does not hold.
 constexpr float MissingValue = std::bit_cast<float>(0x7FC00000u);
@@ -48,82 +86,109 @@ void put(T* out, T value) {
 extern "C" {
 
 void OpenModelFile(const char* name, const int32_t* mode, int32_t* status, int32_t nameLength) {
-  currentFile.reset();
+  makeCurrent(nullptr);  // a failed open leaves no current file
   if (mode == nullptr || *mode != 1) {
-    put(status, static_cast<int32_t>(zqx::OpenStatus::cannotOpen));
+    put(status, int32_t{ZQX_OPEN_CANNOT_OPEN});
     return;
   }
   const std::string fileName = fileNameOfField(name, nameLength);
   if (fileName.empty()) {
-    put(status, static_cast<int32_t>(zqx::OpenStatus::cannotOpen));
+    put(status, int32_t{ZQX_OPEN_CANNOT_OPEN});
     return;
   }
-  try {
-    currentFile.emplace(fileName);
-    put(status, static_cast<int32_t>(zqx::OpenStatus::opened));
-  } catch (const zqx::OpenError& error) {
-    put(status, static_cast<int32_t>(error.status()));
-  } catch (const std::exception&) {
-    put(status, static_cast<int32_t>(zqx::OpenStatus::cannotOpen));
-  }
+  int opened = ZQX_OPEN_CANNOT_OPEN;
+  zqx_reader* reader = zqx_reader_open(fileName.c_str(), &opened);
+  makeCurrent(reader);
+  put(status, static_cast<int32_t>(opened));
 }
 
 void GetReferenceDate(int32_t* year, int32_t* month, int32_t* day, int32_t* hour, int32_t* minute,
                       int32_t* second) {
-  const zqx::DateTime date = currentFile ? currentFile->referenceDate() : zqx::DateTime{};
-  put(year, date.year);
-  put(month, date.month);
-  put(day, date.day);
-  put(hour, date.hour);
-  put(minute, date.minute);
-  put(second, date.second);
+  int32_t date[6] = {0, 0, 0, 0, 0, 0};
+  if (const zqx_reader* reader = current()) {
+    zqx_reader_reference_date(reader, &date[0], &date[1], &date[2], &date[3], &date[4], &date[5]);
+  }
+  put(year, date[0]);
+  put(month, date[1]);
+  put(day, date[2]);
+  put(hour, date[3]);
+  put(minute, date[4]);
+  put(second, date[5]);
 }
 
-void GetSegmentCount(int32_t* count) { put(count, currentFile ? currentFile->segmentCount() : 0); }
-void GetStepCount(int32_t* count) { put(count, currentFile ? currentFile->stepCount() : 0); }
-void GetVariableCount(int32_t* count) { put(count, currentFile ? currentFile->variableCount() : 0); }
-void GetStartTime(double* time) { put(time, currentFile ? currentFile->startTime() : MissingTime); }
-void GetEndTime(double* time) { put(time, currentFile ? currentFile->endTime() : MissingTime); }
+void GetSegmentCount(int32_t* count) {
+  int32_t n = 0;
+  if (const zqx_reader* reader = current()) zqx_reader_counts(reader, &n, nullptr, nullptr);
+  put(count, n);
+}
+
+void GetStepCount(int32_t* count) {
+  int32_t n = 0;
+  if (const zqx_reader* reader = current()) zqx_reader_counts(reader, nullptr, nullptr, &n);
+  put(count, n);
+}
+
+void GetVariableCount(int32_t* count) {
+  int32_t n = 0;
+  if (const zqx_reader* reader = current()) zqx_reader_counts(reader, nullptr, &n, nullptr);
+  put(count, n);
+}
+
+void GetStartTime(double* time) {
+  double t = MissingTime;
+  if (const zqx_reader* reader = current()) zqx_reader_time_span(reader, &t, nullptr);
+  put(time, t);
+}
+
+void GetEndTime(double* time) {
+  double t = MissingTime;
+  if (const zqx_reader* reader = current()) zqx_reader_time_span(reader, nullptr, &t);
+  put(time, t);
+}
 
 void GetVariableName(const int32_t* variable, char* name, int32_t nameLength) {
-  if (currentFile && variable != nullptr && currentFile->holdsVariable(*variable)) {
-    copyField(currentFile->variableName(*variable).view(), name, nameLength);
+  char stored[ZQX_TEXT_BYTES + 1];
+  const zqx_reader* reader = current();
+  if (reader && variable != nullptr && zqx_reader_variable_name(reader, *variable, stored, sizeof stored) == ZQX_OK) {
+    copyField(std::string_view(stored, ZQX_TEXT_BYTES), name, nameLength);
   }
 }
 
 void GetVariableText2(const int32_t* variable, char* text, int32_t textLength) {
-  if (currentFile && variable != nullptr && currentFile->holdsVariable(*variable)) {
-    copyField(currentFile->variableDescription(*variable).view(), text, textLength);
+  char stored[ZQX_TEXT_BYTES + 1];
+  const zqx_reader* reader = current();
+  if (reader && variable != nullptr &&
+      zqx_reader_variable_description(reader, *variable, stored, sizeof stored) == ZQX_OK) {
+    copyField(std::string_view(stored, ZQX_TEXT_BYTES), text, textLength);
   }
 }
 
 void ReadStepTime(const int32_t* step, double* time) {
-  if (currentFile && step != nullptr && currentFile->holdsStep(*step)) {
-    try {
-      put(time, currentFile->stepTime(*step));
-      return;
-    } catch (const std::exception&) {
-      // A failed read gives the same NaN as a step that is not there.
-    }
-  }
-  put(time, MissingTime);
+  double t = MissingTime;
+  const zqx_reader* reader = current();
+  // A step that is not there and a failed read both give the NaN.
+  if (reader && step != nullptr && zqx_reader_step_times(reader, *step, 1, &t, 1) != ZQX_OK) t = MissingTime;
+  put(time, t);
 }
 
 void ReadValue(const int32_t* variable, const int32_t* segment, const int32_t* step, float* value,
                int32_t* status) {
-  if (currentFile && variable != nullptr && segment != nullptr && step != nullptr &&
-      currentFile->holdsVariable(*variable) && currentFile->holdsSegment(*segment) && currentFile->holdsStep(*step)) {
+  // The per-value call of the extraction loops: straight to the file's value,
+  // without the handle call's message on every refusal.
+  const zqx_reader* reader = current();
+  float v = MissingValue;
+  int32_t result = ZQX_OUT_OF_RANGE;
+  if (reader && variable != nullptr && segment != nullptr && step != nullptr &&
+      reader->file.holdsVariable(*variable) && reader->file.holdsSegment(*segment) && reader->file.holdsStep(*step)) {
     try {
-      put(value, currentFile->value(*variable, *segment, *step));
-      put(status, int32_t{0});
+      v = reader->file.value(*variable, *segment, *step);
+      result = ZQX_OK;
     } catch (const std::exception&) {
-      put(value, MissingValue);
-      put(status, int32_t{2});  // the number is in the file, but reading it failed
+      result = ZQX_READ_FAILED;  // the number is in the file, but reading it failed
     }
-  } else {
-    put(value, MissingValue);
-    put(status, int32_t{1});
   }
+  put(value, v);
+  put(status, result);
 }
 
 }  // extern "C"

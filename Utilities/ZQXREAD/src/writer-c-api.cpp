@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "last-error.h"
 #include "zqxread/model-writer.h"
 #include "zqxread/zqxwrite.h"
 
@@ -14,21 +15,37 @@ struct zqx_writer {
 
 namespace {
 
-thread_local std::string lastError;
+void setError(std::string message) { zqx::detail::setLastError(std::move(message)); }
+
+template <typename Make>
+zqx_writer* made(const char* path, Make make) {
+  if (path == nullptr) {
+    setError("no file name (a null path)");
+    return nullptr;
+  }
+  try {
+    return new zqx_writer(make());
+  } catch (const std::bad_alloc&) {
+    setError("out of memory");
+  } catch (const std::exception& error) {
+    setError(error.what());
+  }
+  return nullptr;
+}
 
 template <typename Call>
 int guarded(zqx_writer* handle, Call call) {
   if (handle == nullptr) {
-    lastError = "no writer (a null handle)";
+    setError("no writer (a null handle)");
     return -1;
   }
   try {
     call(*handle->writer);
     return 0;
   } catch (const std::bad_alloc&) {
-    lastError = "out of memory";
+    setError("out of memory");
   } catch (const std::exception& error) {
-    lastError = error.what();
+    setError(error.what());
   }
   return -1;
 }
@@ -38,18 +55,22 @@ int guarded(zqx_writer* handle, Call call) {
 extern "C" {
 
 zqx_writer* zqx_writer_create(const char* path, int32_t segment_count, int32_t variable_count) {
-  if (path == nullptr) {
-    lastError = "no file name (a null path)";
-    return nullptr;
-  }
-  try {
-    return new zqx_writer(std::make_unique<zqx::ModelWriter>(path, segment_count, variable_count));
-  } catch (const std::bad_alloc&) {
-    lastError = "out of memory";
-  } catch (const std::exception& error) {
-    lastError = error.what();
-  }
-  return nullptr;
+  return zqx_writer_create_buffered(path, segment_count, variable_count, 0);
+}
+
+zqx_writer* zqx_writer_create_buffered(const char* path, int32_t segment_count, int32_t variable_count,
+                                       size_t buffer_bytes) {
+  return made(path, [&] {
+    return std::make_unique<zqx::ModelWriter>(path, segment_count, variable_count, zqx::WriterOptions{buffer_bytes});
+  });
+}
+
+zqx_writer* zqx_writer_open_append(const char* path, int32_t segment_count, int32_t variable_count,
+                                   size_t buffer_bytes) {
+  return made(path, [&] {
+    return std::make_unique<zqx::ModelWriter>(zqx::AppendToExisting{}, path, segment_count, variable_count,
+                                              zqx::WriterOptions{buffer_bytes});
+  });
 }
 
 int zqx_writer_set_reference_date(zqx_writer* writer, int32_t year, int32_t month, int32_t day, int32_t hour,
@@ -85,12 +106,30 @@ int zqx_writer_append_step(zqx_writer* writer, double time, const float* values,
   });
 }
 
+int zqx_writer_append_step_f64(zqx_writer* writer, double time, const double* values, size_t value_count) {
+  return guarded(writer, [&](zqx::ModelWriter& w) {
+    if (values == nullptr && value_count > 0) throw zqx::WriteError("null values with a nonzero count");
+    w.appendStep(time, std::span<const double>(values, value_count));
+  });
+}
+
+int zqx_writer_flush(zqx_writer* writer) {
+  return guarded(writer, [](zqx::ModelWriter& w) { w.flush(); });
+}
+
+int zqx_writer_step_count(const zqx_writer* writer, int32_t* step_count) {
+  return guarded(const_cast<zqx_writer*>(writer), [&](zqx::ModelWriter& w) {
+    if (step_count == nullptr) throw zqx::WriteError("a null step count pointer");
+    *step_count = w.stepCount();
+  });
+}
+
 int zqx_writer_close(zqx_writer* writer) {
   const int result = guarded(writer, [](zqx::ModelWriter& w) { w.close(); });
   delete writer;
   return result;
 }
 
-const char* zqx_writer_last_error(void) { return lastError.c_str(); }
+const char* zqx_writer_last_error(void) { return zqx::detail::lastErrorText(); }
 
 }  // extern "C"

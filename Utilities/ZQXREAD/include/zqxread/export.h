@@ -1,9 +1,12 @@
-// Marks the library's exported C++ classes and functions; everything else in
-// the shared library stays hidden.
-#pragma once
+/* Marks the library's exported functions and classes; everything else in the
+ * shared library stays hidden. Valid C89 and C++. */
+#ifndef ZQXREAD_EXPORT_H
+#define ZQXREAD_EXPORT_H
 
 #if defined(ZQXREAD_BUILDING)
 #define ZQXREAD_EXPORT __attribute__((visibility("default")))
 #else
 #define ZQXREAD_EXPORT
+#endif
+
 #endif

@@ -1,6 +1,10 @@
-// Writes a ZQX file one step at a time. The file on disk is valid at every
-// moment after construction: each step's record is written before the header
-// counts it, so a model that stops part-way leaves every written step readable.
+// Writes a ZQX file one step at a time. A new file is built under a temporary
+// name beside its target and renamed over it before its first step, so the
+// target is at every moment either the old file, untouched, or a valid new
+// one: each step's record is written before the header counts it, so a model
+// that stops part-way leaves every written step readable. A writer holds an
+// exclusive lock (flock) on its file while open; a second writer of the same
+// path is refused. One object serves one thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -33,12 +37,21 @@ struct WriterOptions {
   std::size_t bufferBytes = 0;
 };
 
+// Selects the constructor that continues an existing file.
+struct AppendToExisting {};
+
 class ZQXREAD_EXPORT ModelWriter {
  public:
   // Creates the file (replacing one of that name) holding a header, a table of
   // blank names and descriptions, and no steps.
   ModelWriter(const std::filesystem::path& path, std::int32_t segmentCount, std::int32_t variableCount,
               WriterOptions options = {});
+  // Opens an existing valid file to append steps after its last one (a
+  // restarted run). Refuses a file whose counts differ from those given; the
+  // steps already there, its names and its reference date are never
+  // rewritten. Explicit start and end times found in it are kept.
+  ModelWriter(AppendToExisting, const std::filesystem::path& path, std::int32_t segmentCount,
+              std::int32_t variableCount, WriterOptions options = {});
   // Closes the file if close() was not called; a failure of that close is lost.
   ~ModelWriter();
   ModelWriter(const ModelWriter&) = delete;
@@ -58,6 +71,9 @@ class ZQXREAD_EXPORT ModelWriter {
   // Appends one step: its time (finite, not earlier than the step before) and
   // variableCount x segmentCount values, variable-major.
   void appendStep(double time, std::span<const float> values);
+  // The same with double values, each stored as the nearest float (beyond
+  // the float range: an infinity of its sign; NaN stays NaN).
+  void appendStep(double time, std::span<const double> values);
 
   // Writes the collected steps and counts them in the header. If the write
   // fails, the steps stay collected and a later flush may try again.
@@ -81,8 +97,10 @@ class ZQXREAD_EXPORT ModelWriter {
   void writeHeader(const Header& header);
   void writeBlankVariableTable();
   [[noreturn]] void failWrite(const std::string& what, int error) const;
+  void publishOnce();
 
   std::filesystem::path path_;
+  std::filesystem::path temporaryPath_;  // where a new file is built; empty once it carries its name
   int fd_ = -1;
   Header header_;
   Layout layout_;
@@ -95,6 +113,7 @@ class ZQXREAD_EXPORT ModelWriter {
   double lastWrittenTime_ = 0.0;  // of the last step counted in the header
   std::int32_t bufferedSteps_ = 0;
   std::vector<unsigned char> buffer_;  // collected records, in file byte order
+  std::vector<float> narrowed_;       // double values of one step, stored as float
 };
 
 }  // namespace zqx

@@ -17,7 +17,12 @@
  * does not hold leave the field as the caller preset it. A read that fails (an
  * I/O error, or a file cut shorter while open) gives the same NaNs, with status 2
  * from ReadValue. With no current file (before an open, or after a failed one)
- * the counts are 0 and the times NaN. */
+ * the counts are 0 and the times NaN.
+ *
+ * Threads: every call may be made from several threads at once. The current
+ * file is shared: an open in one thread changes it for all, and a read that
+ * started before the open finishes on the file it started with. For several
+ * files, or a status from the step time, use the handles of zqxreader.h. */
 #ifndef ZQXREAD_ZQXREAD_H
 #define ZQXREAD_ZQXREAD_H
 

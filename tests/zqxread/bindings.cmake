@@ -1,0 +1,60 @@
+# Tests of libzqxread as other programs use it: the C headers as C89, the
+# examples of docs/library.md, the Python module with Debian's python3, and
+# the Fortran module where gfortran is found.
+set(ZQXREAD_INCLUDES ${PROJECT_SOURCE_DIR}/Utilities/ZQXREAD/include ${PROJECT_BINARY_DIR}/Utilities/ZQXREAD/include)
+
+add_executable(c_headers_c89 ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/c-headers-c89.c)
+target_include_directories(c_headers_c89 PRIVATE ${ZQXREAD_INCLUDES})
+set_target_properties(c_headers_c89 PROPERTIES C_STANDARD 90 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
+target_compile_options(c_headers_c89 PRIVATE -pedantic-errors -Wall -Wextra -Werror)
+target_link_libraries(c_headers_c89 PRIVATE zqxread)
+add_test(NAME zqxread.c_headers_c89 COMMAND c_headers_c89)
+
+# The C headers also compile as C++17, whatever the C++ headers need.
+add_library(c_headers_cxx17 OBJECT ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/c-headers-cxx17.cpp)
+target_include_directories(c_headers_cxx17 PRIVATE ${ZQXREAD_INCLUDES})
+set_target_properties(c_headers_cxx17 PROPERTIES CXX_STANDARD 17 CXX_STANDARD_REQUIRED ON CXX_EXTENSIONS OFF)
+target_compile_options(c_headers_cxx17 PRIVATE -pedantic-errors -Wall -Wextra -Werror)
+
+find_program(ZQX_DEBIAN_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+# Programs built outside this build cannot load a sanitized library; the
+# sanitizer run covers the library through the other tests.
+if(ZQX_DEBIAN_PYTHON AND NOT ZQX_SANITIZE AND NOT ZQX_THREAD_SANITIZE)
+  add_test(NAME zqxread.python_module
+           COMMAND ${ZQX_DEBIAN_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/python_module_test.py)
+  set_tests_properties(zqxread.python_module PROPERTIES ENVIRONMENT "PYTHONPATH=${PROJECT_BINARY_DIR}/python")
+  set(doc ${PROJECT_SOURCE_DIR}/docs/library.md)
+  set(doc_test ${ZQX_DEBIAN_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/doc_examples_test.py --doc ${doc})
+  set(include_args)
+  foreach(dir ${ZQXREAD_INCLUDES})
+    list(APPEND include_args --include ${dir})
+  endforeach()
+  add_test(NAME zqxread.doc_example_c COMMAND ${doc_test} --language c --compiler ${CMAKE_C_COMPILER}
+           ${include_args} --library $<TARGET_FILE:zqxread>)
+  add_test(NAME zqxread.doc_example_cpp COMMAND ${doc_test} --language cpp --compiler ${CMAKE_CXX_COMPILER}
+           ${include_args} --library $<TARGET_FILE:zqxread>)
+  add_test(NAME zqxread.doc_example_python COMMAND ${doc_test} --language python
+           --python-path ${PROJECT_BINARY_DIR}/python)
+  if(TARGET zqxread_fortran)
+    add_test(NAME zqxread.doc_example_fortran COMMAND ${doc_test} --language fortran
+             --compiler ${CMAKE_Fortran_COMPILER} --include ${PROJECT_BINARY_DIR}/Utilities/ZQXREAD/fortran-modules
+             --library $<TARGET_FILE:zqxread_fortran> --library $<TARGET_FILE:zqxread>)
+  endif()
+endif()
+
+if(TARGET zqxread_fortran)
+  add_executable(fortran_module_test ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/fortran_module_test.f90)
+  target_link_libraries(fortran_module_test PRIVATE zqxread_fortran)
+  target_compile_options(fortran_module_test PRIVATE -std=f2008 -Wall -Werror)
+  add_test(NAME zqxread.fortran_module
+           COMMAND fortran_module_test ${CMAKE_CURRENT_BINARY_DIR}/fortran-module-test.zqx)
+endif()
+
+# The installed package as other programs find it (not under the sanitizers:
+# outside programs cannot load a sanitized library).
+find_program(ZQX_PKG_CONFIG pkg-config)
+if(ZQX_DEBIAN_PYTHON AND ZQX_PKG_CONFIG AND NOT ZQX_SANITIZE AND NOT ZQX_THREAD_SANITIZE)
+  add_test(NAME zqxread.installed_package
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/installed-package-test.sh ${PROJECT_BINARY_DIR}
+                   ${CMAKE_C_COMPILER} ${CMAKE_CXX_COMPILER} ${ZQX_DEBIAN_PYTHON})
+endif()

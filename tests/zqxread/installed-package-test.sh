@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Installs the build under a fresh prefix and builds clients against it the
+# way other programs do: pkg-config for C89 and for C++17 (C headers only) and
+# C++20 (C++ headers), find_package for C++, and Python through PYTHONPATH.
+# Usage: installed-package-test.sh BUILD_DIR C_COMPILER CXX_COMPILER PYTHON
+set -euo pipefail
+build=$1 cc=$2 cxx=$3 python=$4
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+libdir=$(dirname "$(find "$prefix" -name zqxread.pc)")/..
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+flags=$(pkg-config --cflags --libs zqxread)
+
+cat >"$work/client.c" <<'C'
+#include <stdio.h>
+#include <string.h>
+#include <zqxread/zqxreader.h>
+int main(void) {
+  /* The library loaded is the one the headers describe. */
+  return strcmp(zqx_version(), ZQXREAD_VERSION_STRING) == 0 ? 0 : 1;
+}
+C
+"$cc" -std=c89 -pedantic-errors -Wall -Werror "$work/client.c" -o "$work/client-c" $flags -Wl,-rpath,"$libdir"
+"$work/client-c"
+cp "$work/client.c" "$work/client17.cpp"
+"$cxx" -std=c++17 -pedantic-errors -Wall -Werror "$work/client17.cpp" -o "$work/client-cxx17" $flags -Wl,-rpath,"$libdir"
+"$work/client-cxx17"
+
+cat >"$work/client20.cpp" <<'CPP'
+#include <zqxread/model-writer.h>
+#include <zqxread/model-file.h>
+int main(int, char** argv) {
+  zqx::ModelWriter writer(argv[1], 1, 1);
+  const float value = 2.5f;
+  writer.appendStep(0.0, std::span<const float>(&value, 1));
+  writer.close();
+  return zqx::ModelFile(argv[1]).value(1, 1, 1) == 2.5f ? 0 : 1;
+}
+CPP
+"$cxx" -std=c++20 -Wall -Werror "$work/client20.cpp" -o "$work/client-cxx20" $flags -Wl,-rpath,"$libdir"
+"$work/client-cxx20" "$work/m.zqx"
+
+mkdir "$work/cmake-client"
+cp "$work/client20.cpp" "$work/cmake-client/client.cpp"
+cat >"$work/cmake-client/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(client LANGUAGES CXX)
+find_package(zqxread REQUIRED)
+add_executable(client client.cpp)
+target_link_libraries(client PRIVATE zqxread::zqxread)
+set_target_properties(client PROPERTIES BUILD_RPATH "${zqxread_DIR}/../..")
+CMAKE
+cmake -S "$work/cmake-client" -B "$work/cmake-client/build" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
+cmake --build "$work/cmake-client/build" >/dev/null
+"$work/cmake-client/build/client" "$work/m2.zqx"
+
+site=$(find "$prefix" -type d -name dist-packages)
+PYTHONPATH=$site "$python" -c "import zqxread, sys; sys.exit(zqxread.version() != '$(pkg-config --modversion zqxread)')"
+echo "installed package: C89, C++17, C++20, find_package and Python clients work"
