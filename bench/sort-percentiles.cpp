@@ -42,12 +42,12 @@ double cpuSecondsSince(std::clock_t start) {
 }  // namespace
 
 int main() {
-  const zqx2csv::SeriesTable segments = syntheticTable(Segments, 1);
-  const zqx2csv::SeriesTable zones = syntheticTable(Zones, 2);
+  zqx2csv::SeriesTable sortedSegments = syntheticTable(Segments, 1);
+  zqx2csv::SeriesTable sortedZones = syntheticTable(Zones, 2);
 
   const std::clock_t sortStart = std::clock();
-  const zqx2csv::SeriesTable sortedSegments = zqx2csv::sortedCopy(segments);
-  const zqx2csv::SeriesTable sortedZones = zqx2csv::sortedCopy(zones);
+  zqx2csv::sortEverySeries(sortedSegments);
+  zqx2csv::sortEverySeries(sortedZones);
   const double sortSeconds = cpuSecondsSince(sortStart);
 
   const std::clock_t percentileStart = std::clock();

@@ -84,26 +84,28 @@ int main(int argc, char** argv) {
   writeBanner();
   const RunConfig config = acquireRunConfig();
   openCsvFiles(config);
-  const ModelInventory inventory = takeInventory(config);
+  const OpenedModel model = takeInventory(config);
+  const ModelInventory& inventory = model.inventory;
   printRunListing(config, inventory);
-  const ExtractedSeries extracted = extractSeries(config, inventory);
+  ExtractedSeries extracted = extractSeries(config, inventory, model.file);
+  const bool zonesDefined = config.zoneCount >= 1;
+  if (zonesDefined) writeZoneFiles(config, inventory, extracted.stepTimes, extracted.zoneSeries);
 
-  SeriesTable zoneSeries;
-  if (config.zoneCount >= 1) zoneSeries = runZonePhase(config, inventory, extracted.stepTimes);
-
+  // The means are taken before the sort reorders the series where they lie.
+  const SeriesMeans segmentMeans = meansOf(extracted.segmentSeries);
+  const SeriesMeans zoneMeans = zonesDefined ? meansOf(extracted.zoneSeries) : SeriesMeans{};
   SeriesTable segmentPercentiles;
   SeriesTable zonePercentiles;
   if (config.percentilesWanted) {
     announce("Sorting Data, this could take awhile. . . . . .");
-    const SeriesTable sortedSegmentSeries = sortedCopy(extracted.segmentSeries);
-    const SeriesTable sortedZoneSeries = sortedCopy(zoneSeries);
+    sortEverySeries(extracted.segmentSeries);
+    sortEverySeries(extracted.zoneSeries);
     announce("Calculating Percentiles");
-    segmentPercentiles = percentileTable(sortedSegmentSeries);
-    zonePercentiles = percentileTable(sortedZoneSeries);
+    segmentPercentiles = percentileTable(extracted.segmentSeries);
+    zonePercentiles = percentileTable(extracted.zoneSeries);
     announce("Calculating Summary Statistics and Writing CSV Files");
   }
 
-  writeSummary(config, inventory,
-               {extracted.segmentSeries, zoneSeries, segmentPercentiles, zonePercentiles});
+  writeSummary(config, inventory, {segmentMeans, zoneMeans, segmentPercentiles, zonePercentiles});
   stopRun();
 }

@@ -55,7 +55,7 @@ std::string controlFile(const ControlSpec& spec) {
     for (const auto& name : spec.csvNames) add(name);
   }
   add("===== Calculate Percentiles (Y or N)");
-  add("N");
+  add(spec.percentiles ? "Y" : "N");
   return crlf(lines);
 }
 

@@ -30,6 +30,7 @@ struct ControlSpec {
   std::vector<int> segments;
   std::vector<std::vector<int>> zones;
   std::vector<std::string> csvNames;  // empty: no names given
+  bool percentiles = false;
 };
 std::string controlFile(const ControlSpec& spec);
 

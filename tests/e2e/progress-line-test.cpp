@@ -105,8 +105,8 @@ TEST(ProgressLine, ARunOnATerminalShowsEachPhaseAndARedirectedRunIsUnchanged) {
     SCOPED_TRACE(name);
     EXPECT_EQ(readFile(onTerminal / name), readFile(redirected / name));
   }
-  for (const char* phase : {"\rReading the model file, step 1 of 2000 (0%)", "\rAveraging the zones, step 1 of 2000",
-                            "\rWriting the CSV files, step 1 of 2000", "\rSorting, series 1 of "}) {
+  for (const char* phase : {"\rReading the model file, step 1 of 2000 (0%)", "\rWriting the zone files, step 1 of 2000",
+                            "\rSorting, series 1 of "}) {
     EXPECT_NE(shown.err.find(phase), std::string::npos) << phase;
   }
   // Every line drawn is erased: the terminal is left clean at the end of each phase.

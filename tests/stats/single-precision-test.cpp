@@ -38,6 +38,39 @@ TEST(SinglePrecision, NanOperandPassesThroughWithItsSign) {
   EXPECT_EQ(bits(divideSingle(plusNan, 0.0f)), PlusNanWithPayload);
 }
 
+TEST(SinglePrecision, BothOperandsNanGiveTheFirstOperandQuieted) {
+  struct Case {
+    const char* what;
+    std::uint32_t first, second, expected;
+  };
+  const Case cases[] = {
+      {"minus then plus", MinusNan, PlusNanWithPayload, MinusNan},
+      {"plus then minus", PlusNanWithPayload, MinusNan, PlusNanWithPayload},
+      {"two payloads of one sign", 0xFFC00007u, 0xFFC00009u, 0xFFC00007u},
+      {"signalling first comes out quiet", 0xFF800001u, 0x7FC00000u, 0xFFC00001u},
+      {"signalling second, quiet first", 0x7FC00002u, 0xFF800001u, 0x7FC00002u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Through volatile operands the processor, not the compiler, computes them.
+    volatile float a = fromBits(c.first);
+    volatile float b = fromBits(c.second);
+    EXPECT_EQ(bits(addSingle(a, b)), c.expected);
+    EXPECT_EQ(bits(multiplySingle(a, b)), c.expected);
+    EXPECT_EQ(bits(divideSingle(a, b)), c.expected);
+  }
+  // A signalling NaN alone passes through quieted, with its sign.
+  volatile float signalling = fromBits(0xFF800001u);
+  EXPECT_EQ(bits(addSingle(1.0f, signalling)), 0xFFC00001u);
+}
+
+TEST(SeriesMean, FirstNanOfTheSeriesIsTheMean) {
+  EXPECT_EQ(bits(seriesMean(std::vector<float>{1.0f, fromBits(PlusNanWithPayload), fromBits(MinusNan)})),
+            PlusNanWithPayload);
+  EXPECT_EQ(bits(seriesMean(std::vector<float>{fromBits(MinusNan), 2.0f, fromBits(PlusNanWithPayload)})),
+            MinusNan);
+}
+
 TEST(SinglePrecision, OrdinaryResultsAreSingleIeeeOperations) {
   EXPECT_EQ(divideSingle(1.0f, zero), std::numeric_limits<float>::infinity());
   EXPECT_EQ(divideSingle(-1.0f, zero), -std::numeric_limits<float>::infinity());

@@ -1,4 +1,4 @@
-// Sorted copies and percentile tables of whole series tables.
+// Every series of a table sorted in place, and percentile tables.
 #include "stats/sorted-series.h"
 
 #include <gtest/gtest.h>
@@ -23,17 +23,17 @@ SeriesTable descendingTable(std::int32_t steps, std::int32_t variables, std::int
   return table;
 }
 
-TEST(SortedSeries, EverySeriesSortedByItselfAndTheSourceKept) {
-  const SeriesTable source = descendingTable(5, 2, 3);
-  const SeriesTable sorted = sortedCopy(source);
-  for (std::int32_t p = 1; p <= 3; ++p) {
-    for (std::int32_t v = 1; v <= 2; ++v) {
-      for (std::int32_t t = 1; t <= 5; ++t) {
-        EXPECT_EQ(sorted.at(t, v, p), static_cast<float>(t + 1000 * v + 100 * p));
-        EXPECT_EQ(source.at(t, v, p), static_cast<float>(5 - t + 1 + 1000 * v + 100 * p));
-      }
-    }
-  }
+// Sorted in place: the table of a sorted series.
+SeriesTable sorted(SeriesTable table) {
+  sortEverySeries(table);
+  return table;
+}
+
+TEST(SortedSeries, EverySeriesSortedByItselfWhereItLies) {
+  const SeriesTable table = sorted(descendingTable(5, 2, 3));
+  for (std::int32_t p = 1; p <= 3; ++p)
+    for (std::int32_t v = 1; v <= 2; ++v)
+      for (std::int32_t t = 1; t <= 5; ++t) EXPECT_EQ(table.at(t, v, p), static_cast<float>(t + 1000 * v + 100 * p));
 }
 
 // Percentile k of series (v, p) in the descending table is the value at
@@ -41,7 +41,7 @@ TEST(SortedSeries, EverySeriesSortedByItselfAndTheSourceKept) {
 TEST(SortedSeries, PercentilesPickThePositionsOfEverySeries) {
   for (std::int32_t steps : {1, 7, 19, 20, 30, 365}) {
     SCOPED_TRACE(steps);
-    const SeriesTable percentiles = percentileTable(sortedCopy(descendingTable(steps, 2, 2)));
+    const SeriesTable percentiles = percentileTable(sorted(descendingTable(steps, 2, 2)));
     ASSERT_EQ(percentiles.steps(), PercentileCount);
     const auto positions = percentilePositions(steps);
     for (std::int32_t p = 1; p <= 2; ++p)
@@ -53,14 +53,14 @@ TEST(SortedSeries, PercentilesPickThePositionsOfEverySeries) {
 }
 
 TEST(SortedSeries, NoStepsGiveNanPercentilesWithSignBitSet) {
-  const SeriesTable percentiles = percentileTable(sortedCopy(SeriesTable(0, 2, 3)));
+  const SeriesTable percentiles = percentileTable(sorted(SeriesTable(0, 2, 3)));
   ASSERT_EQ(percentiles.values().size(), 20u * 2u * 3u);
   for (float value : percentiles.values()) EXPECT_EQ(std::bit_cast<std::uint32_t>(value), 0xFFC00000u);
 }
 
 TEST(SortedSeries, EmptyTablesStayEmpty) {
-  EXPECT_EQ(percentileTable(sortedCopy(SeriesTable(10, 2, 0))).values().size(), 0u);
-  EXPECT_EQ(percentileTable(sortedCopy(SeriesTable(10, 0, 4))).values().size(), 0u);
+  EXPECT_EQ(percentileTable(sorted(SeriesTable(10, 2, 0))).values().size(), 0u);
+  EXPECT_EQ(percentileTable(sorted(SeriesTable(10, 0, 4))).values().size(), 0u);
 }
 
 }  // namespace

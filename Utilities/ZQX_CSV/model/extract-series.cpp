@@ -1,101 +1,188 @@
-// Extraction of the segment series and the variable CSV files.
+// Extraction of the segment series and the variable CSV files, and the zone
+// averages, in one pass over the step records.
 #include "model/extract-series.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "model/csv-channels.h"
+#include "model/model-read-error.h"
+#include "model/numbers-up-to.h"
+#include "model/step-block-reader.h"
 #include "model/step-texts.h"
 #include "progress-line.h"
+#include "records/csv-record-writers.h"
 #include "records/formatted-output.h"
 #include "records/record-layout.h"
 #include "records/table-storage.h"
-#include "zqxread/zqxread.h"
+#include "stats/zone-averaging.h"
 
 namespace zqx2csv {
 
 namespace {
+
+// The block buffers of the values of a few steps take about this much memory.
+constexpr std::size_t StepBlockValueBytes = 4 * 1024 * 1024;
 
 std::int32_t extent(std::int32_t count, std::size_t available) {
   if (count <= 0) return 0;
   return static_cast<std::int32_t>(std::min(static_cast<std::size_t>(count), available));
 }
 
-// Every step time, and every selected value, each read exactly once, in the
-// reader's calling order: steps outermost, then variables, then segments. The
-// step time is read before each value of the first variable (once per step
-// when no segment is selected); the last reading stands.
-void readSeries(const RunConfig& config, ExtractedSeries& series) {
-  SeriesTable& table = series.segmentSeries;
-  const std::int32_t steps = table.steps();
-  const std::int32_t variables = table.variables();
-  const std::int32_t segments = table.places();
-  float* const values = table.values().data();
-  const auto variableStride = static_cast<std::size_t>(steps);
-  const auto segmentStride = variableStride * static_cast<std::size_t>(variables);
-
-  beginProgressPhase("Reading the model file, step", steps);
-  for (std::int32_t t = 1; t <= steps; ++t) {
-    advanceProgress(t);
-    double& stepTime = series.stepTimes[static_cast<std::size_t>(t - 1)];
-    if (variables >= 1 && segments == 0) ReadStepTime(&t, &stepTime);
-    for (std::int32_t v = 1; v <= variables; ++v) {
-      const std::int32_t variable = config.variableIndices[static_cast<std::size_t>(v - 1)];
-      std::size_t offset = static_cast<std::size_t>(t - 1) + static_cast<std::size_t>(v - 1) * variableStride;
-      for (std::int32_t j = 1; j <= segments; ++j, offset += segmentStride) {
-        if (v == 1) ReadStepTime(&t, &stepTime);
-        const std::int32_t segment = config.segmentNumbers[static_cast<std::size_t>(j - 1)];
-        std::int32_t status = 0;
-        ReadValue(&variable, &segment, &t, values + offset, &status);
-      }
-    }
-  }
-  endProgress();
-}
-
 void writeHeaderRecords(const RunConfig& config, const ModelInventory& inventory,
                         std::int32_t variables, std::int32_t segments) {
   static const RecordLayout headerLayout = RecordLayout::parse("(A30,',',200(I5,','))");
-  for (std::int32_t v = 1; v <= variables; ++v) {
+  for (const std::int32_t v : numbersUpTo(variables)) {
     FormattedWrite record(variableCsvChannel(v), headerLayout);
     record.item(inventory.variableName(config.variableIndices[static_cast<std::size_t>(v - 1)]));
-    for (std::int32_t j = 1; j <= segments; ++j)
+    for (const std::int32_t j : numbersUpTo(segments))
       record.item(config.segmentNumbers[static_cast<std::size_t>(j - 1)]);
     record.finish();
   }
 }
 
-void writeDataRecords(const ExtractedSeries& series, std::int32_t referenceDayNumber) {
-  static const RecordLayout dataLayout = RecordLayout::parse("(A10,' ',A8,',',200(F15.5,','))");
-  const SeriesTable& table = series.segmentSeries;
-  const std::int32_t steps = table.steps();
-  const std::int32_t variables = table.variables();
-  const std::int32_t segments = table.places();
-  const float* const values = table.values().data();
-  const auto segmentStride = static_cast<std::size_t>(steps) * static_cast<std::size_t>(variables);
+// Every segment the zones list, by the count of each zone's list.
+std::vector<std::int32_t> zoneSegmentNumbers(const RunConfig& config) {
+  std::vector<std::int32_t> numbers;
+  const auto zones = static_cast<std::size_t>(extent(config.zoneCount, config.zoneSegments.size()));
+  for (std::size_t z = 0; z < zones; ++z) {
+    const auto& listed = config.zoneSegments[z];
+    const std::size_t count = z < config.zoneSegmentCounts.size()
+                                  ? static_cast<std::size_t>(extent(config.zoneSegmentCounts[z], listed.size()))
+                                  : listed.size();
+    numbers.insert(numbers.end(), listed.begin(), listed.begin() + static_cast<std::ptrdiff_t>(count));
+  }
+  return numbers;
+}
 
-  beginProgressPhase("Writing the CSV files, step", steps);
-  for (std::int32_t t = 1; t <= steps; ++t) {
-    advanceProgress(t);
-    const StepTexts texts =
-        makeStepTexts(series.stepTimes[static_cast<std::size_t>(t - 1)], referenceDayNumber);
-    for (std::int32_t v = 1; v <= variables; ++v) {
-      FormattedWrite record(variableCsvChannel(v), dataLayout);
-      record.item(texts.dateText());
-      record.item(texts.clockText());
-      std::size_t offset = static_cast<std::size_t>(t - 1) +
-                           static_cast<std::size_t>(v - 1) * static_cast<std::size_t>(steps);
-      for (std::int32_t j = 1; j <= segments; ++j, offset += segmentStride) record.item(values[offset]);
-      record.finish();
+// Values of a block of steps, step-major (step, variable, place), copied into
+// the series of a table (place, variable, step) that starts at `firstStep`.
+void storeBlock(std::span<const float> block, std::int32_t count, SeriesTable& table, std::int32_t firstStep) {
+  const auto variables = static_cast<std::size_t>(table.variables());
+  const auto places = static_cast<std::size_t>(table.places());
+  const std::size_t stride = variables * places;
+  for (std::size_t k = 0; k < places; ++k) {
+    for (std::size_t v = 0; v < variables; ++v) {
+      float* series = table.series(static_cast<std::int32_t>(v + 1), static_cast<std::int32_t>(k + 1)).data() +
+                      (firstStep - 1);
+      const float* from = block.data() + v * places + k;
+      for (std::int32_t i = 0; i < count; ++i) series[i] = from[static_cast<std::size_t>(i) * stride];
     }
   }
-  endProgress();
 }
+
+class Extraction {
+ public:
+  Extraction(const RunConfig& config, const ModelInventory& inventory, const zqx::ModelFile& file,
+             ExtractedSeries& series)
+      : config_(config),
+        inventory_(inventory),
+        series_(series),
+        variables_(std::span<const std::int32_t>(config.variableIndices)
+                       .first(static_cast<std::size_t>(series.segmentSeries.variables()))),
+        zonesDefined_(config.zoneCount >= 1),
+        reader_(file, neededVariables(), neededSegments()) {
+    const std::span<const std::int32_t> segments =
+        std::span<const std::int32_t>(config.segmentNumbers).first(static_cast<std::size_t>(series.segmentSeries.places()));
+    for (const std::int32_t s : segments) {
+      const bool held = s >= reader_.firstSegment() && s <= reader_.lastSegment();
+      segmentPositions_.push_back(held ? s - reader_.firstSegment() : -1);
+    }
+    if (zonesDefined_) zones_ = ZoneAverager(config, reader_.firstSegment(), reader_.lastSegment());
+    series.zoneSeries = SeriesTable(series.segmentSeries.steps(), zonesDefined_ ? series.segmentSeries.variables() : 0,
+                                    zones_.zones());
+
+    const std::size_t valuesPerStep =
+        variables_.size() * (segmentPositions_.size() + static_cast<std::size_t>(zones_.zones()));
+    const std::size_t fit = valuesPerStep == 0 ? StepBlockValueBytes : StepBlockValueBytes / (4 * valuesPerStep);
+    blockSteps_ = static_cast<std::int32_t>(
+        std::clamp<std::size_t>(fit, 1, static_cast<std::size_t>(reader_.blockSteps())));
+    segmentBlock_ = allocateTable<float>({blockSteps_, static_cast<std::int64_t>(variables_.size()),
+                                          static_cast<std::int64_t>(segmentPositions_.size())});
+    zoneBlock_ = allocateTable<float>({blockSteps_, static_cast<std::int64_t>(variables_.size()), zones_.zones()});
+  }
+
+  void run() {
+    const std::int32_t steps = series_.segmentSeries.steps();
+    beginProgressPhase("Reading the model file, step", steps);
+    for (std::int32_t done = 0; done < steps;) {
+      const std::int32_t count = std::min(blockSteps_, steps - done);
+      const std::int32_t firstStep = done + 1;
+      try {
+        reader_.read(firstStep, count);
+      } catch (const zqx::ReadError& error) {
+        raiseModelReadError(error);
+      }
+      for (std::int32_t i = 0; i < count; ++i) {
+        advanceProgress(firstStep + i);
+        extractStep(i, firstStep + i);
+      }
+      storeBlock(segmentBlock_, count, series_.segmentSeries, firstStep);
+      if (zonesDefined_) storeBlock(zoneBlock_, count, series_.zoneSeries, firstStep);
+      done += count;
+    }
+    endProgress();
+  }
+
+ private:
+  std::vector<std::int32_t> neededVariables() const {
+    std::vector<std::int32_t> needed(variables_.begin(), variables_.end());
+    if (zonesDefined_) needed.push_back(config_.volumeVariableIndex);
+    return needed;
+  }
+  std::vector<std::int32_t> neededSegments() const {
+    std::vector<std::int32_t> needed(config_.segmentNumbers.begin(),
+                                     config_.segmentNumbers.begin() + series_.segmentSeries.places());
+    if (zonesDefined_) {
+      const std::vector<std::int32_t> zoneSegments = zoneSegmentNumbers(config_);
+      needed.insert(needed.end(), zoneSegments.begin(), zoneSegments.end());
+    }
+    return needed;
+  }
+
+  // Step `step`, the i-th of the block: its record in every variable CSV
+  // file, its values and zone averages into the block buffers.
+  void extractStep(std::int32_t i, std::int32_t step) {
+    const double time = reader_.stepTime(i);
+    series_.stepTimes[static_cast<std::size_t>(step - 1)] = time;
+    const StepTexts texts = makeStepTexts(time, inventory_.referenceDayNumber);
+    if (zonesDefined_) zones_.takeVolumes(reader_.row(i, config_.volumeVariableIndex));
+
+    const std::size_t segments = segmentPositions_.size();
+    const auto zones = static_cast<std::size_t>(zones_.zones());
+    for (std::size_t v = 0; v < variables_.size(); ++v) {
+      const float* row = reader_.row(i, variables_[v]);
+      const std::size_t recordIndex = static_cast<std::size_t>(i) * variables_.size() + v;
+      float* values = segmentBlock_.data() + recordIndex * segments;
+      for (std::size_t k = 0; k < segments; ++k) {
+        const std::int32_t position = segmentPositions_[k];
+        values[k] = row != nullptr && position >= 0 ? row[position] : missingModelValue();
+      }
+      writeDatedValuesRecord(variableCsvChannel(static_cast<std::int32_t>(v + 1)), texts.dateText(),
+                             texts.clockText(), {values, segments});
+      if (zonesDefined_) zones_.average(row, {zoneBlock_.data() + recordIndex * zones, zones});
+    }
+  }
+
+  const RunConfig& config_;
+  const ModelInventory& inventory_;
+  ExtractedSeries& series_;
+  std::span<const std::int32_t> variables_;  // the selected model variable numbers
+  bool zonesDefined_;
+  StepBlockReader reader_;
+  std::vector<std::int32_t> segmentPositions_;  // of each selected segment in a row; -1: not in the file
+  ZoneAverager zones_;
+  std::int32_t blockSteps_ = 1;
+  std::vector<float> segmentBlock_;
+  std::vector<float> zoneBlock_;
+};
 
 }  // namespace
 
-ExtractedSeries extractSeries(const RunConfig& config, const ModelInventory& inventory) {
+ExtractedSeries extractSeries(const RunConfig& config, const ModelInventory& inventory,
+                              const zqx::ModelFile& file) {
   const std::int32_t steps = std::max<std::int32_t>(inventory.stepCount, 0);
   const std::int32_t variables = extent(config.variableCount, config.variableIndices.size());
   const std::int32_t segments = extent(config.segmentCount, config.segmentNumbers.size());
@@ -103,10 +190,12 @@ ExtractedSeries extractSeries(const RunConfig& config, const ModelInventory& inv
   ExtractedSeries series;
   series.stepTimes = allocateTable<double>({steps});
   series.segmentSeries = SeriesTable(steps, variables, segments);
-
-  readSeries(config, series);
   writeHeaderRecords(config, inventory, variables, segments);
-  writeDataRecords(series, inventory.referenceDayNumber);
+  if (variables == 0) {
+    if (config.zoneCount >= 1) series.zoneSeries = SeriesTable(steps, 0, ZoneAverager(config, 1, 0).zones());
+    return series;
+  }
+  Extraction(config, inventory, file, series).run();
   return series;
 }
 

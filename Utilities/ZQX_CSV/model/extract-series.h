@@ -1,4 +1,5 @@
-// Extracting the selected series from the model output into the variable CSV files.
+// Extracting the selected series from the model output into the variable CSV
+// files, and the zone averages from the same reads.
 #pragma once
 
 #include <vector>
@@ -6,17 +7,25 @@
 #include "config/run-config.h"
 #include "model/model-inventory.h"
 #include "model/series-table.h"
+#include "zqxread/model-file.h"
 
 namespace zqx2csv {
 
 struct ExtractedSeries {
   std::vector<double> stepTimes;  // stepTimes[t - 1]: days since 00:00 of the reference date
   SeriesTable segmentSeries;      // steps x selected variables x selected segments
+  SeriesTable zoneSeries;         // steps x selected variables x zones, when zones are defined
 };
 
-// Reads the time of every step and the value of every selected variable at
-// every selected segment (each value once, steps outermost), then writes each
-// variable CSV file whole: its header record, then one record per step.
-ExtractedSeries extractSeries(const RunConfig& config, const ModelInventory& inventory);
+// Writes the header record of every variable CSV file, then reads the model
+// file once, a block of steps at a time, in step order: each step's time and
+// the values of the selected variables at the selected segments and at the
+// zone segments, with the volumes. Every step gives one record in each
+// variable CSV file and, when zones are defined, its zone averages. Numbers
+// the file does not hold give the quiet NaN with the sign bit clear. With no
+// variable selected nothing is read. A failed read, or a file cut or replaced
+// during the run, ends the run with the system error report.
+ExtractedSeries extractSeries(const RunConfig& config, const ModelInventory& inventory,
+                              const zqx::ModelFile& file);
 
 }  // namespace zqx2csv

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/csv-channels.h"
+#include "model/numbers-up-to.h"
 #include "records/channels.h"
 
 namespace zqx2csv {
@@ -18,7 +19,7 @@ template <typename ChannelOf>
 void openEach(const std::vector<NameField>& names, std::int32_t count, ChannelOf channelOf) {
   const auto available = static_cast<std::int32_t>(
       std::min<std::size_t>(names.size(), static_cast<std::size_t>(count)));
-  for (std::int32_t i = 1; i <= available; ++i)
+  for (const std::int32_t i : numbersUpTo(available))
     openChannel(channelOf(i), asText(names[static_cast<std::size_t>(i - 1)]), OpenStatus::Unknown);
 }
 

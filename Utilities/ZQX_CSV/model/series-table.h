@@ -4,9 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
+#include "model/large-table-allocator.h"
+#include "records/io-error.h"
 #include "records/table-storage.h"
 
 namespace zqx2csv {
@@ -20,7 +24,7 @@ class SeriesTable {
       : steps_(steps < 0 ? 0 : steps),
         variables_(variables < 0 ? 0 : variables),
         places_(places < 0 ? 0 : places),
-        values_(allocateTable<float>({steps_, variables_, places_})) {}
+        values_(allocateValues(steps_, variables_, places_)) {}
 
   std::int32_t steps() const { return steps_; }
   std::int32_t variables() const { return variables_; }
@@ -49,10 +53,24 @@ class SeriesTable {
            static_cast<std::size_t>(k - 1) * nv;
   }
 
+  using Values = std::vector<float, LargeTableAllocator<float>>;
+
+  // All values 0; a size that overflows or cannot be had ends the run.
+  static Values allocateValues(std::int32_t steps, std::int32_t variables, std::int32_t places) {
+    const std::size_t count = checkedTableSize({steps, variables, places}, sizeof(float));
+    try {
+      return Values(count);
+    } catch (const std::bad_alloc&) {
+      raiseTableAllocationError();
+    } catch (const std::length_error&) {
+      raiseTableAllocationError();
+    }
+  }
+
   std::int32_t steps_ = 0;
   std::int32_t variables_ = 0;
   std::int32_t places_ = 0;
-  std::vector<float> values_;
+  Values values_;
 };
 
 }  // namespace zqx2csv

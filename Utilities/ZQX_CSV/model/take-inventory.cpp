@@ -1,11 +1,17 @@
-// Opening the model-output file through the reader library and taking its inventory.
+// Opening the model-output file and taking its inventory.
 #include "model/take-inventory.h"
 
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 
+#include "model/model-read-error.h"
+#include "model/numbers-up-to.h"
 #include "model/step-calendar.h"
 #include "records/channels.h"
 #include "records/formatted-output.h"
@@ -13,7 +19,6 @@
 #include "records/record-layout.h"
 #include "records/run-time-messages.h"
 #include "records/table-storage.h"
-#include "zqxread/zqxread.h"
 
 namespace zqx2csv {
 
@@ -35,47 +40,44 @@ void guardModelFile(const NameField& modelFileName) {
 
 }  // namespace
 
-ModelInventory takeInventory(const RunConfig& config) {
+OpenedModel takeInventory(const RunConfig& config) {
   static const RecordLayout startTimeLayout = RecordLayout::parse("(' Start Time: ',F10.2)");
   static const RecordLayout endTimeLayout = RecordLayout::parse("(' End Time: ',F10.2)");
 
-  const std::int32_t mode = 1;
-  std::int32_t status = 0;
-  OpenModelFile(config.modelFileName.data(), &mode, &status, NameFieldWidth);
-  if (status != 0) {
+  std::optional<zqx::ModelFile> opened;
+  const std::string_view fileName = nameFieldFileName(config.modelFileName);
+  try {
+    if (!fileName.empty()) opened.emplace(std::filesystem::path(fileName));
+  } catch (const std::exception&) {
+    opened.reset();
+  }
+  if (!opened) {
     writeFreeForm(ConsoleOutputChannel, {"Could Not Open ZQXFILE: ", asText(config.modelFileName)});
     stopRun(1);
   }
   guardModelFile(config.modelFileName);
+  const zqx::ModelFile& file = *opened;
 
   ModelInventory inventory;
-  std::int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  GetReferenceDate(&year, &month, &day, &hour, &minute, &second);
-  std::int32_t segmentCount = 0;
-  GetSegmentCount(&segmentCount);
-  GetStepCount(&inventory.stepCount);
+  inventory.stepCount = file.stepCount();
   writeFreeForm(ConsoleOutputChannel, {"Number of Time Intervals ", inventory.stepCount});
-  GetVariableCount(&inventory.modelVariableCount);
+  inventory.modelVariableCount = file.variableCount();
   writeFreeForm(ConsoleOutputChannel, {"Number of Variables in ZQX ", inventory.modelVariableCount});
-  GetStartTime(&inventory.startTime);
+  inventory.startTime = file.startTime();
   writeFormatted(ConsoleOutputChannel, startTimeLayout, {inventory.startTime});
-  GetEndTime(&inventory.endTime);
+  inventory.endTime = file.endTime();
   writeFormatted(ConsoleOutputChannel, endTimeLayout, {inventory.endTime});
-  inventory.referenceDayNumber = dayNumberFromDate(year, month, day);
+  const zqx::DateTime& date = file.referenceDate();
+  inventory.referenceDayNumber = dayNumberFromDate(date.year, date.month, date.day);
 
-  // Each name is preset so that a number the library does not fill keeps a
-  // recognisable field: 28 blanks, a NUL and a blank.
   inventory.variableNames = allocateTable<VariableName>({inventory.modelVariableCount});
-  VariableName description;
-  for (std::int32_t i = 1; i <= inventory.modelVariableCount; ++i) {
-    VariableName& name = inventory.variableNames[static_cast<std::size_t>(i - 1)];
-    name.fill(' ');
-    name[VariableNameWidth - 2] = '\0';
-    GetVariableName(&i, name.data(), VariableNameWidth);
-    description.fill(' ');
-    GetVariableText2(&i, description.data(), VariableNameWidth);
+  try {
+    for (const std::int32_t i : numbersUpTo(inventory.modelVariableCount))
+      inventory.variableNames[static_cast<std::size_t>(i - 1)] = file.variableName(i).bytes;
+  } catch (const zqx::ReadError& error) {
+    raiseModelReadError(error);
   }
-  return inventory;
+  return OpenedModel{std::move(*opened), std::move(inventory)};
 }
 
 }  // namespace zqx2csv

@@ -65,6 +65,10 @@ void radixSort(std::span<float> values, std::vector<float>& scratch) {
 
 void sortSeries(std::span<float> series) {
   std::vector<float> scratch;
+  sortSeries(series, scratch);
+}
+
+void sortSeries(std::span<float> series, std::vector<float>& scratch) {
   auto stretchBegin = series.begin();
   const auto end = series.end();
   while (stretchBegin != end) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 namespace zqx2csv {
 
@@ -11,5 +12,9 @@ namespace zqx2csv {
 // it; the values between two NaNs are sorted among themselves, and equal
 // values (a negative and a positive zero among them) keep their order.
 void sortSeries(std::span<float> series);
+
+// The same with scratch storage that the caller keeps from one series to the
+// next, so that sorting many series obtains it once.
+void sortSeries(std::span<float> series, std::vector<float>& scratch);
 
 }  // namespace zqx2csv

@@ -1,9 +1,11 @@
-// Sorted copies of the series and their percentile tables.
+// Sorting every series in place, and the percentile tables.
 #include "stats/sorted-series.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
+#include "model/numbers-up-to.h"
 #include "progress-line.h"
 #include "stats/percentile-positions.h"
 #include "stats/single-precision.h"
@@ -11,25 +13,25 @@
 
 namespace zqx2csv {
 
-SeriesTable sortedCopy(const SeriesTable& series) {
-  SeriesTable sorted(series.steps(), series.variables(), series.places());
-  std::ranges::copy(series.values(), sorted.values().begin());
-  beginProgressPhase("Sorting, series", sorted.places());
-  for (std::int32_t place = 1; place <= sorted.places(); ++place) {
-    advanceProgress(place);
-    for (std::int32_t variable = 1; variable <= sorted.variables(); ++variable) {
-      sortSeries(sorted.series(variable, place));
+void sortEverySeries(SeriesTable& series) {
+  const std::int64_t total = std::int64_t{series.places()} * series.variables();
+  beginProgressPhase("Sorting, series", total);
+  std::int64_t sorted = 0;
+  std::vector<float> scratch;
+  for (const std::int32_t place : numbersUpTo(series.places())) {
+    for (const std::int32_t variable : numbersUpTo(series.variables())) {
+      sortSeries(series.series(variable, place), scratch);
+      advanceProgress(++sorted);
     }
   }
   endProgress();
-  return sorted;
 }
 
 SeriesTable percentileTable(const SeriesTable& sorted) {
   const auto positions = percentilePositions(sorted.steps());
   SeriesTable percentiles(PercentileCount, sorted.variables(), sorted.places());
-  for (std::int32_t place = 1; place <= sorted.places(); ++place) {
-    for (std::int32_t variable = 1; variable <= sorted.variables(); ++variable) {
+  for (const std::int32_t place : numbersUpTo(sorted.places())) {
+    for (const std::int32_t variable : numbersUpTo(sorted.variables())) {
       for (std::int32_t k = 1; k <= PercentileCount; ++k) {
         percentiles.at(k, variable, place) =
             sorted.steps() == 0

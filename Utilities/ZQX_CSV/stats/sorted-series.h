@@ -1,14 +1,14 @@
-// The sort phase and the percentile phase: sorted copies of the series, and
-// the twenty percentiles of every series taken from them.
+// The sort phase and the percentile phase: every series sorted where it lies,
+// and the twenty percentiles of every series taken from the sorted table.
 #pragma once
 
 #include "model/series-table.h"
 
 namespace zqx2csv {
 
-// A copy of the table (steps x variables x places) with every series sorted
-// by itself (see sortSeries). The table given is left as it was.
-SeriesTable sortedCopy(const SeriesTable& series);
+// Sorts every series of the table by itself (see sortSeries), in place: take
+// whatever else is needed of the series in their step order first.
+void sortEverySeries(SeriesTable& series);
 
 // The percentile table (20 x variables x places) of a sorted table: element
 // (k, v, p) is the value at percentile position p_k of series (v, p). With no

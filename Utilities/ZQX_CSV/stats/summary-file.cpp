@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/numbers-up-to.h"
 #include "records/channels.h"
 #include "records/formatted-output.h"
 #include "records/record-layout.h"
@@ -37,19 +38,6 @@ const SummaryLayouts& layouts() {
   return parsed;
 }
 
-// Means of every series of a table, indexed (variable, place) with the
-// variable varying fastest.
-std::vector<float> meansOf(const SeriesTable& series) {
-  std::vector<float> means = allocateTable<float>({series.variables(), series.places()});
-  std::size_t next = 0;
-  for (std::int32_t place = 1; place <= series.places(); ++place) {
-    for (std::int32_t variable = 1; variable <= series.variables(); ++variable) {
-      means[next++] = seriesMean(series.series(variable, place));
-    }
-  }
-  return means;
-}
-
 void writeText(std::string_view line) { writeFreeForm(SummaryChannel, {OutputItem(line)}); }
 
 // The name of selected variable j, all 30 characters.
@@ -61,7 +49,7 @@ std::string_view selectedVariableName(const RunConfig& config, const ModelInvent
 void writeNamesHeader(const RecordLayout& layout, const RunConfig& config,
                       const ModelInventory& inventory, std::int32_t variables) {
   FormattedWrite header(SummaryChannel, layout);
-  for (std::int32_t j = 1; j <= variables; ++j) {
+  for (const std::int32_t j : numbersUpTo(variables)) {
     header.item(selectedVariableName(config, inventory, j));
   }
   header.finish();
@@ -80,7 +68,7 @@ void writeMeanRows(std::span<const std::int32_t> labels, const std::vector<float
   for (std::int32_t label : labels) {
     FormattedWrite row(SummaryChannel, layouts().meanRow);
     row.item(label);
-    for (std::int32_t j = 1; j <= variables; ++j) row.item(means[next++]);
+    for (std::int32_t left = variables; left > 0; --left) row.item(means[next++]);
     row.finish();
   }
 }
@@ -89,9 +77,9 @@ void writeMeanRows(std::span<const std::int32_t> labels, const std::vector<float
 // variable's name, then its twenty percentiles there.
 void writePercentileRows(std::span<const std::int32_t> labels, const SeriesTable& percentiles,
                          const RunConfig& config, const ModelInventory& inventory) {
-  for (std::int32_t j = 1; j <= percentiles.variables(); ++j) {
+  for (const std::int32_t j : numbersUpTo(percentiles.variables())) {
     const std::string_view name = selectedVariableName(config, inventory, j);
-    for (std::int32_t place = 1; place <= percentiles.places(); ++place) {
+    for (const std::int32_t place : numbersUpTo(percentiles.places())) {
       FormattedWrite row(SummaryChannel, layouts().percentileRow);
       row.item(labels[static_cast<std::size_t>(place - 1)]);
       row.item(name);
@@ -114,21 +102,31 @@ std::vector<std::int32_t> zoneLabels(std::int32_t zones) {
 
 }  // namespace
 
+SeriesMeans meansOf(const SeriesTable& series) {
+  SeriesMeans means{series.variables(), series.places(),
+                    allocateTable<float>({series.variables(), series.places()})};
+  std::size_t next = 0;
+  for (const std::int32_t place : numbersUpTo(series.places())) {
+    for (const std::int32_t variable : numbersUpTo(series.variables())) {
+      means.values[next++] = seriesMean(series.series(variable, place));
+    }
+  }
+  return means;
+}
+
 void writeSummary(const RunConfig& config, const ModelInventory& inventory,
                   const SummaryInputs& tables) {
   const bool zonesDefined = config.zoneCount >= 1;
-  const SeriesTable& segments = tables.segmentSeries;
-  const SeriesTable& zones = tables.zoneSeries;
-  const std::vector<float> segmentMeans = meansOf(segments);
-  const std::vector<float> zoneMeans = zonesDefined ? meansOf(zones) : std::vector<float>{};
+  const SeriesMeans& segments = tables.segmentMeans;
+  const SeriesMeans& zones = tables.zoneMeans;
 
   openChannel(SummaryChannel, "SummaryStats.csv", OpenStatus::Unknown);
   const SummaryLayouts& layout = layouts();
-  const auto segmentRowLabels = segmentLabels(config, segments.places());
+  const auto segmentRowLabels = segmentLabels(config, segments.places);
 
   writeText("Mean");
-  writeNamesHeader(layout.segmentMeanHeader, config, inventory, segments.variables());
-  writeMeanRows(segmentRowLabels, segmentMeans, segments.variables());
+  writeNamesHeader(layout.segmentMeanHeader, config, inventory, segments.variables);
+  writeMeanRows(segmentRowLabels, segments.values, segments.variables);
 
   if (config.percentilesWanted) {
     writeText(BlockSeparator);
@@ -138,11 +136,11 @@ void writeSummary(const RunConfig& config, const ModelInventory& inventory,
   }
 
   if (zonesDefined) {
-    const std::vector<std::int32_t> zoneRowLabels = zoneLabels(zones.places());
+    const std::vector<std::int32_t> zoneRowLabels = zoneLabels(zones.places);
     writeText(BlockSeparator);
     writeText("Zone Mean");
-    writeNamesHeader(layout.zoneMeanHeader, config, inventory, zones.variables());
-    writeMeanRows(zoneRowLabels, zoneMeans, zones.variables());
+    writeNamesHeader(layout.zoneMeanHeader, config, inventory, zones.variables);
+    writeMeanRows(zoneRowLabels, zones.values, zones.variables);
     if (config.percentilesWanted) {
       writeText(BlockSeparator);
       writeText("Zone Percentiles");

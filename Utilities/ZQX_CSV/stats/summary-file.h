@@ -2,6 +2,9 @@
 // percentiles, written to SummaryStats.csv.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "config/run-config.h"
 #include "model/model-inventory.h"
 #include "model/series-table.h"
@@ -10,17 +13,26 @@ namespace zqx2csv {
 
 inline constexpr int SummaryChannel = 30;
 
-// The tables the summary reads. Zone tables are read only when zones are
-// defined, percentile tables only when percentiles are wanted; an absent
-// table is an empty one.
+// The means of every series of a table (see seriesMean), indexed (variable,
+// place) with the variable varying fastest.
+struct SeriesMeans {
+  std::int32_t variables = 0;
+  std::int32_t places = 0;
+  std::vector<float> values;
+};
+SeriesMeans meansOf(const SeriesTable& series);
+
+// What the summary shows. Zone entries are read only when zones are defined,
+// percentile tables only when percentiles are wanted; an absent table is an
+// empty one.
 struct SummaryInputs {
-  const SeriesTable& segmentSeries;
-  const SeriesTable& zoneSeries;
+  const SeriesMeans& segmentMeans;
+  const SeriesMeans& zoneMeans;
   const SeriesTable& segmentPercentiles;
   const SeriesTable& zonePercentiles;
 };
 
-// Computes the segment and zone means, then opens SummaryStats.csv on its
+// Opens SummaryStats.csv on its
 // channel (replacing an existing file) and writes the blocks "Mean",
 // "Percentiles", "Zone Mean" and "Zone Percentiles" as the run calls for them.
 // The file stays open until the run ends.

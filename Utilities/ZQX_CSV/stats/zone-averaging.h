@@ -1,26 +1,45 @@
-// Volume-weighted zone averages of the selected variables at every step.
+// Volume-weighted zone averages of one variable at one step.
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <span>
+#include <vector>
 
 #include "config/run-config.h"
-#include "model/series-table.h"
 
 namespace zqx2csv {
 
-// Reads one value of the model output: model variable number, segment number,
-// step number (all counted from 1).
-using ModelValueReader =
-    std::function<float(std::int32_t variable, std::int32_t segment, std::int32_t step)>;
+// The value the model file gives for a number it does not hold: the quiet NaN
+// with the sign bit clear.
+float missingModelValue();
 
-// Fills ZoneSeries (steps x selected variables x zones). For every step, then
-// variable, then zone, the zone's listed segments are taken in list order: the
-// value, then the volume, are read (the volume again for every variable), and
-// the volume sum and the sum of value x volume are accumulated in single
-// precision; the average is their quotient. A zone whose volume sum is 0 gives
-// a NaN (0/0, sign bit set) or an infinity; nothing is guarded.
-SeriesTable computeZoneSeries(const RunConfig& config, std::int32_t steps,
-                              const ModelValueReader& readValue);
+// The zones of a run, each as the positions of its listed segments in a row of
+// values that holds segments firstSegment..lastSegment. A listed segment
+// outside that range has NaN as its value and its volume.
+class ZoneAverager {
+ public:
+  ZoneAverager() = default;
+  ZoneAverager(const RunConfig& config, std::int32_t firstSegment, std::int32_t lastSegment);
+
+  std::int32_t zones() const { return static_cast<std::int32_t>(zoneEnds_.size()); }
+
+  // Takes the volumes of one step (null: the file holds no such variable),
+  // once for all the variables averaged at that step.
+  void takeVolumes(const float* volumeRow);
+
+  // The average of every zone for the values of one variable at the step of
+  // the last volumes taken (null: the file holds no such variable). Within a
+  // zone the listed segments are taken in list order, a segment listed twice
+  // twice: the volume sum and the sum of value x volume are accumulated in
+  // single precision and the average is their quotient. A volume sum of 0
+  // gives a NaN (0/0, sign bit set) or an infinity; nothing is guarded.
+  void average(const float* valueRow, std::span<float> averages) const;
+
+ private:
+  std::vector<std::int32_t> positions_;  // every zone's segments, zone after zone; -1: outside the row
+  std::vector<std::size_t> zoneEnds_;    // zone z's positions end at zoneEnds_[z - 1]
+  std::vector<float> volumes_;           // the volume at each entry of positions_
+  std::vector<float> volumeSums_;        // each zone's volume sum
+};
 
 }  // namespace zqx2csv

@@ -1,68 +1,71 @@
-// The zone phase: headers, averages, data records, in that order.
+// The zone CSV files: headers, then the data records from the zone table.
 #include "stats/zone-phase.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "model/csv-channels.h"
+#include "model/numbers-up-to.h"
+#include "progress-line.h"
+#include "records/csv-record-writers.h"
 #include "records/formatted-output.h"
 #include "records/record-layout.h"
-#include "stats/zone-averaging.h"
-#include "zqxread/zqxread.h"
+#include "records/table-storage.h"
 
 namespace zqx2csv {
 
 namespace {
 
-const RecordLayout& headerLayout() {
-  static const RecordLayout layout = RecordLayout::parse("(A30,',',200(I5,','))");
-  return layout;
-}
+// Steps whose zone averages are gathered from their series at a time, so that
+// each series is read in runs rather than one value per record.
+constexpr std::int32_t GatheredSteps = 64;
 
-const RecordLayout& dataLayout() {
-  static const RecordLayout layout = RecordLayout::parse("(F15.5,',',100(F15.5,','))");
-  return layout;
-}
-
-// One value through the reader library; its status is not examined.
-float readModelValue(std::int32_t variable, std::int32_t segment, std::int32_t step) {
-  float value = 0.0f;
-  std::int32_t status = 0;
-  ReadValue(&variable, &segment, &step, &value, &status);
-  return value;
-}
-
-}  // namespace
-
-void writeZoneHeaders(const RunConfig& config, const ModelInventory& inventory,
-                      std::int32_t zoneCount) {
-  for (std::int32_t j = 1; j <= config.variableCount; ++j) {
-    FormattedWrite header(zoneCsvChannel(j, config.variableCount), headerLayout());
+void writeZoneHeaders(const RunConfig& config, const ModelInventory& inventory, std::int32_t zoneCount) {
+  static const RecordLayout headerLayout = RecordLayout::parse("(A30,',',200(I5,','))");
+  for (const std::int32_t j : numbersUpTo(config.variableCount)) {
+    FormattedWrite header(zoneCsvChannel(j, config.variableCount), headerLayout);
     header.item(inventory.variableName(config.variableIndices[static_cast<std::size_t>(j - 1)]));
-    for (std::int32_t z = 1; z <= zoneCount; ++z) header.item(z);
+    for (const std::int32_t z : numbersUpTo(zoneCount)) header.item(z);
     header.finish();
   }
 }
 
-void writeZoneRecords(const RunConfig& config, const std::vector<double>& stepTimes,
-                      const SeriesTable& zoneSeries) {
-  for (std::int32_t t = 1; t <= zoneSeries.steps(); ++t) {
-    const double stepTime = stepTimes[static_cast<std::size_t>(t - 1)];
-    for (std::int32_t j = 1; j <= zoneSeries.variables(); ++j) {
-      FormattedWrite record(zoneCsvChannel(j, config.variableCount), dataLayout());
-      record.item(stepTime);
-      for (std::int32_t z = 1; z <= zoneSeries.places(); ++z) record.item(zoneSeries.at(t, j, z));
-      record.finish();
-    }
-  }
-}
+}  // namespace
 
-SeriesTable runZonePhase(const RunConfig& config, const ModelInventory& inventory,
-                         const std::vector<double>& stepTimes) {
+void writeZoneFiles(const RunConfig& config, const ModelInventory& inventory,
+                    const std::vector<double>& stepTimes, const SeriesTable& zoneSeries) {
   writeZoneHeaders(config, inventory, config.zoneCount);
-  SeriesTable zoneSeries = computeZoneSeries(config, inventory.stepCount, readModelValue);
-  writeZoneRecords(config, stepTimes, zoneSeries);
-  return zoneSeries;
+  const std::int32_t steps = zoneSeries.steps();
+  const std::int32_t variables = zoneSeries.variables();
+  const auto zones = static_cast<std::size_t>(zoneSeries.places());
+  // gathered[(i * variables + j - 1) * zones + z - 1]: step i of the run of steps, variable j, zone z.
+  std::vector<float> gathered = allocateTable<float>({GatheredSteps, variables, zoneSeries.places()});
+  beginProgressPhase("Writing the zone files, step", steps);
+  for (std::int32_t done = 0; done < steps;) {
+    const std::int32_t count = std::min(GatheredSteps, steps - done);
+    for (std::size_t z = 0; z < zones; ++z) {
+      for (const std::int32_t j : numbersUpTo(variables)) {
+        const std::span<const float> series = zoneSeries.series(j, static_cast<std::int32_t>(z + 1));
+        for (std::int32_t i = 0; i < count; ++i) {
+          gathered[(static_cast<std::size_t>(i) * static_cast<std::size_t>(variables) + static_cast<std::size_t>(j - 1)) * zones + z] =
+              series[static_cast<std::size_t>(done + i)];
+        }
+      }
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+      advanceProgress(done + i + 1);
+      const double stepTime = stepTimes[static_cast<std::size_t>(done + i)];
+      for (const std::int32_t j : numbersUpTo(variables)) {
+        const std::size_t at =
+            (static_cast<std::size_t>(i) * static_cast<std::size_t>(variables) + static_cast<std::size_t>(j - 1)) * zones;
+        writeTimedValuesRecord(zoneCsvChannel(j, config.variableCount), stepTime, {gathered.data() + at, zones});
+      }
+    }
+    done += count;
+  }
+  endProgress();
 }
 
 }  // namespace zqx2csv

@@ -1,5 +1,5 @@
-// The zone phase: zone CSV header records, the zone averages read through the
-// reader library, then one zone CSV data record per step and variable.
+// The zone CSV files: header records, then one data record per step and
+// variable, written after the variable CSV files.
 #pragma once
 
 #include <vector>
@@ -10,17 +10,11 @@
 
 namespace zqx2csv {
 
-// Runs the phase (the caller runs it only when at least one zone is defined)
-// and returns ZoneSeries. The zone CSV files are complete when it returns.
-SeriesTable runZonePhase(const RunConfig& config, const ModelInventory& inventory,
-                         const std::vector<double>& stepTimes);
-
-// The records of the zone CSV file of every selected variable: the header
-// (the variable's name and the zone numbers), then for every step the model
-// time and the zone averages. Steps outer, variables inner.
-void writeZoneHeaders(const RunConfig& config, const ModelInventory& inventory,
-                      std::int32_t zoneCount);
-void writeZoneRecords(const RunConfig& config, const std::vector<double>& stepTimes,
-                      const SeriesTable& zoneSeries);
+// Writes every zone CSV file whole (the caller runs it only when at least one
+// zone is defined): the header (the variable's name and the zone numbers),
+// then for every step the model time and the zone averages. Steps outer,
+// variables inner.
+void writeZoneFiles(const RunConfig& config, const ModelInventory& inventory,
+                    const std::vector<double>& stepTimes, const SeriesTable& zoneSeries);
 
 }  // namespace zqx2csv

@@ -1,0 +1,52 @@
+// Storage for the run's large tables in huge pages where the system offers
+// them: a table of hundreds of MiB then costs a few hundred page faults
+// instead of one per 4 KiB page.
+#pragma once
+
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+namespace zqx2csv {
+
+template <typename T>
+class LargeTableAllocator {
+ public:
+  using value_type = T;
+
+  LargeTableAllocator() = default;
+  template <typename U>
+  LargeTableAllocator(const LargeTableAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t count) {
+    if (count > static_cast<std::size_t>(-1) / sizeof(T) - HugePageBytes) throw std::bad_alloc();
+    const std::size_t bytes = count * sizeof(T);
+    if (bytes < HugePageBytes) return static_cast<T*>(::operator new(bytes));
+    // Whole huge pages, aligned to them, asked for before the first touch.
+    const std::size_t rounded = (bytes + HugePageBytes - 1) / HugePageBytes * HugePageBytes;
+    void* storage = std::aligned_alloc(HugePageBytes, rounded);
+    if (storage == nullptr) throw std::bad_alloc();
+    ::madvise(storage, rounded, MADV_HUGEPAGE);  // advice only: without it, ordinary pages
+    return static_cast<T*>(storage);
+  }
+
+  void deallocate(T* storage, std::size_t count) noexcept {
+    if (count * sizeof(T) < HugePageBytes) {
+      ::operator delete(storage);
+    } else {
+      std::free(storage);
+    }
+  }
+
+  template <typename U>
+  bool operator==(const LargeTableAllocator<U>&) const noexcept {
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t HugePageBytes = std::size_t{2} << 20;
+};
+
+}  // namespace zqx2csv

@@ -1,0 +1,17 @@
+// The end of a run whose model file cannot be read any more.
+#pragma once
+
+#include "zqxread/model-file.h"
+
+namespace zqx2csv {
+
+// The unit that the report names for the model file.
+inline constexpr int ModelFileChannel = 10;
+
+// Ends the run with the system error report (operation READ on the model
+// file's unit), exit status 255, every record completed so far on disk. A
+// failed read reports the system's text for its error; a file cut shorter
+// than its counts, or replaced, since it was opened reports an I/O error.
+[[noreturn]] void raiseModelReadError(const zqx::ReadError& error);
+
+}  // namespace zqx2csv
