@@ -241,6 +241,7 @@ int runImport(std::span<const std::string> arguments) {
   const std::string& input = commandLine.operands[0];
   PendingOutput pending(*output);
   pending.requireRegularFile("a ZQX file is written with seeks");
+  pending.claimAsModelFile();
   if (input != "-" && isNetcdfFile(input)) {
     NetcdfImportOptions options;
     options.referenceDate = givenDate;

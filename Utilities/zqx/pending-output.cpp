@@ -1,6 +1,8 @@
 // Temporary name then rename, or a direct write to a stream that must not be replaced.
 #include "pending-output.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +57,56 @@ PendingOutput::~PendingOutput() {
     std::error_code ignored;
     fs::remove(temporaryPath_, ignored);
   }
+  releaseClaim();
+}
+
+namespace {
+
+// Takes an exclusive lock without waiting; false when another open file holds one.
+bool lockExclusively(int fd) {
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void PendingOutput::claimAsModelFile() {
+  if (stream_ || claimFd_ >= 0) return;
+  // A ZQX writer creates its file as ".NAME.zqx-new" and holds a lock on it
+  // from creation to close: the same lock keeps two writers of one name apart.
+  claimPath_ = finalPath_;
+  claimPath_.replace_filename("." + finalPath_.filename().string() + ".zqx-new");
+  const int fd = ::open(claimPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    claimPath_.clear();
+    throw CommandError("cannot create " + name_ + ": " + std::strerror(error));
+  }
+  if (!lockExclusively(fd)) {
+    ::close(fd);
+    claimPath_.clear();
+    throw CommandError("cannot write " + name_ + ": another writer is creating this file");
+  }
+  claimFd_ = fd;
+  const int target = ::open(finalPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (target >= 0) {
+    const bool free = lockExclusively(target);
+    ::close(target);
+    if (!free) {
+      releaseClaim();
+      throw CommandError("cannot write " + name_ + ": another writer has this file open");
+    }
+  }
+}
+
+void PendingOutput::releaseClaim() noexcept {
+  if (claimFd_ < 0) return;
+  ::unlink(claimPath_.c_str());  // while still locked, so no later claim is removed
+  ::close(claimFd_);
+  claimFd_ = -1;
+  claimPath_.clear();
 }
 
 void PendingOutput::requireRegularFile(const std::string& why) const {
@@ -90,6 +142,7 @@ void PendingOutput::commit() {
                        std::strerror(errno));
   }
   committed_ = true;
+  releaseClaim();
 }
 
 }  // namespace zqxtool

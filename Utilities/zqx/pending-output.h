@@ -26,6 +26,11 @@ class PendingOutput {
   // Refuses a stream target with a message naming `why` (a command whose
   // output must be a regular file, for example because it is written out of order).
   void requireRegularFile(const std::string& why) const;
+  // For a ZQX target: takes, until the output is committed or abandoned, the
+  // claim that every ZQX writer of this name takes (an exclusive lock on the
+  // name's creation file), and refuses the target while another writer has
+  // it open or is creating it. Throws CommandError.
+  void claimAsModelFile();
 
   // The path to create and write: the temporary file (regular targets only).
   const std::filesystem::path& temporaryPath() const { return temporaryPath_; }
@@ -44,6 +49,9 @@ class PendingOutput {
   bool stream_ = false;
   bool standardOutput_ = false;
   bool committed_ = false;
+  std::filesystem::path claimPath_;  // the creation file locked by claimAsModelFile
+  int claimFd_ = -1;
+  void releaseClaim() noexcept;
 };
 
 }  // namespace zqxtool

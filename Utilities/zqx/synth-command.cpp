@@ -176,6 +176,7 @@ int runSynth(std::span<const std::string> arguments) {
 
   PendingOutput pending(*output);
   pending.requireRegularFile("a ZQX file is written with seeks");
+  pending.claimAsModelFile();
   try {
     // Renamed into place only when complete: steps are written in large blocks.
     zqx::ModelWriter writer(pending.temporaryPath(), segments, variables, zqx::WriterOptions{4 << 20});

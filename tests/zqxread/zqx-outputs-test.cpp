@@ -201,3 +201,39 @@ TEST(ZqxOutputs, ExportAtTheLargestStepNumberAndOfAStepOfSixteenGibibytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// zqx import and zqx synth take the claim every ZQX writer of a name takes, so
+// a second writer of the same file is refused instead of racing it.
+TEST(ZqxOutputs, ImportAndSynthRefuseATargetAnotherWriterHas) {
+  using zqxtest::TempDir;
+  TempDir dir;
+  zqxtest::writeFile(dir / "in.csv", FixtureTable);
+  const std::vector<std::string> synth = {"synth", "-o", "m.zqx", "--segments", "2", "--variables", "1", "--steps", "3"};
+  const std::vector<std::string> import = {"import", "in.csv", "-o", "m.zqx"};
+  {
+    zqx::ModelWriter writer(dir / "m.zqx", 2, 2);  // still creating: no step yet
+    for (const auto& arguments : {synth, import}) {
+      const ProgramResult result = zqx(dir, arguments);
+      EXPECT_NE(result.exitStatus, 0);
+      EXPECT_NE(result.err.find("another writer is creating this file"), std::string::npos) << result.err;
+    }
+    const std::vector<float> values(4, 1.0f);
+    writer.appendStep(0.5, values);  // now the file has its name and stays locked until closed
+    writer.flush();
+    for (const auto& arguments : {synth, import}) {
+      const ProgramResult result = zqx(dir, arguments);
+      EXPECT_NE(result.exitStatus, 0);
+      EXPECT_NE(result.err.find("another writer has this file open"), std::string::npos) << result.err;
+    }
+    writer.close();
+    EXPECT_EQ(zqx::ModelFile(dir / "m.zqx").stepCount(), 1);  // the refused writers left it alone
+  }
+  EXPECT_EQ(zqx(dir, synth).exitStatus, 0);
+  EXPECT_EQ(zqx::ModelFile(dir / "m.zqx").stepCount(), 3);
+  EXPECT_EQ(zqx(dir, import).exitStatus, 0);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);  // no claim file left
+}
+
+}  // namespace
