@@ -56,7 +56,7 @@ bench:
 FUZZ_SECONDS ?= 60
 fuzz:
 	@scripts/install-deps --fuzz
-	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQX_FUZZ=ON -DZQX_BUILD_TESTS=OFF -DZQX_BUILD_BENCH=OFF
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQX_FUZZ=ON -DZQX_BUILD_TESTS=OFF -DZQX_BUILD_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
