@@ -76,8 +76,9 @@ StepBlockReader::StepBlockReader(const zqx::ModelFile& file, std::span<const std
   }
   buffer_.resize(areaStart);
   for (const auto& [variable, begin] : rowStarts) {
+    const std::uint64_t rowBegin = begin;  // a binding cannot be captured by every compiler
     const auto range = static_cast<std::size_t>(
-        std::ranges::find_if(ranges_, [&](const Range& r) { return begin < r.offset + r.bytes; }) - ranges_.begin());
+        std::ranges::find_if(ranges_, [&](const Range& r) { return rowBegin < r.offset + r.bytes; }) - ranges_.begin());
     rowPlaces_.push_back({variable, range, static_cast<std::size_t>(begin - ranges_[range].offset)});
   }
 }
