@@ -7,20 +7,11 @@
 #include <string>
 
 #include "command-line.h"
+#include "selection.h"
 
 namespace zqxtool {
 
 namespace {
-
-std::vector<std::string_view> split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  for (;;) {
-    const std::size_t at = text.find(separator);
-    parts.push_back(text.substr(0, at));
-    if (at == std::string_view::npos) return parts;
-    text.remove_prefix(at + 1);
-  }
-}
 
 std::optional<std::int32_t> wholeNumber(std::string_view text) {
   std::int32_t value = 0;
@@ -63,13 +54,13 @@ void appendNumbers(std::vector<std::int32_t>& list, std::string_view item, std::
 
 std::vector<std::int32_t> parseNumberList(std::string_view text, std::int32_t limit, std::string_view what) {
   std::vector<std::int32_t> list;
-  for (const std::string_view item : split(text, ',')) appendNumbers(list, item, limit, what);
+  for (const std::string_view item : splitAt(text, ',')) appendNumbers(list, item, limit, what);
   return list;
 }
 
 std::vector<std::vector<std::int32_t>> parseZoneList(std::string_view text, std::int32_t limit) {
   std::vector<std::vector<std::int32_t>> zones;
-  for (const std::string_view zone : split(text, '/')) zones.push_back(parseNumberList(zone, limit, "--zones"));
+  for (const std::string_view zone : splitAt(text, '/')) zones.push_back(parseNumberList(zone, limit, "--zones"));
   return zones;
 }
 
@@ -98,7 +89,7 @@ std::int32_t parseVariable(std::string_view text, const zqx::ModelFile& file) {
 
 std::vector<std::int32_t> parseVariableList(std::string_view text, const zqx::ModelFile& file) {
   std::vector<std::int32_t> list;
-  for (const std::string_view item : split(text, ',')) {
+  for (const std::string_view item : splitAt(text, ',')) {
     const std::size_t dash = item.find('-', 1);
     if (dash != std::string_view::npos && wholeNumber(item.substr(0, dash)) && wholeNumber(item.substr(dash + 1))) {
       appendNumbers(list, item, file.variableCount(), "--variables");

@@ -21,16 +21,6 @@ std::optional<std::int32_t> wholeNumber(std::string_view text) {
   return value;
 }
 
-std::vector<std::string_view> splitAt(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  for (;;) {
-    const std::size_t at = text.find(separator);
-    parts.push_back(text.substr(0, at));
-    if (at == std::string_view::npos) return parts;
-    text.remove_prefix(at + 1);
-  }
-}
-
 // "N" or "A-B" with both numbers written; nothing when the text is not of that form.
 std::optional<NumberRange> numberRange(std::string_view item) {
   const std::size_t dash = item.find('-');
@@ -196,6 +186,16 @@ Selection selectFrom(const zqx::ModelFile& file, const CommandLine& commandLine)
   else if (time) selection.steps = selectTime(file, *time);
   else selection.steps = {1, file.stepCount()};
   return selection;
+}
+
+std::vector<std::string_view> splitAt(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    const std::size_t at = text.find(separator);
+    parts.push_back(text.substr(0, at));
+    if (at == std::string_view::npos) return parts;
+    text.remove_prefix(at + 1);
+  }
 }
 
 }  // namespace zqxtool

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "command-line.h"
@@ -51,5 +52,8 @@ Selection selectFrom(const zqx::ModelFile& file, const CommandLine& commandLine)
 
 // The trimmed stored name of a variable: its 30 bytes without trailing blanks.
 std::string trimmedVariableName(const zqx::ModelFile& file, std::int32_t variable);
+
+// The pieces of `text` between the separators (one piece when there is none).
+std::vector<std::string_view> splitAt(std::string_view text, char separator);
 
 }  // namespace zqxtool
