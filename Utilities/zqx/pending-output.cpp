@@ -92,9 +92,12 @@ void PendingOutput::claimAsModelFile() {
   claimFd_ = fd;
   const int target = ::open(finalPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (target >= 0) {
-    const bool free = lockExclusively(target);
+    // A shared lock: another probe does not count as a writer.
+    int locked = 0;
+    while ((locked = ::flock(target, LOCK_SH | LOCK_NB)) != 0 && errno == EINTR) {
+    }
     ::close(target);
-    if (!free) {
+    if (locked != 0) {
       releaseClaim();
       throw CommandError("cannot write " + name_ + ": another writer has this file open");
     }

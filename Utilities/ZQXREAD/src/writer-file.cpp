@@ -51,7 +51,14 @@ void requireTargetFree(const std::filesystem::path& target) {
   }
   struct stat status {};
   const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-  const bool busy = regular && lockedByAnother(fd);
+  // A shared lock for the probe: two writers probing at once must not see
+  // each other's probe as a writer holding the file.
+  bool busy = false;
+  while (regular && ::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    busy = true;
+    break;
+  }
   ::close(fd);  // also drops the probe's lock
   if (!regular) fail(target, "not a regular file", 0);
   if (busy) fail(target, "another writer has this file open", 0);
