@@ -92,6 +92,9 @@ const std::vector<float> SpecialValues = {
     0.999995f, -0.999995f, 9.999995f, 99999.995f, 0.5f, -0.5f, 1.0f, -1.0f, 123.456f,
     78141624.0f, 99999999.0f, -99999999.0f, 999999936.0f, -999999936.0f, 1.0e9f, 9.9999999e8f,
     -1.0e8f, 1.0e10f, -1.0e10f, 3.0e38f, 1.0e-30f, -1.0e-30f,
+    // Exact halves at the fifth decimal, and whole numbers at the eighth digit:
+    // the scaling's rounding, not the exact value, decides them.
+    10.671875f, -11.453125f, 0.015625f, 123.0f, -150.5f, 4194303.5f, 8388607.0f, 9.5367431640625e-7f,
 };
 
 // Random values: any bit pattern, typical magnitudes of both signs, and
@@ -134,7 +137,11 @@ TEST_F(CsvRecordWriters, TheFieldEditorMatchesTheGeneralOneOnEveryClassOfValue) 
   std::vector<float> values = SpecialValues;
   const std::vector<float> more = randomValues(random, 1 << 20);
   values.insert(values.end(), more.begin(), more.end());
-  for (float value : values) {
+  // The many-value form decides a block of roundings before writing them.
+  std::vector<char> fields(values.size() * 16);
+  EXPECT_EQ(zqx2csv::editReal32F15_5Fields(fields.data(), values.data(), values.size()), fields.data() + fields.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const float value = values[i];
     char expected[16];
     zqx2csv::editReal32(expected, 15, 5, value);
     expected[15] = ',';
@@ -142,6 +149,8 @@ TEST_F(CsvRecordWriters, TheFieldEditorMatchesTheGeneralOneOnEveryClassOfValue) 
     zqx2csv::editReal32F15_5WithComma(actual, value);
     ASSERT_EQ(std::string(actual, 16), std::string(expected, 16))
         << "bits " << std::hex << std::bit_cast<std::uint32_t>(value);
+    ASSERT_EQ(std::string(fields.data() + 16 * i, 16), std::string(expected, 16))
+        << "bits " << std::hex << std::bit_cast<std::uint32_t>(value) << " at " << std::dec << i;
   }
 }
 

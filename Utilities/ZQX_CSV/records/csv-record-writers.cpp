@@ -24,11 +24,7 @@ constexpr std::size_t DatedValuesPerRecord = 200;
 constexpr std::size_t TimedValuesPerRecord = 100;
 
 char* putValueFields(char* out, std::span<const float> values) {
-  for (const float value : values) {
-    editReal32F15_5WithComma(out, value);
-    out += ValueFieldBytes;
-  }
-  return out;
+  return editReal32F15_5Fields(out, values.data(), values.size());
 }
 
 // The records that follow the first one: only values, `perRecord` at most.
