@@ -83,6 +83,7 @@ class NetcdfWriter {
     check(nc_set_fill(nc_.id(), NC_NOFILL, &oldFill));
     define(inputName);
     check(nc_enddef(nc_.id()));
+    if (!options_.classic && options_.deflateLevel == 0) dropChunkCaches();
     writeSegments();
     writeTimesAndValues();
     nc_.close(outputName_);
@@ -158,12 +159,20 @@ class NetcdfWriter {
           const std::size_t chunks[2] = {chunkSteps_, chunkSegments_};
           check(nc_def_var_chunking(id, variable, NC_CHUNKED, chunks));
           if (options_.deflateLevel > 0) check(nc_def_var_deflate(id, variable, 1, 1, options_.deflateLevel));
-          // Every chunk is written whole and never read again: a cache would only add copies.
-          check(nc_set_var_chunk_cache(id, variable, 0, 0, 0.75f));
         }
         variables_.push_back({index, variable});
       }
     }
+  }
+
+  // Uncompressed chunks are written whole, once, and never read back, so the
+  // library's chunk cache would only add a zeroed buffer and a copy per chunk:
+  // without it, each chunk goes to the file straight from the slab. (Compressed
+  // chunks pass through a buffer either way; the cache is kept for them.) The
+  // cache is set on the open dataset: a size of 0 set before the dataset exists
+  // is taken as "the default" when it is created.
+  void dropChunkCaches() {
+    for (const Column& column : variables_) check(nc_set_var_chunk_cache(nc_.id(), column.netcdfId, 0, 0, 0.75f));
   }
 
   // Near-square chunks of about ChunkValues values, evened out so that the
