@@ -222,7 +222,7 @@ class NetcdfWriter {
   // overlap; only this thread calls the library.
   void writeTimesAndValues() {
     const std::int64_t steps = selection_.stepCount();
-    if (steps == 0 || variables_.empty()) return;
+    if (steps == 0) return;
     const std::uint64_t record = file_.layout().valuesPerRecord;
     const std::uint64_t segments = static_cast<std::uint64_t>(selection_.segmentCount());
     const std::uint64_t selected = segments * variables_.size();
@@ -245,11 +245,13 @@ class NetcdfWriter {
                         : chunkSegments_;
     planSlabs();
     const std::uint64_t variableValues = std::max<std::uint64_t>(1, blockSteps * segments);
-    unitVariables_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(UnitValues / variableValues, 1, variables_.size()));
+    const std::uint64_t variableCount = std::max<std::uint64_t>(1, variables_.size());
+    unitVariables_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(UnitValues / variableValues, 1, variableCount));
     for (std::vector<float>& unit : units_) allocateFor(unit, unitVariables_ * variableValues, "one unit of values");
 
     const auto blockCount = static_cast<std::size_t>((static_cast<std::uint64_t>(steps) + blockSteps - 1) / blockSteps);
-    const std::size_t unitsPerBlock = (variables_.size() + unitVariables_ - 1) / unitVariables_;
+    // A file without variables still gets its times: one empty unit per block.
+    const std::size_t unitsPerBlock = std::max<std::size_t>(1, (variables_.size() + unitVariables_ - 1) / unitVariables_);
     const std::size_t unitCount = blockCount * unitsPerBlock;
     const auto unitAt = [&](std::size_t u) {
       Unit unit;

@@ -453,4 +453,24 @@ TEST(ZqxNetcdf, ALargerExportHoldsEveryValueInPlace) {
   }
 }
 
+// A file with no variables or no segments has no values to write, but every
+// step's time is written all the same.
+TEST(ZqxNetcdf, AFileWithoutValuesStillGetsEveryTime) {
+  REQUIRE_NETCDF();
+  REQUIRE_PROGRAM("/usr/bin/ncdump");
+  struct Case {
+    std::int32_t segments, variables;
+  };
+  for (const Case c : {Case{3, 0}, Case{0, 2}}) {
+    SCOPED_TRACE(std::to_string(c.segments) + " segments, " + std::to_string(c.variables) + " variables");
+    TempDir dir;
+    writeNumberedModel(dir / "m.zqx", c.segments, c.variables, 4);
+    const ProgramResult result = zqx(dir, {"export", "m.zqx", "--netcdf", "-o", "a.nc"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const ProgramResult dump = runProgram("/usr/bin/ncdump", {"-v", "time", "a.nc"}, dir.path());
+    ASSERT_EQ(dump.exitStatus, 0) << dump.err;
+    EXPECT_NE(dump.out.find(" time = 0, 0.0416666666666667, 0.0833333333333333, 0.125 ;"), std::string::npos) << dump.out;
+  }
+}
+
 }  // namespace
