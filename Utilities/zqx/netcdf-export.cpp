@@ -254,7 +254,7 @@ class NetcdfWriter {
     const std::size_t unitsPerBlock = std::max<std::size_t>(1, (variables_.size() + unitVariables_ - 1) / unitVariables_);
     const std::size_t unitCount = blockCount * unitsPerBlock;
     const auto unitAt = [&](std::size_t u) {
-      Unit unit;
+      Unit unit{};
       unit.done = static_cast<std::int64_t>(u / unitsPerBlock) * static_cast<std::int64_t>(blockSteps);
       unit.firstStep = static_cast<std::int32_t>(selection_.steps.first + unit.done);
       unit.count = static_cast<std::int32_t>(std::min<std::int64_t>(static_cast<std::int64_t>(blockSteps), steps - unit.done));
@@ -262,8 +262,8 @@ class NetcdfWriter {
       unit.columns = std::min(unitVariables_, variables_.size() - unit.firstColumn);
       return unit;
     };
-    // Declared after every buffer it fills, so that an error here waits for
-    // the reading thread before any buffer goes away.
+    // The unit being read. Should a write fail, leaving here waits (in the
+    // future's destructor) for the reading thread to finish that unit.
     std::future<void> next = std::async(std::launch::async, [this, unit = unitAt(0)] { readUnit(unit, units_[0]); });
     for (std::size_t u = 0; u < unitCount; ++u) {
       next.get();
