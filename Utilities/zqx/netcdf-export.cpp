@@ -232,7 +232,7 @@ class NetcdfWriter {
       // One variable's slab of whole chunks must fit: fewer steps per block if not.
       blockSteps = std::clamp<std::uint64_t>(ValueBudget / std::max<std::uint64_t>(1, segments), 1, blockSteps);
     }
-    allocateFor(times_, blockSteps, "the step times of one block");
+    for (std::vector<double>& times : unitTimes_) allocateFor(times, blockSteps, "the step times of one block");
     if (wholeRecords_) {
       allocateFor(records_, blockSteps * record, "one block of step records");
       file_.adviseSequentialReading();
@@ -264,18 +264,16 @@ class NetcdfWriter {
     };
     // The unit being read. Should a write fail, leaving here waits (in the
     // future's destructor) for the reading thread to finish that unit.
-    std::future<void> next = std::async(std::launch::async, [this, unit = unitAt(0)] { readUnit(unit, units_[0]); });
+    std::future<void> next = std::async(std::launch::async, [this, unit = unitAt(0)] { readUnit(unit, 0); });
     for (std::size_t u = 0; u < unitCount; ++u) {
       next.get();
       if (u + 1 < unitCount) {
-        next = std::async(std::launch::async,
-                          [this, unit = unitAt(u + 1), &values = units_[(u + 1) % 2]] { readUnit(unit, values); });
+        next = std::async(std::launch::async, [this, unit = unitAt(u + 1), slot = (u + 1) % 2] { readUnit(unit, slot); });
       }
       const Unit unit = unitAt(u);
       if (unit.firstColumn == 0) {
-        file_.readStepTimes(unit.firstStep, unit.count, std::span<double>(times_).first(static_cast<std::size_t>(unit.count)));
         const std::size_t start = static_cast<std::size_t>(unit.done), size = static_cast<std::size_t>(unit.count);
-        check(nc_put_vara_double(nc_.id(), timeVar_, &start, &size, times_.data()));
+        check(nc_put_vara_double(nc_.id(), timeVar_, &start, &size, unitTimes_[u % 2].data()));
       }
       writeUnit(unit, units_[u % 2]);
     }
@@ -325,13 +323,16 @@ class NetcdfWriter {
   }
 
   // Runs on the reading thread: each variable's slabs of the unit one after
-  // the other, each slab step-major, in `values`. The first unit of a block
-  // checks the file and, where records are read whole, reads the block's.
-  void readUnit(const Unit& unit, std::vector<float>& values) {
+  // the other, each slab step-major, in units_[slot]. The first unit of a
+  // block checks the file, reads the block's times into unitTimes_[slot] and,
+  // where records are read whole, the block's records.
+  void readUnit(const Unit& unit, std::size_t slot) {
     const auto rows = static_cast<std::size_t>(unit.count);
+    std::vector<float>& values = units_[slot];
     if (unit.firstColumn == 0) {
       // A file cut or replaced while it is read ends the export with an error, not with wrong values.
       file_.verifyUnchanged();
+      file_.readStepTimes(unit.firstStep, unit.count, std::span<double>(unitTimes_[slot]).first(rows));
       if (wholeRecords_) {
         const std::uint64_t record = file_.layout().valuesPerRecord;
         for (std::size_t i = 0; i < rows; ++i) {
@@ -409,10 +410,11 @@ class NetcdfWriter {
   std::vector<Slab> slabs_;
   std::vector<Piece> pieces_;
   std::size_t unitVariables_ = 1;  // variables per unit
-  std::vector<double> times_;       // this thread's
-  std::vector<float> records_;      // the reading thread's, as is pieceValues_
+  std::vector<float> records_;  // the reading thread's, as is pieceValues_
   std::vector<float> pieceValues_;
-  std::array<std::vector<float>, 2> units_;  // one being read while the other is written
+  // One unit (and its block's times) being read while the other is written.
+  std::array<std::vector<float>, 2> units_;
+  std::array<std::vector<double>, 2> unitTimes_;
 };
 
 // A netCDF file is written with seeks, so a stream gets it from a temporary
