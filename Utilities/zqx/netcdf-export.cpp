@@ -1,12 +1,14 @@
 // The netCDF export: dimensions time (unlimited) and segment, their coordinate
 // variables, and one float variable over (time, segment) per ZQX variable,
-// written in slabs of whole chunks, one variable at a time.
+// written in slabs of whole chunks, one variable at a time, while the next
+// variables' values are read on a second thread.
 #include "netcdf-export.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <future>
 #include <set>
 #include <vector>
 
@@ -31,6 +34,10 @@ namespace {
 constexpr std::uint64_t ChunkValues = 1 << 16;
 // Values held at once: whole records, or one variable's slab.
 constexpr std::uint64_t ValueBudget = 1 << 24;
+// Values of a unit handed over between the threads (4 MiB): as many whole
+// variables' slabs of a block as fit, so that a unit is written while it is
+// still in the processor's cache.
+constexpr std::uint64_t UnitValues = 1 << 20;
 
 // Letters, digits and '_', beginning with a letter; made unique with the ZQX index.
 std::string netcdfName(const std::string& zqxName, std::int32_t index, std::set<std::string>& used) {
@@ -83,6 +90,7 @@ class NetcdfWriter {
     check(nc_set_fill(nc_.id(), NC_NOFILL, &oldFill));
     define(inputName);
     check(nc_enddef(nc_.id()));
+    if (!options_.classic && options_.deflateLevel == 0) dropChunkCaches();
     writeSegments();
     writeTimesAndValues();
     nc_.close(outputName_);
@@ -158,12 +166,20 @@ class NetcdfWriter {
           const std::size_t chunks[2] = {chunkSteps_, chunkSegments_};
           check(nc_def_var_chunking(id, variable, NC_CHUNKED, chunks));
           if (options_.deflateLevel > 0) check(nc_def_var_deflate(id, variable, 1, 1, options_.deflateLevel));
-          // Every chunk is written whole and never read again: a cache would only add copies.
-          check(nc_set_var_chunk_cache(id, variable, 0, 0, 0.75f));
         }
         variables_.push_back({index, variable});
       }
     }
+  }
+
+  // Uncompressed chunks are written whole, once, and never read back, so the
+  // library's chunk cache would only add a zeroed buffer and a copy per chunk:
+  // without it, each chunk goes to the file straight from the slab. (Compressed
+  // chunks pass through a buffer either way; the cache is kept for them.) The
+  // cache is set on the open dataset: a size of 0 set before the dataset exists
+  // is taken as "the default" when it is created.
+  void dropChunkCaches() {
+    for (const Column& column : variables_) check(nc_set_var_chunk_cache(nc_.id(), column.netcdfId, 0, 0, 0.75f));
   }
 
   // Near-square chunks of about ChunkValues values, evened out so that the
@@ -199,6 +215,11 @@ class NetcdfWriter {
   // Steps in blocks of one chunk's height. Where a block of whole records fits
   // the budget and the selection is a good part of them, the records are read
   // whole; otherwise each variable's slab is read in segment ranges.
+  //
+  // The values go out in units of a few variables' slabs of one block. A
+  // second thread reads and arranges the next unit while this one hands the
+  // current unit to the library, so reading the model and writing the file
+  // overlap; only this thread calls the library.
   void writeTimesAndValues() {
     const std::int64_t steps = selection_.stepCount();
     if (steps == 0) return;
@@ -211,34 +232,50 @@ class NetcdfWriter {
       // One variable's slab of whole chunks must fit: fewer steps per block if not.
       blockSteps = std::clamp<std::uint64_t>(ValueBudget / std::max<std::uint64_t>(1, segments), 1, blockSteps);
     }
-    allocateFor(times_, blockSteps, "the step times of one block");
+    for (std::vector<double>& times : unitTimes_) allocateFor(times, blockSteps, "the step times of one block");
     if (wholeRecords_) {
       allocateFor(records_, blockSteps * record, "one block of step records");
       file_.adviseSequentialReading();
     }
     // netCDF-4: one chunk's width, so that the library writes each chunk
-    // straight from the slab. The classic format has no chunks: as many
+    // straight from the unit. The classic format has no chunks: as many
     // segments as the budget allows, so that each write covers long runs.
     slabSegments_ = options_.classic
                         ? static_cast<std::size_t>(std::clamp<std::uint64_t>(ValueBudget / blockSteps, 1, std::max<std::uint64_t>(segments, 1)))
                         : chunkSegments_;
-    allocateFor(slab_, blockSteps * slabSegments_, "one slab of values");
+    planSlabs();
+    const std::uint64_t variableValues = std::max<std::uint64_t>(1, blockSteps * segments);
+    const std::uint64_t variableCount = std::max<std::uint64_t>(1, variables_.size());
+    unitVariables_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(UnitValues / variableValues, 1, variableCount));
+    for (std::vector<float>& unit : units_) allocateFor(unit, unitVariables_ * variableValues, "one unit of values");
 
-    for (std::int64_t done = 0; done < steps;) {
-      const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(static_cast<std::int64_t>(blockSteps), steps - done));
-      const auto firstStep = static_cast<std::int32_t>(selection_.steps.first + done);
-      file_.readStepTimes(firstStep, count, std::span<double>(times_).first(static_cast<std::size_t>(count)));
-      const std::size_t start = static_cast<std::size_t>(done), size = static_cast<std::size_t>(count);
-      check(nc_put_vara_double(nc_.id(), timeVar_, &start, &size, times_.data()));
-      // A file cut or replaced while it is read ends the export with an error, not with wrong values.
-      file_.verifyUnchanged();
-      if (wholeRecords_) {
-        for (std::int32_t i = 0; i < count; ++i) {
-          file_.readStepValues(firstStep + i, std::span<float>(records_).subspan(static_cast<std::size_t>(i) * record, record));
-        }
+    const auto blockCount = static_cast<std::size_t>((static_cast<std::uint64_t>(steps) + blockSteps - 1) / blockSteps);
+    // A file without variables still gets its times: one empty unit per block.
+    const std::size_t unitsPerBlock = std::max<std::size_t>(1, (variables_.size() + unitVariables_ - 1) / unitVariables_);
+    const std::size_t unitCount = blockCount * unitsPerBlock;
+    const auto unitAt = [&](std::size_t u) {
+      Unit unit{};
+      unit.done = static_cast<std::int64_t>(u / unitsPerBlock) * static_cast<std::int64_t>(blockSteps);
+      unit.firstStep = static_cast<std::int32_t>(selection_.steps.first + unit.done);
+      unit.count = static_cast<std::int32_t>(std::min<std::int64_t>(static_cast<std::int64_t>(blockSteps), steps - unit.done));
+      unit.firstColumn = (u % unitsPerBlock) * unitVariables_;
+      unit.columns = std::min(unitVariables_, variables_.size() - unit.firstColumn);
+      return unit;
+    };
+    // The unit being read. Should a write fail, leaving here waits (in the
+    // future's destructor) for the reading thread to finish that unit.
+    std::future<void> next = std::async(std::launch::async, [this, unit = unitAt(0)] { readUnit(unit, 0); });
+    for (std::size_t u = 0; u < unitCount; ++u) {
+      next.get();
+      if (u + 1 < unitCount) {
+        next = std::async(std::launch::async, [this, unit = unitAt(u + 1), slot = (u + 1) % 2] { readUnit(unit, slot); });
       }
-      for (const Column& column : variables_) writeBlock(column, firstStep, count, static_cast<std::size_t>(done));
-      done += count;
+      const Unit unit = unitAt(u);
+      if (unit.firstColumn == 0) {
+        const std::size_t start = static_cast<std::size_t>(unit.done), size = static_cast<std::size_t>(unit.count);
+        check(nc_put_vara_double(nc_.id(), timeVar_, &start, &size, unitTimes_[u % 2].data()));
+      }
+      writeUnit(unit, units_[u % 2]);
     }
   }
 
@@ -247,43 +284,94 @@ class NetcdfWriter {
     std::size_t count;
   };
 
-  // One variable's values of `count` steps, in slabs of whole chunks that fit the budget.
-  void writeBlock(const Column& column, std::int32_t firstStep, std::int32_t count, std::size_t timeIndex) {
-    const std::size_t rows = static_cast<std::size_t>(count);
-    const std::size_t slabSegments = slabSegments_;
-    std::size_t written = 0;  // segment index in the netCDF file
-    std::vector<Piece>& pieces = pieces_;
-    pieces.clear();
-    std::size_t width = 0;
-    const auto flush = [&] {
-      if (width == 0) return;
-      std::size_t column0 = 0;
-      for (const Piece& piece : pieces) {
-        copyPiece(column.zqxIndex, piece, firstStep, rows, column0, width);
-        column0 += piece.count;
-      }
-      const std::size_t start[2] = {timeIndex, written};
-      const std::size_t size[2] = {rows, width};
-      check(nc_put_vara_float(nc_.id(), column.netcdfId, start, size, slab_.data()));
+  // One write of one variable: `width` segments from netCDF segment `start`,
+  // gathered from pieces_[firstPiece, endPiece).
+  struct Slab {
+    std::size_t start, width;
+    std::size_t firstPiece, endPiece;
+  };
+
+  // Variables [firstColumn, firstColumn + columns) of variables_ over `count` steps from firstStep.
+  struct Unit {
+    std::int64_t done;  // steps written before
+    std::int32_t firstStep, count;
+    std::size_t firstColumn, columns;
+  };
+
+  // The selected segments cut into slabs of at most slabSegments_, in netCDF order.
+  void planSlabs() {
+    slabs_.clear();
+    pieces_.clear();
+    std::size_t written = 0, width = 0, firstPiece = 0;
+    const auto close = [&] {
+      slabs_.push_back({written, width, firstPiece, pieces_.size()});
       written += width;
       width = 0;
-      pieces.clear();
+      firstPiece = pieces_.size();
     };
     for (const NumberRange& range : selection_.segments) {
       for (std::int64_t first = range.first; first <= range.last;) {
         const auto piece = static_cast<std::size_t>(
-            std::min<std::int64_t>(static_cast<std::int64_t>(slabSegments - width), range.last - first + 1));
-        pieces.push_back({static_cast<std::int32_t>(first), piece});
+            std::min<std::int64_t>(static_cast<std::int64_t>(slabSegments_ - width), range.last - first + 1));
+        pieces_.push_back({static_cast<std::int32_t>(first), piece});
         width += piece;
         first += static_cast<std::int64_t>(piece);
-        if (width == slabSegments) flush();
+        if (width == slabSegments_) close();
       }
     }
-    flush();
+    if (width > 0) close();
   }
 
-  // Copies one piece of segments, every step of the block, into slab columns from `column0`.
-  void copyPiece(std::int32_t variable, const Piece& piece, std::int32_t firstStep, std::size_t rows,
+  // Runs on the reading thread: each variable's slabs of the unit one after
+  // the other, each slab step-major, in units_[slot]. The first unit of a
+  // block checks the file, reads the block's times into unitTimes_[slot] and,
+  // where records are read whole, the block's records.
+  void readUnit(const Unit& unit, std::size_t slot) {
+    const auto rows = static_cast<std::size_t>(unit.count);
+    std::vector<float>& values = units_[slot];
+    if (unit.firstColumn == 0) {
+      // A file cut or replaced while it is read ends the export with an error, not with wrong values.
+      file_.verifyUnchanged();
+      file_.readStepTimes(unit.firstStep, unit.count, std::span<double>(unitTimes_[slot]).first(rows));
+      if (wholeRecords_) {
+        const std::uint64_t record = file_.layout().valuesPerRecord;
+        for (std::size_t i = 0; i < rows; ++i) {
+          file_.readStepValues(unit.firstStep + static_cast<std::int32_t>(i), std::span<float>(records_).subspan(i * record, record));
+        }
+      }
+    }
+    const std::size_t segments = static_cast<std::size_t>(selection_.segmentCount());
+    for (std::size_t c = 0; c < unit.columns; ++c) {
+      float* variableValues = values.data() + c * rows * segments;
+      for (const Slab& slab : slabs_) {
+        float* out = variableValues + rows * slab.start;
+        std::size_t column0 = 0;
+        for (std::size_t p = slab.firstPiece; p < slab.endPiece; ++p) {
+          copyPiece(variables_[unit.firstColumn + c].zqxIndex, pieces_[p], unit.firstStep, rows, out, column0, slab.width);
+          column0 += pieces_[p].count;
+        }
+      }
+    }
+  }
+
+  // Hands every slab of the unit to the library.
+  void writeUnit(const Unit& unit, const std::vector<float>& values) {
+    const auto rows = static_cast<std::size_t>(unit.count);
+    const std::size_t segments = static_cast<std::size_t>(selection_.segmentCount());
+    for (std::size_t c = 0; c < unit.columns; ++c) {
+      const float* variableValues = values.data() + c * rows * segments;
+      for (const Slab& slab : slabs_) {
+        const std::size_t start[2] = {static_cast<std::size_t>(unit.done), slab.start};
+        const std::size_t size[2] = {rows, slab.width};
+        check(nc_put_vara_float(nc_.id(), variables_[unit.firstColumn + c].netcdfId, start, size,
+                                variableValues + rows * slab.start));
+      }
+    }
+  }
+
+  // Copies one piece of segments, every step of the block, into the columns
+  // from `column0` of a slab `width` wide at `out`.
+  void copyPiece(std::int32_t variable, const Piece& piece, std::int32_t firstStep, std::size_t rows, float* out,
                  std::size_t column0, std::size_t width) {
     if (wholeRecords_) {
       const std::uint64_t record = file_.layout().valuesPerRecord;
@@ -291,21 +379,21 @@ class NetcdfWriter {
                                  static_cast<std::size_t>(piece.first - 1);
       for (std::size_t i = 0; i < rows; ++i) {
         const float* from = records_.data() + i * record + offset;
-        std::copy(from, from + piece.count, slab_.data() + i * width + column0);
+        std::copy(from, from + piece.count, out + i * width + column0);
       }
       return;
     }
     if (width == piece.count) {  // the slab is this piece: read straight into it
       file_.readBlock(variable, piece.first, static_cast<std::int32_t>(piece.count), firstStep,
-                static_cast<std::int32_t>(rows), std::span<float>(slab_).first(rows * width));
+                      static_cast<std::int32_t>(rows), std::span<float>(out, rows * width));
       return;
     }
     allocateFor(pieceValues_, rows * piece.count, "one variable's block of values");
     file_.readBlock(variable, piece.first, static_cast<std::int32_t>(piece.count), firstStep,
-              static_cast<std::int32_t>(rows), pieceValues_);
+                    static_cast<std::int32_t>(rows), pieceValues_);
     for (std::size_t i = 0; i < rows; ++i) {
       const float* from = pieceValues_.data() + i * piece.count;
-      std::copy(from, from + piece.count, slab_.data() + i * width + column0);
+      std::copy(from, from + piece.count, out + i * width + column0);
     }
   }
 
@@ -319,11 +407,14 @@ class NetcdfWriter {
   std::size_t slabSegments_ = 1;  // segments written per call
   std::vector<Column> variables_;
   bool wholeRecords_ = false;
-  std::vector<double> times_;
-  std::vector<float> records_;
-  std::vector<float> slab_;
+  std::vector<Slab> slabs_;
   std::vector<Piece> pieces_;
+  std::size_t unitVariables_ = 1;  // variables per unit
+  std::vector<float> records_;  // the reading thread's, as is pieceValues_
   std::vector<float> pieceValues_;
+  // One unit (and its block's times) being read while the other is written.
+  std::array<std::vector<float>, 2> units_;
+  std::array<std::vector<double>, 2> unitTimes_;
 };
 
 // A netCDF file is written with seeks, so a stream gets it from a temporary

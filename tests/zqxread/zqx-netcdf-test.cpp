@@ -373,4 +373,104 @@ TEST(ZqxNetcdf, ASubsetHoldsTheChosenValuesAndTimes) {
   }
 }
 
+// Every value of the file says where it is: (step x variables + variable) x
+// segments + segment, counting from 0, all exact in a float.
+void writeNumberedModel(const fs::path& path, std::int32_t segments, std::int32_t variables, std::int32_t steps) {
+  zqx::ModelWriter writer(path, segments, variables);
+  writer.setReferenceDate({2001, 2, 3, 0, 0, 0});
+  for (std::int32_t v = 1; v <= variables; ++v) writer.setVariable(v, "V" + std::to_string(v), "");
+  std::vector<float> values(writer.valuesPerStep());
+  for (std::int32_t t = 0; t < steps; ++t) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      values[i] = static_cast<float>(static_cast<std::size_t>(t) * values.size() + i);
+    }
+    writer.appendStep(t / 24.0, values);
+  }
+  writer.close();
+}
+
+// 600 segments x 9 variables x 700 steps: several blocks of steps, several
+// variables' slabs handed over at a time, several chunks across the segments,
+// and a last block and a last chunk that are not full.
+TEST(ZqxNetcdf, ALargerExportHoldsEveryValueInPlace) {
+  REQUIRE_NETCDF();
+  constexpr std::int32_t Segments = 600, Variables = 9, Steps = 700;
+  TempDir dir;
+  writeNumberedModel(dir / "m.zqx", Segments, Variables, Steps);
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::int32_t> variables, segments;
+    std::int32_t firstStep, steps;
+  };
+  const auto range = [](std::int32_t first, std::int32_t last, std::vector<std::int32_t> more = {}) {
+    std::vector<std::int32_t> numbers;
+    for (std::int32_t n = first; n <= last; ++n) numbers.push_back(n);
+    numbers.insert(numbers.end(), more.begin(), more.end());
+    return numbers;
+  };
+  const Case cases[] = {
+      {{}, range(1, Variables), range(1, Segments), 1, Steps},
+      {{"--classic"}, range(1, Variables), range(1, Segments), 1, Steps},
+      // Most of each record: the records are read whole.
+      {{"--variables", "2,4-9", "--segments", "3-250,400-599", "--steps", "50-650"},
+       {2, 4, 5, 6, 7, 8, 9}, range(3, 250, range(400, 599)), 50, 601},
+      // A small part of each record: each variable is read in segment ranges.
+      {{"--variables", "3,9", "--segments", "10-500,600"}, {3, 9}, range(10, 500, {600}), 1, Steps},
+  };
+  const zqx::ModelFile model(dir / "m.zqx");
+  std::vector<float> record(model.layout().valuesPerRecord), got;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.empty() ? "whole file" : c.options[0]);
+    std::vector<std::string> arguments = {"export", "m.zqx", "--netcdf", "-o", "a.nc"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    ProgramResult result = zqx(dir, arguments);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    result = zqx(dir, {"import", "a.nc", "-o", "b.zqx"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const zqx::ModelFile back(dir / "b.zqx");
+    ASSERT_EQ(back.variableCount(), static_cast<std::int32_t>(c.variables.size()));
+    ASSERT_EQ(back.segmentCount(), static_cast<std::int32_t>(c.segments.size()));
+    ASSERT_EQ(back.stepCount(), c.steps);
+    got.resize(back.layout().valuesPerRecord);
+    std::size_t wrong = 0;
+    for (std::int32_t t = 1; t <= c.steps; ++t) {
+      const std::int32_t step = c.firstStep + t - 1;
+      EXPECT_EQ(bitsOf(back.stepTime(t)), bitsOf(model.stepTime(step))) << t;
+      model.readStepValues(step, record);
+      back.readStepValues(t, got);
+      for (std::size_t v = 0; v < c.variables.size(); ++v) {
+        for (std::size_t s = 0; s < c.segments.size(); ++s) {
+          const float want = record[static_cast<std::size_t>(c.variables[v] - 1) * Segments +
+                                    static_cast<std::size_t>(c.segments[s] - 1)];
+          if (bitsOf(got[v * c.segments.size() + s]) != bitsOf(want) && ++wrong <= 5) {
+            ADD_FAILURE() << "step " << step << ", variable " << c.variables[v] << ", segment " << c.segments[s]
+                          << ": " << got[v * c.segments.size() + s] << ", not " << want;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
+}
+
+// A file with no variables or no segments has no values to write, but every
+// step's time is written all the same.
+TEST(ZqxNetcdf, AFileWithoutValuesStillGetsEveryTime) {
+  REQUIRE_NETCDF();
+  REQUIRE_PROGRAM("/usr/bin/ncdump");
+  struct Case {
+    std::int32_t segments, variables;
+  };
+  for (const Case c : {Case{3, 0}, Case{0, 2}}) {
+    SCOPED_TRACE(std::to_string(c.segments) + " segments, " + std::to_string(c.variables) + " variables");
+    TempDir dir;
+    writeNumberedModel(dir / "m.zqx", c.segments, c.variables, 4);
+    const ProgramResult result = zqx(dir, {"export", "m.zqx", "--netcdf", "-o", "a.nc"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const ProgramResult dump = runProgram("/usr/bin/ncdump", {"-v", "time", "a.nc"}, dir.path());
+    ASSERT_EQ(dump.exitStatus, 0) << dump.err;
+    EXPECT_NE(dump.out.find(" time = 0, 0.0416666666666667, 0.0833333333333333, 0.125 ;"), std::string::npos) << dump.out;
+  }
+}
+
 }  // namespace
