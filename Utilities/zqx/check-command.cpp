@@ -21,6 +21,7 @@
 #include "records/formatted-output.h"
 #include "records/io-error.h"
 #include "records/record-layout.h"
+#include "records/run-time-messages.h"
 #include "zqxread/model-file.h"
 
 namespace zqxtool {
@@ -114,13 +115,13 @@ std::optional<std::string> readAsTheProgramDoes(zqx2csv::RunConfig& config, zqx2
 Problem explainReadFailure(const std::string& message, const zqx2csv::ControlFileLines& lines,
                            const std::string& content) {
   const std::string reading(lines.reading);
-  if (message == "Attempt to read past end of file") {
+  if (message == zqx2csv::message::PastEndOfFile) {
     return {lines.lastLine, "the file ends here, while " + reading +
                                 " is still to be read: a line is missing, or a count above asks for more lines "
                                 "than follow it"};
   }
   Problem problem{lines.lastLine + 1, message + " (while reading " + reading + ")"};
-  if (message == "Illegal character in numeric input") problem.text = "text where a number belongs: " + reading;
+  if (message == zqx2csv::message::IllegalNumericCharacter) problem.text = "text where a number belongs: " + reading;
   if (const auto line = lineOf(content, problem.line)) problem.text += ": \"" + *line + "\"";
   return problem;
 }

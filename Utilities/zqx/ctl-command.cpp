@@ -14,6 +14,7 @@
 #include "records/channels.h"
 #include "records/io-error.h"
 #include "selection-lists.h"
+#include "selection.h"
 #include "zqxread/model-file.h"
 
 namespace zqxtool {
@@ -61,9 +62,7 @@ bool isUsableName(std::string_view name) {
 
 // The default CSV name: the variable's name without trailing blanks, each
 // character that does not belong in a file name replaced by "_", then ".csv".
-std::string defaultCsvName(std::string_view variableName) {
-  const std::size_t last = variableName.find_last_not_of(' ');
-  std::string name(variableName.substr(0, last == std::string_view::npos ? 0 : last + 1));
+std::string defaultCsvName(std::string name) {
   for (char& c : name) {
     const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
                        c == '-' || c == '+' || c == '_';
@@ -76,20 +75,14 @@ std::vector<std::string> csvNames(const CommandLine& commandLine, const zqx::Mod
                                   const std::vector<std::int32_t>& variables, bool withZones) {
   std::vector<std::string> names;
   if (const auto given = commandLine.option("csv-names")) {
-    std::string_view rest = *given;
-    for (;;) {
-      const std::size_t comma = rest.find(',');
-      names.emplace_back(rest.substr(0, comma));
-      if (comma == std::string_view::npos) break;
-      rest.remove_prefix(comma + 1);
-    }
+    for (const std::string_view name : splitAt(*given, ',')) names.emplace_back(name);
     if (names.size() != variables.size()) {
       throw UsageError("--csv-names gives " + std::to_string(names.size()) + " names for " +
                        std::to_string(variables.size()) + " variables");
     }
   } else {
     for (const std::int32_t variable : variables)
-      names.push_back(defaultCsvName(file.variableName(variable).view()));
+      names.push_back(defaultCsvName(trimmedVariableName(file, variable)));
   }
   std::set<std::string> seen;
   for (const std::string& name : names) {

@@ -206,7 +206,7 @@ int runExport(std::span<const std::string> arguments) {
     writeNetcdf(file, commandLine.operands[0], selection, *netcdfSettings, pending);
     return 0;
   }
-  const std::string outputName = pending.name() == "-" ? "standard output" : pending.name();
+  const std::string outputName = pending.displayName();
   std::FILE* out = pending.open();
   try {
     TableWriter(file, selection, out, outputName).write();

@@ -462,7 +462,7 @@ class TemporaryFile {
 
 void writeNetcdf(const zqx::ModelFile& file, const std::string& inputName, const Selection& selection,
                  const NetcdfOptions& options, PendingOutput& output) {
-  const std::string outputName = output.name() == "-" ? std::string("standard output") : output.name();
+  const std::string outputName = output.displayName();
   if (!output.isStream()) {
     NetcdfWriter(file, selection, options, outputName).write(output.temporaryPath(), inputName);
     output.commit();

@@ -16,6 +16,7 @@
 #include "allocation.h"
 #include "civil-days.h"
 #include "netcdf-file.h"
+#include "selection.h"
 #include "time-units.h"
 #include "zqxread/model-writer.h"
 
@@ -126,13 +127,7 @@ class NetcdfImporter {
     check(nc_inq_nvars(id, &variableCount));
     std::set<std::string> wanted;
     if (options_.variables) {
-      std::string_view list = *options_.variables;
-      while (true) {
-        const std::size_t comma = list.find(',');
-        wanted.insert(std::string(list.substr(0, comma)));
-        if (comma == std::string_view::npos) break;
-        list.remove_prefix(comma + 1);
-      }
+      for (const std::string_view item : splitAt(*options_.variables, ',')) wanted.insert(std::string(item));
     }
     // The segment dimension: as given, or the one that most (time, X) variables share.
     std::optional<int> segmentDim;
@@ -371,7 +366,6 @@ class NetcdfImporter {
 }  // namespace
 
 void importNetcdf(const std::string& input, const NetcdfImportOptions& options, PendingOutput& output) {
-  output.requireRegularFile("a ZQX file is written with seeks");
   try {
     NetcdfImporter(input, options).run(output.temporaryPath());
   } catch (const zqx::WriteError& error) {

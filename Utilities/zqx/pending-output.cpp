@@ -114,7 +114,7 @@ void PendingOutput::releaseClaim() noexcept {
 
 void PendingOutput::requireRegularFile(const std::string& why) const {
   if (!stream_) return;
-  throw CommandError("cannot write " + (standardOutput_ ? std::string("standard output") : name_) +
+  throw CommandError("cannot write " + displayName() +
                      ": it is not a regular file, and " + why);
 }
 
@@ -129,7 +129,7 @@ std::FILE* PendingOutput::open() {
 void PendingOutput::commit(std::FILE* written) {
   const bool failed = standardOutput_ ? std::fflush(written) != 0 : std::fclose(written) != 0;
   if (failed) {
-    throw CommandError("cannot write " + (standardOutput_ ? std::string("standard output") : name_) + ": " +
+    throw CommandError("cannot write " + displayName() + ": " +
                        std::strerror(errno));
   }
   if (stream_) {

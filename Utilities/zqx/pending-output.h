@@ -20,7 +20,9 @@ class PendingOutput {
   PendingOutput(const PendingOutput&) = delete;
   PendingOutput& operator=(const PendingOutput&) = delete;
 
-  const std::string& name() const { return name_; }  // as given, for messages
+  const std::string& name() const { return name_; }  // as given
+  // The name for messages: "standard output" for "-".
+  std::string displayName() const { return standardOutput_ ? "standard output" : name_; }
   // True for standard output, a FIFO or a device: written in place, no rename.
   bool isStream() const { return stream_; }
   // Refuses a stream target with a message naming `why` (a command whose

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string>
 
+#include "civil-days.h"
 #include "command-line.h"
 
 namespace zqxtool {
@@ -19,13 +20,6 @@ bool readDigits(std::string_view text, std::size_t at, std::size_t count, std::i
   return true;
 }
 
-bool isLeapYear(std::int32_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-std::int32_t daysInMonth(std::int32_t year, std::int32_t month) {
-  constexpr std::int32_t days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
-}
-
 }  // namespace
 
 std::optional<zqx::DateTime> parseDateTime(std::string_view text) {
@@ -36,8 +30,8 @@ std::optional<zqx::DateTime> parseDateTime(std::string_view text) {
     ok = (text[10] == ' ' || text[10] == 'T') && readDigits(text, 11, 2, date.hour) && text[13] == ':' &&
          readDigits(text, 14, 2, date.minute) && text[16] == ':' && readDigits(text, 17, 2, date.second);
   }
-  ok = ok && date.month >= 1 && date.month <= 12 && date.day >= 1 && date.day <= daysInMonth(date.year, date.month) &&
-       date.hour <= 23 && date.minute <= 59 && date.second <= 59;
+  ok = ok && isCalendarDate(date.year, date.month, date.day) && date.hour <= 23 && date.minute <= 59 &&
+       date.second <= 59;
   if (!ok) return std::nullopt;
   return date;
 }

@@ -20,11 +20,6 @@ std::optional<std::int32_t> wholeNumber(std::string_view text) {
   return value;
 }
 
-std::string_view trimmed(std::string_view text) {
-  const std::size_t last = text.find_last_not_of(' ');
-  return text.substr(0, last == std::string_view::npos ? 0 : last + 1);
-}
-
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -69,7 +64,7 @@ std::int32_t parseVariable(std::string_view text, const zqx::ModelFile& file) {
   int caselessMatches = 0;
   for (std::int64_t v = 1; v <= file.variableCount(); ++v) {
     const auto variable = static_cast<std::int32_t>(v);
-    const std::string name(trimmed(file.variableName(variable).view()));
+    const std::string name = trimmedVariableName(file, variable);
     if (name == text) return variable;
     if (equalIgnoringCase(name, text)) {
       caseless = variable;

@@ -32,10 +32,6 @@ struct Selection {
   bool allSteps(const zqx::ModelFile& file) const { return steps.first == 1 && steps.last == file.stepCount(); }
 };
 
-// The options of the command line that choose a subset; every one is optional.
-inline constexpr KnownOption SelectionOptions[] = {
-    {"variables", 0}, {"segments", 0}, {"steps", 0}, {"time", 0}};
-
 inline constexpr const char* SelectionHelp =
     "      --variables LIST   variables by number or by name (trailing blanks\n"
     "                         removed), ranges of numbers allowed: '1,3-5,DO'\n"

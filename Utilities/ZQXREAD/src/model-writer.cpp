@@ -218,7 +218,6 @@ void ModelWriter::setEndTime(double time) {
 // that counts them. A failure leaves the header counting only earlier steps.
 void ModelWriter::writeRecords(std::int32_t firstStep, iovec* parts, int partCount, std::int32_t stepCount,
                                double lastTime) {
-  publishOnce();
   // At the records' own offset, so that a retry after a failed write replaces
   // what that write left instead of following it.
   if (const int error = detail::writeAllAt(fd_, parts, partCount, layout_.recordOffset(firstStep))) {
@@ -326,9 +325,8 @@ void ModelWriter::close() {
   if (!isOpen()) return;
   const int fd = fd_;
   try {
-    flush();
+    flush();  // publishes a file that had no step yet
     writeHeader(headerToWrite(header_, lastWrittenTime_));
-    publishOnce();
   } catch (...) {
     // A file that never carried its name goes with its writer.
     if (!temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());

@@ -63,16 +63,6 @@ void requireVariable(const zqx::ModelFile& file, std::int32_t variable) {
   if (!file.holdsVariable(variable)) throw std::out_of_range("variable " + std::to_string(variable) + " is not in the file");
 }
 
-// A stored name as its bytes, whichever form the file class returns it in.
-template <typename Field>
-std::string_view bytesOf(const Field& field) {
-  if constexpr (requires { field.view(); }) {
-    return field.view();
-  } else {
-    return std::string_view(field);
-  }
-}
-
 int copyText(const char* call, const zqx_reader* reader, std::int32_t variable, char* out, std::size_t capacity,
              bool description) {
   return guarded(call, reader, [&](const zqx::ModelFile& file) {
@@ -82,7 +72,7 @@ int copyText(const char* call, const zqx_reader* reader, std::int32_t variable, 
     requireVariable(file, variable);
     // The field is held by value here: a name read on demand never refers into the file.
     const auto field = description ? file.variableDescription(variable) : file.variableName(variable);
-    const std::string_view bytes = bytesOf(field);
+    const std::string_view bytes = field.view();
     std::memcpy(out, bytes.data(), bytes.size());
     out[bytes.size()] = '\0';
   });

@@ -31,10 +31,12 @@ std::filesystem::path resolvedTarget(const std::filesystem::path& path) {
   return path;
 }
 
-bool lockedByAnother(int fd) {
+// Takes the lock (LOCK_EX or LOCK_SH) without waiting; true when another
+// open of the file holds a conflicting one.
+bool lockedByAnother(int fd, int operation) {
   // flock locks belong to the open file: another open of the same file, even
   // in this process, conflicts.
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  while (::flock(fd, operation | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     return true;
   }
@@ -53,12 +55,7 @@ void requireTargetFree(const std::filesystem::path& target) {
   const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
   // A shared lock for the probe: two writers probing at once must not see
   // each other's probe as a writer holding the file.
-  bool busy = false;
-  while (regular && ::flock(fd, LOCK_SH | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    busy = true;
-    break;
-  }
+  const bool busy = regular && lockedByAnother(fd, LOCK_SH);
   ::close(fd);  // also drops the probe's lock
   if (!regular) fail(target, "not a regular file", 0);
   if (busy) fail(target, "another writer has this file open", 0);
@@ -80,7 +77,7 @@ WriterFile createLockedTemporary(const std::filesystem::path& path) {
   for (int attempt = 0; attempt < 8; ++attempt) {
     const int fd = ::open(file.temporary.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) fail(path, "cannot create", errno);
-    if (lockedByAnother(fd)) {
+    if (lockedByAnother(fd, LOCK_EX)) {
       ::close(fd);
       fail(path, "another writer is creating this file", 0);
     }
@@ -137,7 +134,7 @@ WriterFile openLockedExisting(const std::filesystem::path& path) {
     ::close(file.fd);
     fail(path, "not a regular file", 0);
   }
-  if (lockedByAnother(file.fd)) {
+  if (lockedByAnother(file.fd, LOCK_EX)) {
     ::close(file.fd);
     fail(path, "another writer has this file open", 0);
   }

@@ -4,13 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <new>
 #include <span>
-#include <stdexcept>
 #include <vector>
 
 #include "model/large-table-allocator.h"
-#include "records/io-error.h"
 #include "records/table-storage.h"
 
 namespace zqx2csv {
@@ -24,7 +21,7 @@ class SeriesTable {
       : steps_(steps < 0 ? 0 : steps),
         variables_(variables < 0 ? 0 : variables),
         places_(places < 0 ? 0 : places),
-        values_(allocateValues(steps_, variables_, places_)) {}
+        values_(allocateTable<float, LargeTableAllocator<float>>({steps_, variables_, places_})) {}
 
   std::int32_t steps() const { return steps_; }
   std::int32_t variables() const { return variables_; }
@@ -54,18 +51,6 @@ class SeriesTable {
   }
 
   using Values = std::vector<float, LargeTableAllocator<float>>;
-
-  // All values 0; a size that overflows or cannot be had ends the run.
-  static Values allocateValues(std::int32_t steps, std::int32_t variables, std::int32_t places) {
-    const std::size_t count = checkedTableSize({steps, variables, places}, sizeof(float));
-    try {
-      return Values(count);
-    } catch (const std::bad_alloc&) {
-      raiseTableAllocationError();
-    } catch (const std::length_error&) {
-      raiseTableAllocationError();
-    }
-  }
 
   std::int32_t steps_ = 0;
   std::int32_t variables_ = 0;

@@ -19,20 +19,6 @@ namespace fixedfield {
 
 static_assert(std::endian::native == std::endian::little, "fields are built as little-endian words");
 
-// Eight ASCII digits of a value below 10^8, leading zeros included, as a
-// little-endian word (the first digit in the low byte): the value split into
-// two halves of four digits in 32-bit lanes, each lane into two of two digits
-// in 16-bit lanes, each of those into tens and ones bytes, all lanes at once
-// (each lane's product stays inside its lane; each quotient is exact there).
-inline std::uint64_t eightDigitWord(std::uint32_t value) {
-  const std::uint64_t halves = value / 10000u | std::uint64_t{value % 10000u} << 32;
-  const std::uint64_t hundreds = (halves * 10486u >> 20) & 0x0000007f0000007fu;  // each lane / 100
-  const std::uint64_t pairs = (halves - hundreds * 100u) << 16 | hundreds;
-  const std::uint64_t tens = (pairs * 103u >> 10) & 0x000f000f000f000fu;          // each lane / 10
-  const std::uint64_t digits = tens | (pairs - tens * 10u) << 8;
-  return digits | 0x3030303030303030u;
-}
-
 // The low `n` bytes (0 to 8) of a word.
 inline constexpr std::array<std::uint64_t, 9> LowByteMasks = [] {
   std::array<std::uint64_t, 9> masks{};
@@ -41,7 +27,6 @@ inline constexpr std::array<std::uint64_t, 9> LowByteMasks = [] {
 }();
 
 inline constexpr std::uint64_t Blanks = 0x2020202020202020u;
-inline constexpr std::uint64_t Minuses = 0x2d2d2d2d2d2d2d2du;
 
 // "00" to "99" as little-endian pairs of ASCII digits.
 inline constexpr std::array<std::uint16_t, 100> DigitPairs = [] {
@@ -75,38 +60,13 @@ inline std::uint64_t digitPairsWord(std::uint32_t value) {
 
 }  // namespace fixedfield
 
-// The sixteen bytes of a field whose value times 10^5, as the field rounds it,
-// is `scaledBy5` (below 10^14), shown with `integerDigits` digits before the
-// point (1 to 9, the sign included in the width), then ",".
-inline void putScaledF15_5WithComma(char* out, std::uint64_t scaledBy5, int integerDigits, bool negative) {
-  constexpr int Width = 15;
-  constexpr int Decimals = 5;
-  // scaledBy5 < 10^14 as sixteen digits D0 ... D15 (D0 and D1 are 0): bytes
-  // 0-8 of the field are D2 ... D10 (the integer part with leading zeros),
-  // 9 is ".", 10-14 are D11 ... D15, 15 is ",". Then the leading zeros
-  // become blanks and the sign goes before the first digit (a negative value
-  // always leaves a blank there).
-  const std::uint64_t high = fixedfield::eightDigitWord(static_cast<std::uint32_t>(scaledBy5 / 100000000u));
-  const std::uint64_t low = fixedfield::eightDigitWord(static_cast<std::uint32_t>(scaledBy5 % 100000000u));
-  std::uint64_t first = high >> 16 | low << 48;
-  const std::uint64_t second =
-      (low >> 16 & 0xffu) | std::uint64_t{'.'} << 8 | (low >> 24) << 16 | std::uint64_t{','} << 56;
-  const int blanks = Width - Decimals - 1 - integerDigits;  // 0 to 8
-  const std::uint64_t blankMask = fixedfield::LowByteMasks[static_cast<std::size_t>(blanks)];
-  first = (first & ~blankMask) | (fixedfield::Blanks & blankMask);
-  const int signPlace = blanks > 0 ? blanks - 1 : 0;
-  const std::uint64_t signMask = (std::uint64_t{0xff} << (8 * signPlace)) & (0 - static_cast<std::uint64_t>(negative));
-  first = (first & ~signMask) | (fixedfield::Minuses & signMask);
-  std::memcpy(out, &first, 8);
-  std::memcpy(out + 8, &second, 8);
-}
-
 namespace fixedfield {
 
-// The bytes before the first digit of a field with 1 to 8 integer digits:
-// blanks, the last of them a "-" for a negative value. Indexed by
-// integerDigits + 9 for a negative value (0 and 9 unused); mask selects the
-// bytes among the first eight, fill holds their characters.
+// The bytes before the first digit of a field with 1 to 9 integer digits:
+// blanks, the last of them a "-" for a negative value (which has at most 8
+// digits: with 9 the field is asterisks). Indexed by integerDigits + 9 for a
+// negative value, so 0 is never an index; mask selects the bytes among the
+// first eight, fill holds their characters.
 struct LeadingBytes {
   std::uint64_t mask;
   std::uint64_t fill;
@@ -115,7 +75,7 @@ struct LeadingBytes {
 inline constexpr std::array<LeadingBytes, 18> LeadingBytesByDigits = [] {
   std::array<LeadingBytes, 18> table{};
   for (int negative = 0; negative <= 1; ++negative) {
-    for (int digits = 1; digits <= 8; ++digits) {
+    for (int digits = 1; digits <= 9 - negative; ++digits) {
       const int blanks = 9 - digits;
       const std::uint64_t mask = LowByteMasks[static_cast<std::size_t>(blanks)];
       std::uint64_t fill = Blanks & mask;
@@ -128,17 +88,18 @@ inline constexpr std::array<LeadingBytes, 18> LeadingBytesByDigits = [] {
 
 }  // namespace fixedfield
 
-// The same field for the exact rounding's values: scaledBy5 below 10^13,
-// 1 to 8 integer digits (so the first byte is always a blank or the sign),
-// `leading` the index of its leading bytes. Digits are taken in pairs from
-// a table.
-inline void putExactF15_5WithComma(char* out, std::uint64_t scaledBy5, std::uint32_t leading) {
+// The sixteen bytes of a field whose value times 10^5, as the field rounds it,
+// is `scaledBy5` (below 10^14), then ","; `leading` indexes its leading bytes
+// (integer digits, plus 9 when negative). Bytes 0-8 are the integer part, 9
+// is ".", 10-14 the decimals. Digits are taken in pairs from a table.
+inline void putF15_5WithComma(char* out, std::uint64_t scaledBy5, std::uint32_t leading) {
   const auto integerPart = static_cast<std::uint32_t>(scaledBy5 / 100000u);
   const auto decimals = static_cast<std::uint32_t>(scaledBy5 - std::uint64_t{integerPart} * 100000u);
-  const std::uint64_t integerWord = fixedfield::digitPairsWord<4>(integerPart);
+  const std::uint32_t ninthDigit = integerPart / 100000000u;  // 0 unless the field shows nine digits
+  const std::uint64_t integerWord = fixedfield::digitPairsWord<4>(integerPart - ninthDigit * 100000000u);
   const std::uint64_t decimalsWord = fixedfield::digitPairsWord<3>(decimals);  // "0" and five digits
   const fixedfield::LeadingBytes lead = fixedfield::LeadingBytesByDigits[leading];
-  const std::uint64_t first = (integerWord << 8 & ~lead.mask) | lead.fill;
+  const std::uint64_t first = ((integerWord << 8 | ('0' + ninthDigit)) & ~lead.mask) | lead.fill;
   const std::uint64_t second = integerWord >> 56 | std::uint64_t{'.'} << 8 | (decimalsWord >> 8) << 16 |
                                std::uint64_t{','} << 56;
   std::memcpy(out, &first, 8);
@@ -195,7 +156,7 @@ inline void editReal32F15_5ByScaling(char* out, float value) {
     out[Width] = ',';
     return;
   }
-  putScaledF15_5WithComma(out, scaledBy5, integerDigits, negative);
+  putF15_5WithComma(out, scaledBy5, static_cast<std::uint32_t>(integerDigits) + (negative ? 9u : 0u));
 }
 
 namespace fixedfield {
@@ -321,7 +282,7 @@ inline void editReal32F15_5WithComma(char* out, float value) {
     editReal32F15_5Otherwise(out, value);
     return;
   }
-  putExactF15_5WithComma(out, exact.scaledBy5, exact.leading);
+  putF15_5WithComma(out, exact.scaledBy5, exact.leading);
 }
 
 // The fields of many values, 16 bytes each, from `out`; returns the end.
@@ -339,7 +300,7 @@ inline char* editReal32F15_5Fields(char* out, const float* values, std::size_t c
       if (roundings[i].leading == 0) {
         editReal32F15_5Otherwise(out, values[i]);
       } else {
-        putExactF15_5WithComma(out, roundings[i].scaledBy5, roundings[i].leading);
+        putF15_5WithComma(out, roundings[i].scaledBy5, roundings[i].leading);
       }
     }
     values += n;

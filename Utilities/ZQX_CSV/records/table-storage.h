@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <stdexcept>
 #include <limits>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -30,10 +31,10 @@ inline std::size_t checkedTableSize(std::initializer_list<std::int64_t> extents,
 }
 
 // A vector of `count` value-initialised elements, or the allocation report.
-template <typename T>
-std::vector<T> allocateTable(std::initializer_list<std::int64_t> extents) {
+template <typename T, typename Allocator = std::allocator<T>>
+std::vector<T, Allocator> allocateTable(std::initializer_list<std::int64_t> extents) {
   const std::size_t count = checkedTableSize(extents, sizeof(T));
-  std::vector<T> table;
+  std::vector<T, Allocator> table;
   try {
     table.resize(count);
   } catch (const std::bad_alloc&) {
