@@ -86,11 +86,8 @@ class Extraction {
         reader_(file, neededVariables(), neededSegments()) {
     const std::span<const std::int32_t> segments =
         std::span<const std::int32_t>(config.segmentNumbers).first(static_cast<std::size_t>(series.segmentSeries.places()));
-    for (const std::int32_t s : segments) {
-      const bool held = s >= reader_.firstSegment() && s <= reader_.lastSegment();
-      segmentPositions_.push_back(held ? s - reader_.firstSegment() : -1);
-    }
-    if (zonesDefined_) zones_ = ZoneAverager(config, reader_.firstSegment(), reader_.lastSegment());
+    for (const std::int32_t s : segments) segmentPositions_.push_back(reader_.position(s));
+    if (zonesDefined_) zones_ = ZoneAverager(config, reader_.rowSegments());
     series.zoneSeries = SeriesTable(series.segmentSeries.steps(), zonesDefined_ ? series.segmentSeries.variables() : 0,
                                     zones_.zones());
 
@@ -192,7 +189,7 @@ ExtractedSeries extractSeries(const RunConfig& config, const ModelInventory& inv
   series.segmentSeries = SeriesTable(steps, variables, segments);
   writeHeaderRecords(config, inventory, variables, segments);
   if (variables == 0) {
-    if (config.zoneCount >= 1) series.zoneSeries = SeriesTable(steps, 0, ZoneAverager(config, 1, 0).zones());
+    if (config.zoneCount >= 1) series.zoneSeries = SeriesTable(steps, 0, ZoneAverager(config, {}).zones());
     return series;
   }
   Extraction(config, inventory, file, series).run();

@@ -22,7 +22,7 @@ std::size_t listedCount(std::int32_t count, const std::vector<T>& list) {
 
 float missingModelValue() { return std::bit_cast<float>(std::uint32_t{0x7FC00000u}); }
 
-ZoneAverager::ZoneAverager(const RunConfig& config, std::int32_t firstSegment, std::int32_t lastSegment) {
+ZoneAverager::ZoneAverager(const RunConfig& config, std::span<const std::int32_t> rowSegments) {
   const std::size_t zoneCount = listedCount(config.zoneCount, config.zoneSegments);
   zoneEnds_.reserve(zoneCount);
   for (std::size_t z = 0; z < zoneCount; ++z) {
@@ -32,7 +32,9 @@ ZoneAverager::ZoneAverager(const RunConfig& config, std::int32_t firstSegment, s
                                   : segments.size();
     for (std::size_t k = 0; k < count; ++k) {
       const std::int32_t segment = segments[k];
-      positions_.push_back(segment >= firstSegment && segment <= lastSegment ? segment - firstSegment : -1);
+      const auto found = std::ranges::lower_bound(rowSegments, segment);
+      const bool held = found != rowSegments.end() && *found == segment;
+      positions_.push_back(held ? static_cast<std::int32_t>(found - rowSegments.begin()) : -1);
     }
     zoneEnds_.push_back(positions_.size());
   }
