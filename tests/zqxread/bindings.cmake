@@ -77,4 +77,9 @@ if(ZQX_DEBIAN_PYTHON AND ZQX_PKG_CONFIG AND NOT ZQX_SANITIZE AND NOT ZQX_THREAD_
   add_test(NAME zqxread.installed_package
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/installed-package-test.sh ${PROJECT_BINARY_DIR}
                    ${CMAKE_C_COMPILER} ${CMAKE_CXX_COMPILER} ${ZQX_DEBIAN_PYTHON})
+  set_tests_properties(zqxread.installed_package PROPERTIES ENVIRONMENT "PYTHONPATH=")
+  # pip install of the package folder from a clean clone into a fresh venv.
+  add_test(NAME zqxread.pip_install
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/pip-install-test.sh ${PROJECT_SOURCE_DIR} ${ZQX_DEBIAN_PYTHON})
+  set_tests_properties(zqxread.pip_install PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT "PYTHONPATH=")
 endif()
