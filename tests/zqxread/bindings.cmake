@@ -54,7 +54,7 @@ if(ZQX_DEBIAN_PYTHON AND NOT ZQX_SANITIZE AND NOT ZQX_THREAD_SANITIZE)
   add_test(NAME zqxread.doc_example_cpp COMMAND ${doc_test} --language cpp --compiler ${CMAKE_CXX_COMPILER}
            ${include_args} --library $<TARGET_FILE:zqxread>)
   add_test(NAME zqxread.doc_example_python COMMAND ${doc_test} --language python
-           --python-path ${PROJECT_BINARY_DIR}/python)
+           --python-path ${PROJECT_BINARY_DIR}/python --acceptance ${PROJECT_SOURCE_DIR}/tests/acceptance/expected)
   if(TARGET zqxread_fortran)
     add_test(NAME zqxread.doc_example_fortran COMMAND ${doc_test} --language fortran
              --compiler ${CMAKE_Fortran_COMPILER} --include ${PROJECT_BINARY_DIR}/Utilities/ZQXREAD/fortran-modules
