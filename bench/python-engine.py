@@ -44,6 +44,7 @@ def engine(path, limit_gib, out):
     import numpy as np
     import xarray as xr
     import dask
+    import dask.array  # noqa: F401 (its import, 94 MB with Debian's dask, is not the open's)
 
     imported = time.perf_counter()
     before = resident_mb()
@@ -57,7 +58,8 @@ def engine(path, limit_gib, out):
     np.save(out, stacked)
     print(json.dumps({"import_s": round(imported - started, 2), "rss_before_open_mb": round(before, 1),
                       "open_s": round(opened - imported, 3), "rss_after_open_mb": round(after_open, 1),
-                      "mean_s": round(computed - opened, 1), "rss_after_mean_mb": round(resident_mb(), 1),
+                      "mean_s": round(computed - opened, 1),
+                      "peak_rss_mb": round(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024, 1),
                       "limit_gib": limit_gib}))
 
 
