@@ -1,11 +1,9 @@
 // The run driver: answers --help and --version, refuses any other argument,
 // sets the floating-point environment, then runs the phases of the job once,
 // in their fixed order, and ends through stopRun.
-#include <cfenv>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
-#include <xmmintrin.h>
 
 #include "banner.h"
 #include "config/acquire-run-config.h"
@@ -14,23 +12,15 @@
 #include "model/run-listing.h"
 #include "model/take-inventory.h"
 #include "records/channels.h"
+#include "records/floating-point-environment.h"
 #include "records/formatted-output.h"
 #include "records/io-error.h"
+#include "records/os-file.h"
 #include "stats/sorted-series.h"
 #include "stats/summary-file.h"
 #include "stats/zone-phase.h"
 
 namespace {
-
-// Round to nearest, subnormal results kept (no flush to zero, no
-// denormals-are-zero), no floating-point exception trapped.
-void setFloatingPointEnvironment() {
-  std::fesetround(FE_TONEAREST);
-  fedisableexcept(FE_ALL_EXCEPT);
-  constexpr unsigned int FlushToZero = 0x8000u;       // MXCSR bit 15
-  constexpr unsigned int DenormalsAreZero = 0x0040u;  // MXCSR bit 6
-  _mm_setcsr(_mm_getcsr() & ~(FlushToZero | DenormalsAreZero));
-}
 
 constexpr const char* Usage =
     "Usage: zqx2csv [--help | --version]\n"
@@ -79,6 +69,7 @@ void announce(std::string_view message) {
 
 int main(int argc, char** argv) {
   using namespace zqx2csv;
+  os::prepareStandardStreams();
   handleArguments(argc, argv);
   setFloatingPointEnvironment();
   writeBanner();

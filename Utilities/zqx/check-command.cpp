@@ -1,7 +1,5 @@
 // zqx check: reads a control file as zqx2csv does, with the model file it
 // names, and reports every problem the run would meet, by file and line.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +18,7 @@
 #include "records/channels.h"
 #include "records/formatted-output.h"
 #include "records/io-error.h"
+#include "records/os-file.h"
 #include "records/record-layout.h"
 #include "records/run-time-messages.h"
 #include "zqxread/model-file.h"
@@ -84,8 +83,11 @@ std::optional<std::string> readAsTheProgramDoes(zqx2csv::RunConfig& config, zqx2
   std::FILE* scratch = std::tmpfile();
   if (scratch == nullptr) throw CommandError("cannot create a scratch file");
   std::fflush(stderr);
-  const int savedError = dup(STDERR_FILENO);
-  dup2(fileno(scratch), STDERR_FILENO);
+  int savedError = -1;
+  if (zqx2csv::os::redirectStandardError(fileno(scratch), savedError) != 0) {
+    std::fclose(scratch);
+    throw CommandError("cannot send the reader's messages to a scratch file");
+  }
   std::optional<std::string> message;
   zqx2csv::setRunEndHook(readFailed);
   try {
@@ -94,8 +96,7 @@ std::optional<std::string> readAsTheProgramDoes(zqx2csv::RunConfig& config, zqx2
     message = "";
   }
   zqx2csv::setRunEndHook(nullptr);
-  dup2(savedError, STDERR_FILENO);
-  close(savedError);
+  zqx2csv::os::restoreStandardError(savedError);
   if (message) {
     std::rewind(scratch);
     char text[512];
@@ -321,9 +322,9 @@ int runCheck(std::span<const std::string> arguments) {
     problems.push_back({1, "the lines end in CR only: zqx2csv reads the whole file as one line (end the lines "
                            "with LF or CR LF)"});
   } else {
-    if (const int error = zqx2csv::openChannelWithStatus(zqx2csv::ControlFileChannel, path, zqx2csv::OpenStatus::Old);
-        error != 0) {
-      throw CommandError("cannot open " + path + ": " + zqx2csv::systemErrorText(error, path));
+    if (const auto opened = zqx2csv::openChannelWithStatus(zqx2csv::ControlFileChannel, path, zqx2csv::OpenStatus::Old);
+        !opened.opened()) {
+      throw CommandError("cannot open " + path + ": " + zqx2csv::channelOpenStatusText(opened, path));
     }
     zqx2csv::RunConfig config;
     zqx2csv::ControlFileLines lines;
