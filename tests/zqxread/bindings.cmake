@@ -16,15 +16,21 @@ target_include_directories(c_headers_cxx17 PRIVATE ${ZQXREAD_INCLUDES})
 set_target_properties(c_headers_cxx17 PROPERTIES CXX_STANDARD 17 CXX_STANDARD_REQUIRED ON CXX_EXTENSIONS OFF)
 target_compile_options(c_headers_cxx17 PRIVATE -pedantic-errors -Wall -Wextra -Werror)
 
-find_program(ZQX_DEBIAN_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
 # Programs built outside this build cannot load a sanitized library; the
 # sanitizer run covers the library through the other tests.
-if(ZQX_DEBIAN_PYTHON AND NOT ZQX_SANITIZE AND NOT ZQX_THREAD_SANITIZE)
+set(ZQX_OUTSIDE_CLIENTS OFF)
+# A cross build's library cannot be loaded or linked by this machine's tools either.
+if(Python3_Interpreter_FOUND AND NOT ZQX_SANITIZE AND NOT ZQX_THREAD_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
+  set(ZQX_OUTSIDE_CLIENTS ON)
+endif()
+if(ZQX_OUTSIDE_CLIENTS AND ZQX_HAVE_PYTHON)
   add_test(NAME zqxread.python_module
-           COMMAND ${ZQX_DEBIAN_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/python_module_test.py)
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/python_module_test.py)
   set_tests_properties(zqxread.python_module PROPERTIES ENVIRONMENT "PYTHONPATH=${PROJECT_BINARY_DIR}/python")
+endif()
+if(ZQX_OUTSIDE_CLIENTS)
   set(doc ${PROJECT_SOURCE_DIR}/docs/library.md)
-  set(doc_test ${ZQX_DEBIAN_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/doc_examples_test.py --doc ${doc})
+  set(doc_test ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/doc_examples_test.py --doc ${doc})
   set(include_args)
   foreach(dir ${ZQXREAD_INCLUDES})
     list(APPEND include_args --include ${dir})
@@ -32,9 +38,11 @@ if(ZQX_DEBIAN_PYTHON AND NOT ZQX_SANITIZE AND NOT ZQX_THREAD_SANITIZE)
   add_test(NAME zqxread.doc_example_c COMMAND ${doc_test} --language c --compiler ${CMAKE_C_COMPILER}
            ${include_args} --library $<TARGET_FILE:zqxread>)
   add_test(NAME zqxread.doc_example_cpp COMMAND ${doc_test} --language cpp --compiler ${CMAKE_CXX_COMPILER}
-           ${include_args} --library $<TARGET_FILE:zqxread>)
-  add_test(NAME zqxread.doc_example_python COMMAND ${doc_test} --language python
-           --python-path ${PROJECT_BINARY_DIR}/python)
+           ${include_args} --library $<TARGET_FILE:zqxread_core> --define ZQXREAD_STATIC)
+  if(ZQX_HAVE_PYTHON)
+    add_test(NAME zqxread.doc_example_python COMMAND ${doc_test} --language python
+             --python-path ${PROJECT_BINARY_DIR}/python)
+  endif()
   if(TARGET zqxread_fortran)
     add_test(NAME zqxread.doc_example_fortran COMMAND ${doc_test} --language fortran
              --compiler ${CMAKE_Fortran_COMPILER} --include ${PROJECT_BINARY_DIR}/Utilities/ZQXREAD/fortran-modules
@@ -53,8 +61,13 @@ endif()
 # The installed package as other programs find it (not under the sanitizers:
 # outside programs cannot load a sanitized library).
 find_program(ZQX_PKG_CONFIG pkg-config)
-if(ZQX_DEBIAN_PYTHON AND ZQX_PKG_CONFIG AND NOT ZQX_SANITIZE AND NOT ZQX_THREAD_SANITIZE)
+if(ZQX_OUTSIDE_CLIENTS AND ZQX_PKG_CONFIG)
+  set(python_client "")
+  if(ZQX_HAVE_PYTHON)
+    set(python_client ${Python3_EXECUTABLE})
+  endif()
   add_test(NAME zqxread.installed_package
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/installed-package-test.sh ${PROJECT_BINARY_DIR}
-                   ${CMAKE_C_COMPILER} ${CMAKE_CXX_COMPILER} ${ZQX_DEBIAN_PYTHON})
+                   ${CMAKE_C_COMPILER} ${CMAKE_CXX_COMPILER} "${python_client}")
+  set_tests_properties(zqxread.installed_package PROPERTIES LABELS packaging)
 endif()
