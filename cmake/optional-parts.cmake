@@ -80,12 +80,15 @@ else()
   endif()
 endif()
 
-# Python: an interpreter with numpy, the one Python3_EXECUTABLE names if given.
+# Python: the module is Python over the shared library (ctypes), so an
+# interpreter is all it needs; Python3_EXECUTABLE chooses which. Its tests
+# also need numpy there (ZQX_PYTHON_HAS_NUMPY).
+set(ZQX_PYTHON_HAS_NUMPY OFF)
 if(ZQX_WITH_PYTHON_MODE STREQUAL "OFF")
   zqx_part_result(PYTHON OFF "ZQX_WITH_PYTHON=OFF")
 elseif(CMAKE_CROSSCOMPILING)
-  # The module is Python over the shared library: installed for the target's
-  # own Python; this machine's interpreter cannot load the target's library.
+  # Installed for the target's own Python; this machine's interpreter cannot
+  # load the target's library.
   zqx_part_result(PYTHON ON "installed for the target's Python, not tested in a cross build")
 elseif(NOT Python3_Interpreter_FOUND)
   zqx_part_result(PYTHON OFF "no Python 3 interpreter found")
@@ -93,9 +96,11 @@ else()
   execute_process(COMMAND ${Python3_EXECUTABLE} -c "import numpy"
                   RESULT_VARIABLE numpy_status OUTPUT_QUIET ERROR_QUIET)
   if(numpy_status EQUAL 0)
+    set(ZQX_PYTHON_HAS_NUMPY ON)
     zqx_part_result(PYTHON ON "${Python3_EXECUTABLE}, Python ${Python3_VERSION}")
   else()
-    zqx_part_result(PYTHON OFF "${Python3_EXECUTABLE} has no numpy; Python3_EXECUTABLE chooses another")
+    zqx_part_result(PYTHON ON "${Python3_EXECUTABLE}, Python ${Python3_VERSION}; its tests need numpy there, "
+                              "Python3_EXECUTABLE chooses another interpreter")
   endif()
 endif()
 
