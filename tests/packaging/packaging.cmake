@@ -5,9 +5,15 @@
 # last two build and install, and are left out of the sanitizer runs).
 set(packaging ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
 
-if(NOT WIN32 AND NOT APPLE AND CMAKE_NM)
+# The test runs on the build machine, with the target's binutils.
+if(WIN32 AND CMAKE_OBJDUMP)
+  add_test(NAME packaging.exported_symbols
+           COMMAND bash ${packaging}/exported-symbols-test.sh $<TARGET_FILE:zqxread> ${CMAKE_OBJDUMP})
+elseif(NOT APPLE AND CMAKE_NM)
   add_test(NAME packaging.exported_symbols
            COMMAND ${packaging}/exported-symbols-test.sh $<TARGET_FILE:zqxread> ${CMAKE_NM})
+endif()
+if(TEST packaging.exported_symbols)
   set_tests_properties(packaging.exported_symbols PROPERTIES LABELS packaging)
 endif()
 
