@@ -1,6 +1,5 @@
 // zqx check: reads a control file as zqx2csv does, with the model file it
 // names, and reports every problem the run would meet, by file and line.
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -320,9 +319,9 @@ int runCheck(std::span<const std::string> arguments) {
     problems.push_back({1, "the lines end in CR only: zqx2csv reads the whole file as one line (end the lines "
                            "with LF or CR LF)"});
   } else {
-    if (const int error = zqx2csv::openChannelWithStatus(zqx2csv::ControlFileChannel, path, zqx2csv::OpenStatus::Old);
-        error != 0) {
-      throw CommandError("cannot open " + path + ": " + zqx2csv::systemErrorText(error, path));
+    if (const auto opened = zqx2csv::openChannelWithStatus(zqx2csv::ControlFileChannel, path, zqx2csv::OpenStatus::Old);
+        !opened.opened()) {
+      throw CommandError("cannot open " + path + ": " + zqx2csv::channelOpenStatusText(opened, path));
     }
     zqx2csv::RunConfig config;
     zqx2csv::ControlFileLines lines;

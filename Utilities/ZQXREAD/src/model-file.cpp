@@ -3,10 +3,6 @@
 // array for blocks.
 #include "zqxread/model-file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -18,6 +14,7 @@
 #include <vector>
 
 #include "byte-order.h"
+#include "platform-io.h"
 #include "positioned-reads.h"
 
 namespace zqx {
@@ -43,7 +40,7 @@ class FileDescriptor {
  public:
   explicit FileDescriptor(int fd) : fd_(fd) {}
   ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) (void)platform::closeFile(fd_);
   }
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
@@ -73,7 +70,7 @@ void requireSize(std::size_t given, std::uint64_t wanted) {
 }
 
 [[noreturn]] void throwReadFailure(int error) {
-  throw ReadError(std::string("cannot read the model-output file: ") + std::strerror(error), error);
+  throw ReadError("cannot read the model-output file: " + platform::errorText(error), error);
 }
 
 [[noreturn]] void throwCutShort() {
@@ -149,19 +146,20 @@ OpenError::OpenError(OpenStatus status, const std::string& message)
     : std::runtime_error(message), status_(status) {}
 
 ModelFile::ModelFile(const std::filesystem::path& path) {
-  // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) {
-    throw OpenError(OpenStatus::cannotOpen, describe(path, std::strerror(errno)));
+  // Opening a FIFO does not wait for a writer; it is refused below.
+  int opened = -1;
+  if (const int error = platform::openFile(path, platform::OpenMode::ReadShared, opened); error != 0) {
+    throw OpenError(OpenStatus::cannotOpen, describe(path, platform::errorText(error)));
   }
-  struct stat status {};
-  if (::fstat(fd.get(), &status) != 0) {
-    throw OpenError(OpenStatus::cannotOpen, describe(path, std::strerror(errno)));
+  FileDescriptor fd(opened);
+  platform::FileInfo status;
+  if (const int error = platform::fileInfo(fd.get(), status); error != 0) {
+    throw OpenError(OpenStatus::cannotOpen, describe(path, platform::errorText(error)));
   }
-  if (!S_ISREG(status.st_mode)) {
+  if (!status.regular) {
     throw OpenError(OpenStatus::cannotOpen, describe(path, "not a regular file"));
   }
-  const auto fileBytes = static_cast<std::uint64_t>(status.st_size);
+  const std::uint64_t fileBytes = status.size;
 
   std::array<unsigned char, HeaderBytes> headerBytes{};
   if (fileBytes < HeaderBytes) {
@@ -201,11 +199,11 @@ ModelFile::ModelFile(const std::filesystem::path& path) {
   // What tells a rewrite in place from a writer appending: the file's status
   // now, and samples of the bytes that no appending writer changes.
   auto check = std::make_unique<ChangeCheck>();
-  platform::FileStatus opened;
-  if (const int error = platform::statusOf(fd.get(), opened); error != 0) {
-    throw OpenError(OpenStatus::cannotOpen, describe(path, std::strerror(error)));
+  platform::FileStatus atOpen;
+  if (const int error = platform::statusOf(fd.get(), atOpen); error != 0) {
+    throw OpenError(OpenStatus::cannotOpen, describe(path, platform::errorText(error)));
   }
-  check->take(opened);
+  check->take(atOpen);
   auto sample = [&](std::uint64_t offset, std::uint64_t bytes) {
     if (bytes == 0) return;
     ChangeCheck::Sample taken{offset, std::vector<unsigned char>(static_cast<std::size_t>(bytes))};
@@ -258,7 +256,7 @@ ModelFile& ModelFile::operator=(ModelFile&& other) noexcept {
 }
 
 void ModelFile::release() noexcept {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) (void)platform::closeFile(fd_);
   fd_ = -1;
   table_.clear();
   cache_.reset();
@@ -450,7 +448,7 @@ void ModelFile::verifyUnchanged(const std::function<bool()>& sameAsRead) const {
 }
 
 void ModelFile::adviseSequentialReading() const {
-  if (fd_ >= 0) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (fd_ >= 0) platform::adviseSequentialReading(fd_);
 }
 
 SelectionBuffer::SelectionBuffer() = default;
