@@ -56,7 +56,7 @@ struct ReadFailed {};
 std::string leadingBytes(const std::string& path, std::size_t limit) {
   std::error_code error;
   if (!fs::is_regular_file(path, error)) return {};
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(zqx2csv::os::pathFromUtf8(path), std::ios::binary);
   std::string bytes(limit, '\0');
   in.read(bytes.data(), static_cast<std::streamsize>(limit));
   bytes.resize(static_cast<std::size_t>(in.gcount()));
@@ -77,18 +77,19 @@ std::optional<std::string> lineOf(const std::string& text, std::int64_t number) 
   return line;
 }
 
-// Runs the program's own reader with its report going to a scratch file; the
-// report's message line comes back when the read fails.
+// Keeps the report of the program's own reader instead of showing it.
+class KeptReport final : public zqx2csv::ReportSink {
+ public:
+  void write(std::string_view report) override { text.assign(report); }
+  std::string text;
+};
+
+// Runs the program's own reader with its report kept; the report's message
+// line comes back when the read fails.
 std::optional<std::string> readAsTheProgramDoes(zqx2csv::RunConfig& config, zqx2csv::ControlFileLines& lines) {
-  std::FILE* scratch = std::tmpfile();
-  if (scratch == nullptr) throw CommandError("cannot create a scratch file");
-  std::fflush(stderr);
-  int savedError = -1;
-  if (zqx2csv::os::redirectStandardError(fileno(scratch), savedError) != 0) {
-    std::fclose(scratch);
-    throw CommandError("cannot send the reader's messages to a scratch file");
-  }
+  KeptReport report;
   std::optional<std::string> message;
+  zqx2csv::setReportSink(&report);
   zqx2csv::setRunEndHook(readFailed);
   try {
     config = zqx2csv::readControlFile(&lines);
@@ -96,20 +97,16 @@ std::optional<std::string> readAsTheProgramDoes(zqx2csv::RunConfig& config, zqx2
     message = "";
   }
   zqx2csv::setRunEndHook(nullptr);
-  zqx2csv::os::restoreStandardError(savedError);
+  zqx2csv::setReportSink(nullptr);
   if (message) {
-    std::rewind(scratch);
-    char text[512];
-    std::string report;
-    while (std::fgets(text, sizeof text, scratch) != nullptr) report += text;
     // The second line: "? <message>" followed by CR LF.
-    const std::size_t start = report.find("\n? ");
+    const std::string& text = report.text;
+    const std::size_t start = text.find("\n? ");
     if (start != std::string::npos) {
-      const std::size_t end = report.find_first_of("\r\n", start + 3);
-      message = report.substr(start + 3, end == std::string::npos ? std::string::npos : end - start - 3);
+      const std::size_t end = text.find_first_of("\r\n", start + 3);
+      message = text.substr(start + 3, end == std::string::npos ? std::string::npos : end - start - 3);
     }
   }
-  std::fclose(scratch);
   return message;
 }
 

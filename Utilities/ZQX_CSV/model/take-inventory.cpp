@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "model/model-read-error.h"
-#include "model/numbers-up-to.h"
+#include "containers/numbers-up-to.h"
 #include "model/step-calendar.h"
 #include "records/channels.h"
 #include "records/formatted-output.h"
@@ -46,7 +46,7 @@ OpenedModel takeInventory(const RunConfig& config) {
   std::optional<zqx::ModelFile> opened;
   const std::string_view fileName = nameFieldFileName(config.modelFileName);
   try {
-    if (!fileName.empty()) opened.emplace(std::filesystem::path(fileName));
+    if (!fileName.empty()) opened.emplace(os::pathFromUtf8(fileName));
   } catch (const std::exception&) {
     opened.reset();
   }

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "progress-line.h"
 #include "records/os-file.h"
 #include "records/run-time-messages.h"
 
@@ -18,6 +17,7 @@ constexpr int ErrorExitStatus = 255;
 RunEndHook runEndHook = nullptr;
 OpenFilesCompletion openFilesCompletion = nullptr;
 bool reporting = false;
+ReportSink* reportSink = nullptr;
 
 // The report is assembled in a fixed buffer: it must work when storage is gone.
 class ReportText {
@@ -38,8 +38,7 @@ class ReportText {
     if (value < 0) add("-");
     while (count > 0) add(std::string_view(&digits[--count], 1));
   }
-  // Standard error unbuffered: one raw write, resumed after short writes.
-  void writeToStandardError() const { (void)os::writeToStandardError(std::string_view(buffer_, size_)); }
+  std::string_view text() const { return {buffer_, size_}; }
 
  private:
   char buffer_[2048];
@@ -71,7 +70,6 @@ void completeFilesForReport() {
 
 [[noreturn]] void report(std::string_view header, std::string_view message, bool withOperation,
                          IoOperation operation, int channel) {
-  endProgress();  // the report starts on a line of its own
   completeFilesForReport();
   ReportText text;
   text.add("? ");
@@ -90,7 +88,11 @@ void completeFilesForReport() {
     }
     text.add(",...\n");
   }
-  text.writeToStandardError();
+  if (reportSink != nullptr) {
+    reportSink->write(text.text());
+  } else {
+    writeToStandardError(text.text());
+  }
   endRun(ErrorExitStatus);
 }
 
@@ -168,6 +170,14 @@ void stopRun(int exitStatus) {
 }
 
 void setRunEndHook(RunEndHook hook) { runEndHook = hook; }
+
+void setReportSink(ReportSink* sink) { reportSink = sink; }
+
+void writeToStandardError(std::string_view text) {
+  // Standard error is unbuffered: one raw write, resumed after short writes.
+  std::size_t written = 0;
+  (void)os::writeAll(2, text, written);
+}
 
 void setOpenFilesCompletion(OpenFilesCompletion completion) { openFilesCompletion = completion; }
 

@@ -1,0 +1,59 @@
+// The entry point: answers --help and --version, refuses any other argument,
+// sets the floating-point environment, then runs the job.
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "records/floating-point-environment.h"
+#include "records/os-file.h"
+#include "run-driver.h"
+
+namespace {
+
+constexpr const char* Usage =
+    "Usage: zqx2csv [--help | --version]\n"
+    "\n"
+    "Run without arguments in a working directory. zqx2csv reads the control file\n"
+    "ZQX2CSV.CTL there; without one it offers to read a control file you name, or\n"
+    "asks for every setting and writes the answers to a new ZQX2CSV.CTL. It reads\n"
+    "the model file (ZQX file) the control file names and writes, in the working\n"
+    "directory, one CSV file per selected variable, a Zone- file per variable when\n"
+    "zones are defined, and SummaryStats.csv.\n"
+    "\n"
+    "  -h, --help   show this text\n"
+    "  --version    show the version\n"
+    "\n"
+    "Exit status: 0 done; 1 the control file or the model file could not be opened;\n"
+    "2 a wrong argument; 255 a failure, reported on standard error.\n"
+    "\n"
+    "zqx info FILE lists a model file's variables; zqx ctl writes a control file;\n"
+    "zqx check tests one before a run.\n"
+    "Documentation: man zqx2csv, and the files in " ZQX_DOC_DIR "\n";
+
+// The arguments are answered or refused before any file is opened.
+void handleArguments(int argc, char** argv) {
+  if (argc <= 1) return;
+  const std::string_view argument = argv[1];
+  if (argc == 2 && (argument == "--help" || argument == "-h")) {
+    std::fputs(Usage, stdout);
+  } else if (argc == 2 && argument == "--version") {
+    std::fputs("zqx2csv " ZQX_VERSION "\n", stdout);
+  } else {
+    if (argc == 2) {
+      std::fprintf(stderr, "zqx2csv: unknown argument '%s'\n\n%s", argv[1], Usage);
+    } else {
+      std::fprintf(stderr, "zqx2csv: takes at most one argument\n\n%s", Usage);
+    }
+    std::exit(2);
+  }
+  std::exit(std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zqx2csv::os::prepareStandardStreams();
+  handleArguments(argc, argv);
+  zqx2csv::setFloatingPointEnvironment();
+  zqx2csv::runJob();
+}
