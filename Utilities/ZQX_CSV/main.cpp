@@ -1,5 +1,5 @@
 // The entry point: answers --help and --version, refuses any other argument,
-// sets the floating-point environment, then runs the job.
+// sets the standard streams and the floating-point environment, then runs the job.
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>

@@ -1,5 +1,6 @@
 // zqx check: reads a control file as zqx2csv does, with the model file it
 // names, and reports every problem the run would meet, by file and line.
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -18,7 +19,6 @@
 #include "records/channels.h"
 #include "records/formatted-output.h"
 #include "records/io-error.h"
-#include "records/os-file.h"
 #include "records/record-layout.h"
 #include "records/run-time-messages.h"
 #include "zqxread/model-file.h"

@@ -175,8 +175,7 @@ void setReportSink(ReportSink* sink) { reportSink = sink; }
 
 void writeToStandardError(std::string_view text) {
   // Standard error is unbuffered: one raw write, resumed after short writes.
-  std::size_t written = 0;
-  (void)os::writeAll(2, text, written);
+  (void)os::writeToStandardError(text);
 }
 
 void setOpenFilesCompletion(OpenFilesCompletion completion) { openFilesCompletion = completion; }
