@@ -19,6 +19,7 @@
 #include "records/channels.h"
 #include "records/formatted-output.h"
 #include "records/io-error.h"
+#include "records/os-file.h"
 #include "records/record-layout.h"
 #include "records/run-time-messages.h"
 #include "zqxread/model-file.h"

@@ -5,7 +5,7 @@
 
 #if defined(_WIN32) && defined(ZQXREAD_BUILDING)
 #define ZQXREAD_EXPORT __declspec(dllexport)
-#elif defined(_WIN32)
+#elif defined(_WIN32) && !defined(ZQXREAD_STATIC)
 #define ZQXREAD_EXPORT __declspec(dllimport)
 #elif defined(ZQXREAD_BUILDING)
 #define ZQXREAD_EXPORT __attribute__((visibility("default")))

@@ -30,7 +30,7 @@
 
 #if defined(_WIN32) && defined(ZQXREAD_BUILDING)
 #define ZQXREAD_API __declspec(dllexport)
-#elif defined(_WIN32)
+#elif defined(_WIN32) && !defined(ZQXREAD_STATIC)
 #define ZQXREAD_API __declspec(dllimport)
 #elif defined(ZQXREAD_BUILDING)
 #define ZQXREAD_API __attribute__((visibility("default")))
