@@ -19,6 +19,7 @@
 #include "records/channels.h"
 #include "records/formatted-output.h"
 #include "records/io-error.h"
+#include "records/os-file.h"
 #include "records/record-layout.h"
 #include "records/run-time-messages.h"
 #include "zqxread/model-file.h"
@@ -56,7 +57,7 @@ struct ReadFailed {};
 std::string leadingBytes(const std::string& path, std::size_t limit) {
   std::error_code error;
   if (!fs::is_regular_file(path, error)) return {};
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(zqx2csv::os::pathFromUtf8(path), std::ios::binary);
   std::string bytes(limit, '\0');
   in.read(bytes.data(), static_cast<std::streamsize>(limit));
   bytes.resize(static_cast<std::size_t>(in.gcount()));

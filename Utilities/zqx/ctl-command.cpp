@@ -8,6 +8,7 @@
 
 #include "command-line.h"
 #include "commands.h"
+#include "records/os-file.h"
 #include "config/control-file-format.h"
 #include "config/control-file-writer.h"
 #include "config/run-config.h"
@@ -129,7 +130,7 @@ int runCtl(std::span<const std::string> arguments) {
   const std::string output = commandLine.option("output").value_or(std::string(zqx2csv::ControlFileName));
   const zqx::ModelFile file = [&] {
     try {
-      return zqx::ModelFile(modelPath);
+      return zqx::ModelFile(zqx2csv::os::pathFromUtf8(modelPath));
     } catch (const zqx::OpenError& error) {
       throw CommandError(error.what());
     }

@@ -11,6 +11,7 @@
 #include "allocation.h"
 #include "command-line.h"
 #include "commands.h"
+#include "records/os-file.h"
 #include "csv-reader.h"
 #include "netcdf-export.h"
 #include "number-text.h"
@@ -205,7 +206,7 @@ int runExport(std::span<const std::string> arguments) {
 
   const zqx::ModelFile file = [&] {
     try {
-      return zqx::ModelFile(commandLine.operands[0]);
+      return zqx::ModelFile(zqx2csv::os::pathFromUtf8(commandLine.operands[0]));
     } catch (const zqx::OpenError& error) {
       throw CommandError(error.what());
     }

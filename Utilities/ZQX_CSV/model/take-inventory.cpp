@@ -46,7 +46,7 @@ OpenedModel takeInventory(const RunConfig& config) {
   std::optional<zqx::ModelFile> opened;
   const std::string_view fileName = nameFieldFileName(config.modelFileName);
   try {
-    if (!fileName.empty()) opened.emplace(std::filesystem::path(fileName));
+    if (!fileName.empty()) opened.emplace(os::pathFromUtf8(fileName));
   } catch (const std::exception&) {
     opened.reset();
   }

@@ -109,24 +109,6 @@ bool writeToStandardError(std::string_view bytes) noexcept {
 
 bool standardErrorIsTerminal() noexcept { return ::isatty(STDERR_FILENO) == 1; }
 
-int redirectStandardError(int fd, int& saved) {
-  saved = retryInterrupted([] { return ::dup(STDERR_FILENO); });
-  if (saved < 0) return lastError();
-  if (retryInterrupted([&] { return ::dup2(fd, STDERR_FILENO); }) < 0) {
-    const int error = lastError();
-    ::close(saved);
-    saved = -1;
-    return error;
-  }
-  return 0;
-}
-
-void restoreStandardError(int saved) noexcept {
-  if (saved < 0) return;
-  (void)retryInterrupted([&] { return ::dup2(saved, STDERR_FILENO); });
-  ::close(saved);
-}
-
 int tryLock(int fd, LockKind kind, bool& busy) {
   // flock locks belong to the open file: another open of the same file, even
   // in this process, conflicts.
@@ -156,10 +138,6 @@ std::FILE* openStream(const std::filesystem::path& path, const char* mode) {
   } while (stream == nullptr && errno == EINTR);
   return stream;
 }
-
-std::filesystem::path pathFromUtf8(std::string_view name) { return std::filesystem::path(name); }
-
-std::string utf8Name(const std::filesystem::path& path) { return path.string(); }
 
 std::filesystem::path createTemporaryFile(std::string_view prefix, int& error) {
   error = 0;

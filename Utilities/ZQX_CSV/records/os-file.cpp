@@ -17,6 +17,21 @@ FileCalls& currentCalls() {
 
 }  // namespace
 
+// Through char8_t: on Windows a path made from a plain string would read it in
+// the system's code page, and give it back in it.
+std::filesystem::path pathFromUtf8(std::string_view name) {
+  std::u8string text(name.size(), u8'\0');
+  for (std::size_t i = 0; i < name.size(); ++i) text[i] = static_cast<char8_t>(name[i]);
+  return std::filesystem::path(text);
+}
+
+std::string utf8Name(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  std::string name(text.size(), '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) name[i] = static_cast<char>(text[i]);
+  return name;
+}
+
 const FileCalls& fileCalls() { return currentCalls(); }
 void setFileCalls(const FileCalls& calls) { currentCalls() = calls; }
 

@@ -96,10 +96,6 @@ bool writeToStandardError(std::string_view bytes) noexcept;
 
 [[nodiscard]] bool standardErrorIsTerminal() noexcept;
 
-// Standard error sent to `fd` until restored; `saved` keeps the old one.
-[[nodiscard]] int redirectStandardError(int fd, int& saved);
-void restoreStandardError(int saved) noexcept;
-
 // Locks of an open file, never waited for: `busy` is set when another open of
 // the file (in this process or another) holds a conflicting one. A lock goes
 // with the file's close.

@@ -28,7 +28,11 @@
 
 #include <stdint.h>
 
-#if defined(ZQXREAD_BUILDING)
+#if defined(_WIN32) && defined(ZQXREAD_BUILDING)
+#define ZQXREAD_API __declspec(dllexport)
+#elif defined(_WIN32) && !defined(ZQXREAD_STATIC)
+#define ZQXREAD_API __declspec(dllimport)
+#elif defined(ZQXREAD_BUILDING)
 #define ZQXREAD_API __attribute__((visibility("default")))
 #else
 #define ZQXREAD_API
