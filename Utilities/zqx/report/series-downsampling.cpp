@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: MIT
+// Down-sampling of a series to the lowest and highest value per column.
+#include "report/series-downsampling.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zqxreport {
+
+TimeColumns::TimeColumns(double first, double last, std::int32_t columns)
+    : first_(first), last_(last), columns_(std::max<std::int32_t>(columns, 1)) {}
+
+std::int32_t TimeColumns::column(double time) const {
+  const double span = last_ - first_;
+  if (!(span > 0.0) || !std::isfinite(span)) return 0;
+  const double fraction = (time - first_) / span;
+  // Compared before the conversion, so no out-of-range or NaN value is converted.
+  if (!(fraction > 0.0)) return 0;
+  if (fraction >= 1.0) return columns_ - 1;
+  return std::min(static_cast<std::int32_t>(fraction * columns_), columns_ - 1);
+}
+
+namespace {
+
+// The lowest and the highest value of the steps of one column within a run.
+class ColumnExtremes {
+ public:
+  bool open() const { return open_; }
+  std::int32_t column() const { return column_; }
+
+  void start(std::int32_t column, std::int32_t step, float value) {
+    open_ = true;
+    column_ = column;
+    low_ = high_ = {step, value};
+  }
+  void add(std::int32_t step, float value) {
+    if (value < low_.value) low_ = {step, value};
+    if (value > high_.value) high_ = {step, value};
+  }
+  // Appends the column's points in step order and closes it.
+  void flush(std::vector<LinePoint>& points, bool& runStarts) {
+    if (!open_) return;
+    const Extreme& earlier = low_.step <= high_.step ? low_ : high_;
+    const Extreme& later = low_.step <= high_.step ? high_ : low_;
+    points.push_back({column_, earlier.value, earlier.step, runStarts});
+    if (later.step != earlier.step) points.push_back({column_, later.value, later.step, false});
+    runStarts = false;
+    open_ = false;
+  }
+
+ private:
+  struct Extreme {
+    std::int32_t step = 0;
+    float value = 0.0f;
+  };
+  bool open_ = false;
+  std::int32_t column_ = 0;
+  Extreme low_;
+  Extreme high_;
+};
+
+}  // namespace
+
+DrawnSeries downsampleSeries(std::span<const double> times, std::span<const float> values,
+                             const TimeColumns& columns) {
+  DrawnSeries drawn;
+  ColumnExtremes extremes;
+  bool runStarts = true;
+  const std::size_t steps = std::min(times.size(), values.size());
+  for (std::size_t i = 0; i < steps; ++i) {
+    const float value = values[i];
+    const auto step = static_cast<std::int32_t>(i + 1);
+    const std::int32_t column = columns.column(times[i]);
+    if (!std::isfinite(value)) {
+      extremes.flush(drawn.points, runStarts);
+      runStarts = true;
+      if (std::isinf(value)) {
+        const bool positive = value > 0;
+        const bool marked = std::any_of(drawn.infinities.rbegin(),
+                                        drawn.infinities.rbegin() + std::min<std::ptrdiff_t>(2, std::ssize(drawn.infinities)),
+                                        [&](const InfinityMark& mark) {
+                                          return mark.column == column && mark.positive == positive;
+                                        });
+        if (!marked) drawn.infinities.push_back({column, positive});
+      }
+      continue;
+    }
+    if (extremes.open() && extremes.column() == column) {
+      extremes.add(step, value);
+    } else {
+      extremes.flush(drawn.points, runStarts);
+      extremes.start(column, step, value);
+    }
+  }
+  extremes.flush(drawn.points, runStarts);
+  return drawn;
+}
+
+}  // namespace zqxreport
