@@ -25,6 +25,9 @@ namespace {
 
 using zqxtool::CommandError;
 
+// The bytes of the lines of all the time charts of a page.
+constexpr std::int64_t PageLineBytes = 4'200'000;
+
 // The program's error report has been written to standard error; the command ends with status 1.
 struct RunEnded {};
 [[noreturn]] void runEnded(int) { throw RunEnded{}; }
@@ -62,11 +65,11 @@ std::vector<PlaceStatistics> statisticsOf(const zqx2csv::SeriesMeans& means, con
 }
 
 std::vector<DrawnSeries> linesOf(const zqx2csv::SeriesTable& table, std::int32_t variable,
-                                 const std::vector<double>& times, const TimeColumns& columns) {
+                                 const std::vector<std::int32_t>& stepColumns) {
   std::vector<DrawnSeries> lines;
   lines.reserve(static_cast<std::size_t>(table.places()));
   for (std::int32_t place = 1; place <= table.places(); ++place)
-    lines.push_back(downsampleSeries(times, table.series(variable, place), columns));
+    lines.push_back(downsampleSeries(stepColumns, table.series(variable, place)));
   return lines;
 }
 
@@ -107,8 +110,9 @@ ReportContent compute(const ReportSource& source, const zqx::ModelFile& file) {
   // The means are taken, and the lines drawn, before the sort reorders the series.
   const zqx2csv::SeriesMeans segmentMeans = zqx2csv::meansOf(series.segmentSeries);
   const zqx2csv::SeriesMeans zoneMeans = zones ? zqx2csv::meansOf(series.zoneSeries) : zqx2csv::SeriesMeans{};
-  content.columns = chartColumns(std::int64_t{variables} * (segments + zoneCount), 1'200'000);
-  const TimeColumns columns(content.firstTime, content.lastTime, content.columns);
+  content.columns = chartColumns(std::int64_t{variables} * segments, std::int64_t{variables} * zoneCount, PageLineBytes);
+  const std::vector<std::int32_t> stepColumns =
+      TimeColumns(content.firstTime, content.lastTime, content.columns).columnsOf(series.stepTimes);
   content.variables.resize(static_cast<std::size_t>(variables));
   for (std::int32_t v = 1; v <= variables; ++v) {
     VariableReport& variable = content.variables[static_cast<std::size_t>(v - 1)];
@@ -117,8 +121,8 @@ ReportContent compute(const ReportSource& source, const zqx::ModelFile& file) {
     if (file.holdsVariable(variable.number)) variable.description = trimmed(file.variableDescription(variable.number).view());
     if (static_cast<std::size_t>(v - 1) < config.csvFileNames.size() && !source.controlPath.empty())
       variable.csvName = std::string(zqx2csv::nameFieldFileName(config.csvFileNames[static_cast<std::size_t>(v - 1)]));
-    variable.segmentLines = linesOf(series.segmentSeries, v, series.stepTimes, columns);
-    if (zones) variable.zoneLines = linesOf(series.zoneSeries, v, series.stepTimes, columns);
+    variable.segmentLines = linesOf(series.segmentSeries, v, stepColumns);
+    if (zones) variable.zoneLines = linesOf(series.zoneSeries, v, stepColumns);
   }
 
   zqx2csv::sortEverySeries(series.segmentSeries);
@@ -138,10 +142,11 @@ ReportContent compute(const ReportSource& source, const zqx::ModelFile& file) {
 
 }  // namespace
 
-std::int32_t chartColumns(std::int64_t lines, std::int64_t pointBudget) {
-  if (lines <= 0) return FullWidthColumns;
-  const std::int64_t fit = pointBudget / (2 * lines);
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(fit, FullWidthColumns / 10, FullWidthColumns));
+std::int32_t chartColumns(std::int64_t segmentLines, std::int64_t zoneLines, std::int64_t byteBudget) {
+  const std::int64_t bytesPerColumn = 10 * std::max<std::int64_t>(segmentLines, 0) + 38 * std::max<std::int64_t>(zoneLines, 0);
+  if (bytesPerColumn == 0) return FullWidthColumns;
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(byteBudget / bytesPerColumn, FullWidthColumns / 24, FullWidthColumns));
 }
 
 ReportContent buildReportContent(const ReportSource& source) {

@@ -61,10 +61,12 @@ struct ReportSource {
 // Lines of every time chart drawn at full width: columns of one pixel.
 inline constexpr std::int32_t FullWidthColumns = 720;
 
-// The columns of the time charts: a pixel each while the whole page holds at
-// most about `pointBudget` points, fewer and wider ones beyond, so a page of
-// many long series stays light. Never fewer than a tenth of the full width.
-std::int32_t chartColumns(std::int64_t lines, std::int64_t pointBudget);
+// The columns of the time charts: a pixel each while the lines of the whole
+// page take at most about `byteBudget` bytes, fewer and wider ones beyond, so
+// a page of many long series stays light. A column of a segment line takes
+// about 10 bytes of path data; one of a zone line about 38, with the exact
+// values of its points. Never fewer than a 24th of the full width.
+std::int32_t chartColumns(std::int64_t segmentLines, std::int64_t zoneLines, std::int64_t byteBudget);
 
 // Reads the model file once, as zqx2csv does, and computes everything the
 // report shows. Throws zqxtool::CommandError when the file cannot be opened

@@ -156,13 +156,12 @@ void appendStatisticsRows(std::string& out, std::string_view kind, const std::ve
     out += kind;
     out += ' ';
     out += std::to_string(numbers[i]);
-    out += "</th><td>";
+    out += "<td>";
     appendShortest(out, statistics[i].mean);
     for (const float value : statistics[i].percentiles) {
       out += "<td>";
       appendShortest(out, value);
     }
-    out += "</tr>";
   }
 }
 
@@ -183,7 +182,7 @@ void appendVariable(std::string& out, const ReportContent& content, const Variab
   if (!variable.zoneLines.empty()) {
     lines.clear();
     for (std::size_t z = 0; z < variable.zoneLines.size(); ++z) {
-      lines.push_back({&variable.zoneLines[z], "Zone " + std::to_string(z + 1)});
+      lines.push_back({&variable.zoneLines[z], "Zone " + std::to_string(z + 1), true});
       zoneNumbers.push_back(static_cast<std::int32_t>(z + 1));
     }
     out += "<h3>Zone averages, weighted by volume</h3>";

@@ -20,6 +20,12 @@ std::int32_t TimeColumns::column(double time) const {
   return std::min(static_cast<std::int32_t>(fraction * columns_), columns_ - 1);
 }
 
+std::vector<std::int32_t> TimeColumns::columnsOf(std::span<const double> times) const {
+  std::vector<std::int32_t> columns(times.size());
+  for (std::size_t i = 0; i < times.size(); ++i) columns[i] = column(times[i]);
+  return columns;
+}
+
 namespace {
 
 // The lowest and the highest value of the steps of one column within a run.
@@ -61,16 +67,15 @@ class ColumnExtremes {
 
 }  // namespace
 
-DrawnSeries downsampleSeries(std::span<const double> times, std::span<const float> values,
-                             const TimeColumns& columns) {
+DrawnSeries downsampleSeries(std::span<const std::int32_t> stepColumns, std::span<const float> values) {
   DrawnSeries drawn;
   ColumnExtremes extremes;
   bool runStarts = true;
-  const std::size_t steps = std::min(times.size(), values.size());
+  const std::size_t steps = std::min(stepColumns.size(), values.size());
   for (std::size_t i = 0; i < steps; ++i) {
     const float value = values[i];
     const auto step = static_cast<std::int32_t>(i + 1);
-    const std::int32_t column = columns.column(times[i]);
+    const std::int32_t column = stepColumns[i];
     if (!std::isfinite(value)) {
       extremes.flush(drawn.points, runStarts);
       runStarts = true;

@@ -18,6 +18,8 @@ class TimeColumns {
   TimeColumns(double first, double last, std::int32_t columns);
   std::int32_t columns() const { return columns_; }
   std::int32_t column(double time) const;
+  // The column of every time, in order.
+  std::vector<std::int32_t> columnsOf(std::span<const double> times) const;
   double first() const { return first_; }
   double last() const { return last_; }
 
@@ -46,12 +48,12 @@ struct DrawnSeries {
   bool any() const { return !points.empty(); }
 };
 
-// The points to draw of `values` at steps of `times` (the same length):
+// The points to draw of `values` at steps in `stepColumns` (the column of
+// each step, as TimeColumns::columnsOf gives them; the same length):
 // within a run of finite values, at most two points per column, the lowest
 // and the highest (one when they are the same step), in step order. A NaN or
 // an infinity ends the run, so the line has a gap there; an infinity is
 // marked in its column.
-DrawnSeries downsampleSeries(std::span<const double> times, std::span<const float> values,
-                             const TimeColumns& columns);
+DrawnSeries downsampleSeries(std::span<const std::int32_t> stepColumns, std::span<const float> values);
 
 }  // namespace zqxreport

@@ -193,6 +193,18 @@ void appendTimeChart(std::string& out, const ReportContent& content, const std::
     if (!lines[i].series->any()) continue;
     out += "<path class=\"ln c" + std::to_string(i % Colours) + "\" data-line=\"" + std::to_string(i) + "\" d=\"";
     appendLinePath(out, *lines[i].series, range);
+    if (lines[i].exactValues) {
+      out += "\" data-s=\"";
+      for (const LinePoint& point : lines[i].series->points) {
+        if (&point != &lines[i].series->points.front()) out.push_back(' ');
+        out += std::to_string(point.step);
+      }
+      out += "\" data-v=\"";
+      for (const LinePoint& point : lines[i].series->points) {
+        if (&point != &lines[i].series->points.front()) out.push_back(' ');
+        appendShortest(out, point.value);
+      }
+    }
     out += "\"/>";
   }
   out += "</g>";

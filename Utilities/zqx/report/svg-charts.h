@@ -16,6 +16,7 @@ namespace zqxreport {
 struct ChartLine {
   const DrawnSeries* series = nullptr;
   std::string label;  // plain text, escaped when written
+  bool exactValues = false;  // the path carries data-s (steps) and data-v (values) of its points
 };
 
 // Appends an <svg> of the lines over time: the time axis dated as the
