@@ -78,6 +78,7 @@ g.addEventListener('mouseleave',hide);});
 if(location.hash==='#boxes'){var r=fig.getBoundingClientRect();
 fig.setAttribute('data-box',[r.left+scrollX,r.top+scrollY,r.width,svg.getBoundingClientRect().height].map(Math.round).join(' '));}
 });
+if(location.hash==='#boxes')body.setAttribute('data-height',document.documentElement.scrollHeight);
 body.setAttribute('data-script-ran','yes');
 })();
 )";
