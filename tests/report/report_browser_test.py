@@ -4,7 +4,9 @@ report and a report of hostile names. The page must run its one script without
 an error, add no other script or element from the names, and show something in
 every chart: the pixels of each chart's box in a screenshot must vary.
 
-Exit status 77 (skipped) when chromium is not installed.
+Exit status 77 (skipped) when chromium is not installed. With --page, an
+existing report (such as the bench's "wide" one) is checked the same way, its
+charts within the first --height pixels of the page.
 """
 import argparse
 import os
@@ -110,6 +112,30 @@ def check_dom(dom, log, name):
     return failures
 
 
+def check_page(page, scratch, charts, limit):
+    """The checks of check_dom, and a screenshot whose every chart box, down to
+    `limit` pixels, is not blank; `charts` is the number of charts expected (None: any)."""
+    name = page.name
+    dom, log = browse(page, scratch, "--dump-dom")
+    failures = check_dom(dom, log, name)
+    boxes = [tuple(map(int, b.split())) for b in re.findall(r'data-box="([^"]+)"', dom)]
+    height = re.search(r'data-height="(\d+)"', dom)
+    if not boxes or not height or (charts is not None and len(boxes) != charts):
+        return failures + [f"{name}: {len(boxes)} chart boxes and height {height}, not {charts} charts"]
+    height = min(int(height.group(1)), limit)
+    shot = scratch / (name + ".png")
+    browse(page, scratch, f"--screenshot={shot}", height=height)
+    image = read_png(shot)
+    shown = [box for box in boxes if box[1] + box[3] <= height]
+    if not shown:
+        failures.append(f"{name}: no chart within the first {height} pixels")
+    for box in shown:
+        variance = box_variance(image, box)
+        if variance < 100.0:
+            failures.append(f"{name}: the chart at {box} is blank (grey-level variance {variance:.1f})")
+    return failures
+
+
 def run(command, cwd):
     result = subprocess.run(command, cwd=cwd, capture_output=True, text=True)
     if result.returncode != 0:
@@ -120,6 +146,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--zqx", required=True)
     parser.add_argument("--source", required=True)
+    parser.add_argument("--page", help="check this report instead of the demo's and the hostile one")
+    parser.add_argument("--height", type=int, default=8000)
     args = parser.parse_args()
     if not os.access(CHROMIUM, os.X_OK):
         print(f"skipped: {CHROMIUM} is not installed (scripts/install-deps installs chromium)")
@@ -128,26 +156,19 @@ def main():
     failures = []
     with tempfile.TemporaryDirectory(prefix="zqxreport-") as scratch:
         scratch = pathlib.Path(scratch)
+        if args.page:
+            failures += check_page(pathlib.Path(args.page), scratch, None, args.height)
+            for failure in failures:
+                print(failure)
+            print("report in the browser:", "FAILED" if failures else "passed")
+            return 1 if failures else 0
         demo = scratch / "demo"
         demo.mkdir()
         shutil.copy(pathlib.Path(args.source) / "examples/demo/ZQX2CSV.CTL", demo)
         run([zqx, "synth", "-o", "model.zqx", "--segments", "10", "--variables", "4", "--steps", "48"], demo)
         run([zqx, "report", "-o", "report.html"], demo)
 
-        dom, log = browse(demo / "report.html", scratch, "--dump-dom")
-        failures += check_dom(dom, log, "demo")
-        boxes = [tuple(map(int, b.split())) for b in re.findall(r'data-box="([^"]+)"', dom)]
-        height = re.search(r'data-height="(\d+)"', dom)
-        if len(boxes) != 9 or not height:
-            failures.append(f"demo: {len(boxes)} chart boxes and height {height}, not the 9 charts of 3 variables")
-        else:
-            shot = scratch / "demo.png"
-            browse(demo / "report.html", scratch, f"--screenshot={shot}", height=int(height.group(1)))
-            image = read_png(shot)
-            for box in boxes:
-                variance = box_variance(image, box)
-                if variance < 100.0:
-                    failures.append(f"demo: the chart at {box} is blank (grey-level variance {variance:.1f})")
+        failures += check_page(demo / "report.html", scratch, 9, 20000)
 
         # Hostile names and a hostile model file name: shown as characters, never run.
         hostile = scratch / "hostile"

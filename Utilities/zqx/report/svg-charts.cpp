@@ -229,7 +229,9 @@ void appendPercentileChart(std::string& out, const std::vector<ChartPlace>& plac
   range.settle();
   const double slot = PlotWidth / static_cast<double>(std::max<std::size_t>(places.size(), 1));
   const double half = std::clamp(slot * 0.35, 0.5, 10.0);
-  const std::size_t labelEvery = std::max<std::size_t>(1, (places.size() + 29) / 30);
+  // At most about 30 labels, fewer when there are many places and their numbers grow long.
+  const std::size_t labelEvery =
+      places.size() <= 30 ? 1 : std::max<std::size_t>(1, (places.size() + 14) / 15);
 
   out += "<figure class=\"block chart spread\"><svg class=\"plot\" viewBox=\"0 0 800 260\" role=\"img\">";
   out += "<rect class=\"frame\" x=\"64\" y=\"12\" width=\"720\" height=\"220\"/>";
