@@ -3,6 +3,7 @@
 // and statistics, from a control file or from selection options.
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -115,6 +116,18 @@ zqxreport::ReportSource fromControlFile(const CommandLine& commandLine) {
   return source;
 }
 
+// The page never replaces what it is made from.
+void refuseInputAsOutput(const std::string& output, const zqxreport::ReportSource& source) {
+  if (output == "-") return;
+  for (const std::string& input : {source.modelPath, source.controlPath}) {
+    std::error_code error;
+    if (!input.empty() && std::filesystem::equivalent(output, input, error)) {
+      throw CommandError("the output " + output + " is " + (input == source.modelPath ? "the model file" : "the control file") +
+                         "; name another with -o");
+    }
+  }
+}
+
 std::string timeNow() {
   using namespace std::chrono;
   const auto now = floor<seconds>(system_clock::now());
@@ -140,6 +153,7 @@ int runReport(std::span<const std::string> arguments) {
   const std::string output = commandLine.option("output").value_or("report.html");
   if (output.empty()) throw UsageError("-o needs a file name");
   const zqxreport::ReportSource source = fromModel ? fromOptions(commandLine) : fromControlFile(commandLine);
+  refuseInputAsOutput(output, source);
   PendingOutput pending(output);
   const std::string page = zqxreport::renderReportPage(zqxreport::buildReportContent(source), timeNow());
   std::FILE* out = pending.open();

@@ -233,6 +233,25 @@ TEST(ReportNumbers, PercentilesWithoutTheRunAskingAndTheSameSelectionFromOptions
   EXPECT_EQ(readPage(readFile(asked / "options.html")), reference);
 }
 
+TEST(ReportNumbers, TheModelAndTheControlFileAreNeverReplacedByThePage) {
+  TempDir dir;
+  ASSERT_EQ(runStatistics(dir, awkwardModel(), awkwardControl(true)).exitStatus, 0);
+  const std::string model = readFile(dir / "model.zqx");
+  const std::string control = readFile(dir / "ZQX2CSV.CTL");
+  const std::vector<std::vector<std::string>> commands = {
+      {"report", "-o", "model.zqx"},
+      {"report", "-o", "./ZQX2CSV.CTL"},
+      {"report", "model.zqx", "-v", "2", "-s", "1", "-o", "model.zqx"},
+  };
+  for (const auto& command : commands) {
+    const ProgramResult result = zqx(dir, command);
+    EXPECT_EQ(result.exitStatus, 1) << command.back();
+    EXPECT_NE(result.err.find("name another with -o"), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(readFile(dir / "model.zqx"), model);
+  EXPECT_EQ(readFile(dir / "ZQX2CSV.CTL"), control);
+}
+
 TEST(ReportNumbers, CheckAndReportStopAtTheSameLineOfABadControlFile) {
   TempDir dir;
   ASSERT_EQ(runStatistics(dir, awkwardModel(), awkwardControl(true)).exitStatus, 0);

@@ -26,12 +26,15 @@ FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-
 HOSTILE = ["<script>alert(1)</script>", '"><img src=x onerror=alert(2)>']
 
 
+TIMEOUT = 120  # seconds for one browser run; --timeout changes it for large pages
+
+
 def browse(page, scratch, *action, width=1000, height=1000):
     """Runs chromium on page (a file, with #boxes) with a fresh profile; returns (stdout, stderr)."""
     profile = tempfile.mkdtemp(dir=scratch, prefix="profile-")
     url = page.resolve().as_uri() + "#boxes"
     result = subprocess.run([CHROMIUM, *FLAGS, f"--user-data-dir={profile}", f"--window-size={width},{height}",
-                             *action, url], capture_output=True, text=True, timeout=120, cwd=scratch)
+                             *action, url], capture_output=True, text=True, timeout=TIMEOUT, cwd=scratch)
     shutil.rmtree(profile, ignore_errors=True)
     return result.stdout, result.stderr
 
@@ -148,7 +151,10 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--page", help="check this report instead of the demo's and the hostile one")
     parser.add_argument("--height", type=int, default=8000)
+    parser.add_argument("--timeout", type=int, default=TIMEOUT)
     args = parser.parse_args()
+    global TIMEOUT
+    TIMEOUT = args.timeout
     if not os.access(CHROMIUM, os.X_OK):
         print(f"skipped: {CHROMIUM} is not installed (scripts/install-deps installs chromium)")
         return 77
