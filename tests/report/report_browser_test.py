@@ -146,6 +146,7 @@ def run(command, cwd):
 
 
 def main():
+    global TIMEOUT
     parser = argparse.ArgumentParser()
     parser.add_argument("--zqx", required=True)
     parser.add_argument("--source", required=True)
@@ -153,7 +154,6 @@ def main():
     parser.add_argument("--height", type=int, default=8000)
     parser.add_argument("--timeout", type=int, default=TIMEOUT)
     args = parser.parse_args()
-    global TIMEOUT
     TIMEOUT = args.timeout
     if not os.access(CHROMIUM, os.X_OK):
         print(f"skipped: {CHROMIUM} is not installed (scripts/install-deps installs chromium)")
