@@ -110,6 +110,81 @@ TEST(ReportDownsampling, ALongSeriesGivesAtMostTwoPointsPerColumnAndKeepsItsExtr
   EXPECT_EQ(low->step, 70'002);
 }
 
+// The rule written plainly, one step at a time: a reference for series of any mix.
+DrawnSeries plainDownsampling(const std::vector<std::int32_t>& columns, const std::vector<float>& values) {
+  DrawnSeries drawn;
+  bool open = false, runStarts = true;
+  std::int32_t column = 0;
+  LinePoint low, high;
+  const auto flush = [&] {
+    if (!open) return;
+    const LinePoint& earlier = low.step <= high.step ? low : high;
+    const LinePoint& later = low.step <= high.step ? high : low;
+    drawn.points.push_back({column, earlier.value, earlier.step, runStarts});
+    if (later.step != earlier.step) drawn.points.push_back({column, later.value, later.step, false});
+    runStarts = false;
+    open = false;
+  };
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const auto step = static_cast<std::int32_t>(i + 1);
+    if (!std::isfinite(values[i])) {
+      flush();
+      runStarts = true;
+      if (std::isinf(values[i])) {
+        const bool positive = values[i] > 0;
+        bool seen = false;
+        for (std::size_t k = drawn.infinities.size(); k > 0 && drawn.infinities[k - 1].column == columns[i]; --k)
+          seen = seen || drawn.infinities[k - 1].positive == positive;
+        if (!seen) drawn.infinities.push_back({columns[i], positive});
+      }
+      continue;
+    }
+    if (open && columns[i] != column) flush();
+    if (!open) {
+      open = true;
+      column = columns[i];
+      low = high = {column, values[i], step, false};
+    }
+    if (values[i] < low.value) low = {column, values[i], step, false};
+    if (values[i] > high.value) high = {column, values[i], step, false};
+  }
+  flush();
+  return drawn;
+}
+
+TEST(ReportDownsampling, AgreesWithThePlainRuleOnRandomMixesOfValues) {
+  std::mt19937 random(11);
+  for (int trial = 0; trial < 400; ++trial) {
+    const auto steps = static_cast<std::size_t>(random() % 300);
+    std::vector<std::int32_t> columns(steps);
+    std::vector<float> values(steps);
+    std::int32_t column = 0;
+    for (std::size_t i = 0; i < steps; ++i) {
+      // Mostly forward, sometimes back (times out of order), values often equal.
+      const auto move = random() % 10;
+      column = move < 6 ? column : move < 9 ? column + 1 : std::max(0, column - 2);
+      columns[i] = column;
+      const auto kind = random() % 20;
+      values[i] = kind == 0 ? NaN : kind == 1 ? Inf : kind == 2 ? -Inf : kind == 3 ? -0.0f
+                                                                        : static_cast<float>(random() % 7) - 3.0f;
+    }
+    const DrawnSeries expected = plainDownsampling(columns, values);
+    const DrawnSeries drawn = downsampleSeries(columns, values);
+    ASSERT_EQ(drawn.points.size(), expected.points.size()) << "trial " << trial;
+    for (std::size_t i = 0; i < drawn.points.size(); ++i) {
+      EXPECT_EQ(drawn.points[i].column, expected.points[i].column) << trial << " " << i;
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(drawn.points[i].value), std::bit_cast<std::uint32_t>(expected.points[i].value));
+      EXPECT_EQ(drawn.points[i].step, expected.points[i].step) << trial << " " << i;
+      EXPECT_EQ(drawn.points[i].startsRun, expected.points[i].startsRun) << trial << " " << i;
+    }
+    ASSERT_EQ(drawn.infinities.size(), expected.infinities.size()) << "trial " << trial;
+    for (std::size_t i = 0; i < drawn.infinities.size(); ++i) {
+      EXPECT_EQ(drawn.infinities[i].column, expected.infinities[i].column);
+      EXPECT_EQ(drawn.infinities[i].positive, expected.infinities[i].positive);
+    }
+  }
+}
+
 TEST(ReportDownsampling, TimesFallInColumnsWithinTheChart) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();

@@ -72,32 +72,54 @@ DrawnSeries downsampleSeries(std::span<const std::int32_t> stepColumns, std::spa
   ColumnExtremes extremes;
   bool runStarts = true;
   const std::size_t steps = std::min(stepColumns.size(), values.size());
-  for (std::size_t i = 0; i < steps; ++i) {
-    const float value = values[i];
-    const auto step = static_cast<std::int32_t>(i + 1);
-    const std::int32_t column = stepColumns[i];
-    if (!std::isfinite(value)) {
+  for (std::size_t first = 0; first < steps;) {
+    // The steps of one column, one after the other.
+    const std::int32_t column = stepColumns[first];
+    std::size_t end = first + 1;
+    while (end < steps && stepColumns[end] == column) ++end;
+
+    // Most columns hold only finite values: their lowest and highest in one tight pass.
+    std::size_t low = first, high = first;
+    bool finite = std::isfinite(values[first]);
+    for (std::size_t i = first + 1; i < end; ++i) {
+      const float value = values[i];
+      finite = finite && std::isfinite(value);
+      if (value < values[low]) low = i;
+      if (value > values[high]) high = i;
+    }
+    if (finite) {
+      extremes.start(column, static_cast<std::int32_t>(low + 1), values[low]);
+      extremes.add(static_cast<std::int32_t>(high + 1), values[high]);
       extremes.flush(drawn.points, runStarts);
-      runStarts = true;
-      if (std::isinf(value)) {
-        const bool positive = value > 0;
-        const bool marked = std::any_of(drawn.infinities.rbegin(),
-                                        drawn.infinities.rbegin() + std::min<std::ptrdiff_t>(2, std::ssize(drawn.infinities)),
-                                        [&](const InfinityMark& mark) {
-                                          return mark.column == column && mark.positive == positive;
-                                        });
-        if (!marked) drawn.infinities.push_back({column, positive});
-      }
+      first = end;
       continue;
     }
-    if (extremes.open() && extremes.column() == column) {
-      extremes.add(step, value);
-    } else {
-      extremes.flush(drawn.points, runStarts);
-      extremes.start(column, step, value);
+
+    // A column with NaNs or infinities, step by step: each ends the run of values before it.
+    for (std::size_t i = first; i < end; ++i) {
+      const float value = values[i];
+      const auto step = static_cast<std::int32_t>(i + 1);
+      if (!std::isfinite(value)) {
+        extremes.flush(drawn.points, runStarts);
+        runStarts = true;
+        if (std::isinf(value)) {
+          const bool positive = value > 0;
+          const bool marked = !drawn.infinities.empty() && drawn.infinities.back().column == column &&
+                              (drawn.infinities.back().positive == positive ||
+                               (drawn.infinities.size() > 1 && drawn.infinities[drawn.infinities.size() - 2].column == column));
+          if (!marked) drawn.infinities.push_back({column, positive});
+        }
+        continue;
+      }
+      if (extremes.open()) {
+        extremes.add(step, value);
+      } else {
+        extremes.start(column, step, value);
+      }
     }
+    extremes.flush(drawn.points, runStarts);
+    first = end;
   }
-  extremes.flush(drawn.points, runStarts);
   return drawn;
 }
 
