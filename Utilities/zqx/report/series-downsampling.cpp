@@ -3,6 +3,7 @@
 #include "report/series-downsampling.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace zqxreport {
@@ -78,14 +79,22 @@ DrawnSeries downsampleSeries(std::span<const std::int32_t> stepColumns, std::spa
     std::size_t end = first + 1;
     while (end < steps && stepColumns[end] == column) ++end;
 
-    // Most columns hold only finite values: their lowest and highest in one tight pass.
-    std::size_t low = first, high = first;
-    bool finite = std::isfinite(values[first]);
-    for (std::size_t i = first + 1; i < end; ++i) {
+    // Most columns hold only finite values: their lowest and highest value in
+    // one branch-free pass, then the first step of each (equal values,
+    // negative and positive zero among them, give the first).
+    float lowest = values[first], highest = lowest;
+    std::uint32_t special = 0;  // the exponent bits of an infinity or NaN
+    for (std::size_t i = first; i < end; ++i) {
       const float value = values[i];
-      finite = finite && std::isfinite(value);
-      if (value < values[low]) low = i;
-      if (value > values[high]) high = i;
+      lowest = value < lowest ? value : lowest;
+      highest = value > highest ? value : highest;
+      special |= static_cast<std::uint32_t>((std::bit_cast<std::uint32_t>(value) & 0x7F800000u) == 0x7F800000u);
+    }
+    const bool finite = special == 0;
+    std::size_t low = first, high = first;
+    if (finite) {
+      while (!(values[low] == lowest)) ++low;
+      while (!(values[high] == highest)) ++high;
     }
     if (finite) {
       extremes.start(column, static_cast<std::int32_t>(low + 1), values[low]);
