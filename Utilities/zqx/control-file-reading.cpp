@@ -88,9 +88,9 @@ ControlFileProblem explainReadFailure(const std::string& message, const zqx2csv:
 std::optional<ControlFileProblem> readControlFileAsTheProgramDoes(const std::string& path, const std::string& content,
                                                                   zqx2csv::RunConfig& config,
                                                                   zqx2csv::ControlFileLines& lines) {
-  if (const int error = zqx2csv::openChannelWithStatus(zqx2csv::ControlFileChannel, path, zqx2csv::OpenStatus::Old);
-      error != 0) {
-    throw CommandError("cannot open " + path + ": " + zqx2csv::systemErrorText(error, path));
+  if (const auto opened = zqx2csv::openChannelWithStatus(zqx2csv::ControlFileChannel, path, zqx2csv::OpenStatus::Old);
+      !opened.opened()) {
+    throw CommandError("cannot open " + path + ": " + zqx2csv::channelOpenStatusText(opened, path));
   }
   if (const auto message = readAsTheProgramDoes(config, lines)) return explainReadFailure(*message, lines, content);
   return std::nullopt;

@@ -160,8 +160,9 @@ int runCtl(std::span<const std::string> arguments) {
       throw CommandError(output + " exists; remove it or name another file with -o");
     }
     channel = zqx2csv::ControlFileChannel;
-    if (const int error = zqx2csv::openChannelWithStatus(channel, output, zqx2csv::OpenStatus::New); error != 0) {
-      throw CommandError("cannot create " + output + ": " + zqx2csv::systemErrorText(error, output));
+    if (const auto opened = zqx2csv::openChannelWithStatus(channel, output, zqx2csv::OpenStatus::New);
+        !opened.opened()) {
+      throw CommandError("cannot create " + output + ": " + zqx2csv::channelOpenStatusText(opened, output));
     }
   }
   zqx2csv::setRunEndHook(endOfWrite);

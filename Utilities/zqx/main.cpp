@@ -8,6 +8,7 @@
 
 #include "command-line.h"
 #include "commands.h"
+#include "records/os-file.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ constexpr Command Commands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zqx2csv::os::prepareStandardStreams();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (arguments.empty()) {
     std::cerr << Usage;

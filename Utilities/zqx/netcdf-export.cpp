@@ -4,9 +4,6 @@
 // variables' values are read on a second thread.
 #include "netcdf-export.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -24,6 +21,7 @@
 #include "allocation.h"
 #include "civil-days.h"
 #include "netcdf-file.h"
+#include "records/os-file.h"
 
 namespace zqxtool {
 
@@ -420,8 +418,8 @@ class NetcdfWriter {
 // A netCDF file is written with seeks, so a stream gets it from a temporary
 // file once it is complete.
 void copyToStream(const std::filesystem::path& from, std::FILE* to, const std::string& outputName) {
-  std::FILE* in = std::fopen(from.c_str(), "rb");
-  if (in == nullptr) throw CommandError("cannot read back " + from.string() + ": " + std::strerror(errno));
+  std::FILE* in = zqx2csv::os::openStream(from, "rb");
+  if (in == nullptr) throw CommandError("cannot read back " + from.string() + ": " + zqx2csv::os::errorText(errno));
   std::vector<char> buffer(1 << 20);
   for (;;) {
     const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
@@ -440,11 +438,9 @@ void copyToStream(const std::filesystem::path& from, std::FILE* to, const std::s
 class TemporaryFile {
  public:
   TemporaryFile() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zqx-export-XXXXXX").string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) throw CommandError("cannot create a temporary file: " + std::string(std::strerror(errno)));
-    ::close(fd);
-    path_ = pattern;
+    int error = 0;
+    path_ = zqx2csv::os::createTemporaryFile("zqx-export-", error);
+    if (path_.empty()) throw CommandError("cannot create a temporary file: " + zqx2csv::os::errorText(error));
   }
   ~TemporaryFile() {
     std::error_code ignored;

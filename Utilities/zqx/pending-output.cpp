@@ -1,28 +1,24 @@
 // Temporary name then rename, or a direct write to a stream that must not be replaced.
 #include "pending-output.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstring>
 
 #include "command-line.h"
+#include "records/os-file.h"
 
 namespace zqxtool {
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace os = zqx2csv::os;
 
 // Follows a chain of symbolic links to the name they finally point at, which
 // may not exist yet (a dangling link creates the file it names).
 fs::path followLinks(fs::path path, const std::string& name) {
   for (int hops = 0;; ++hops) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    std::error_code notFound;
+    if (!fs::is_symlink(fs::symlink_status(path, notFound))) return path;
     if (hops == 40) throw CommandError("cannot write " + name + ": too many levels of symbolic links");
     std::error_code error;
     const fs::path target = fs::read_symlink(path, error);
@@ -38,18 +34,18 @@ PendingOutput::PendingOutput(const std::string& name) : name_(name) {
     stream_ = standardOutput_ = true;
     return;
   }
-  finalPath_ = followLinks(name, name);
-  struct stat status {};
-  if (::stat(finalPath_.c_str(), &status) == 0) {
-    if (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode)) {
+  finalPath_ = followLinks(os::pathFromUtf8(name), name);
+  std::error_code notFound;
+  if (const fs::file_status status = fs::status(finalPath_, notFound); fs::exists(status)) {
+    if (fs::is_fifo(status) || fs::is_character_file(status)) {
       stream_ = true;
       return;
     }
-    if (!S_ISREG(status.st_mode)) throw CommandError("cannot write " + name + ": it exists and is not a regular file");
+    if (!fs::is_regular_file(status)) throw CommandError("cannot write " + name + ": it exists and is not a regular file");
   }
   if (finalPath_.filename().empty()) throw UsageError("'" + name + "' is not a file name");
   temporaryPath_ = finalPath_;
-  temporaryPath_.replace_filename("." + finalPath_.filename().string() + ".partial-" + std::to_string(::getpid()));
+  temporaryPath_.replace_filename("." + finalPath_.filename().string() + ".partial-" + std::to_string(os::processId()));
 }
 
 PendingOutput::~PendingOutput() {
@@ -62,12 +58,11 @@ PendingOutput::~PendingOutput() {
 
 namespace {
 
-// Takes an exclusive lock without waiting; false when another open file holds one.
-bool lockExclusively(int fd) {
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EINTR) return false;
-  }
-  return true;
+// Takes a lock without waiting; false when another open file holds a
+// conflicting one (or no lock can be had).
+bool lockWithoutWaiting(int fd, os::LockKind kind) {
+  bool busy = false;
+  return os::tryLock(fd, kind, busy) == 0 && !busy;
 }
 
 }  // namespace
@@ -78,26 +73,24 @@ void PendingOutput::claimAsModelFile() {
   // from creation to close: the same lock keeps two writers of one name apart.
   claimPath_ = finalPath_;
   claimPath_.replace_filename("." + finalPath_.filename().string() + ".zqx-new");
-  const int fd = ::open(claimPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) {
-    const int error = errno;
+  int fd = -1;
+  if (const int error = os::openFile(os::utf8Name(claimPath_).c_str(),
+                                     os::OpenReadWrite | os::OpenCreate | os::OpenNoFollow, fd);
+      error != 0) {
     claimPath_.clear();
-    throw CommandError("cannot create " + name_ + ": " + std::strerror(error));
+    throw CommandError("cannot create " + name_ + ": " + os::errorText(error));
   }
-  if (!lockExclusively(fd)) {
-    ::close(fd);
+  if (!lockWithoutWaiting(fd, os::LockKind::Exclusive)) {
+    (void)os::closeFile(fd);
     claimPath_.clear();
     throw CommandError("cannot write " + name_ + ": another writer is creating this file");
   }
   claimFd_ = fd;
-  const int target = ::open(finalPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (target >= 0) {
+  if (int target = -1; os::openFile(os::utf8Name(finalPath_).c_str(), os::OpenReadOnly | os::OpenNoWait, target) == 0) {
     // A shared lock: another probe does not count as a writer.
-    int locked = 0;
-    while ((locked = ::flock(target, LOCK_SH | LOCK_NB)) != 0 && errno == EINTR) {
-    }
-    ::close(target);
-    if (locked != 0) {
+    const bool locked = lockWithoutWaiting(target, os::LockKind::Shared);
+    (void)os::closeFile(target);
+    if (!locked) {
       releaseClaim();
       throw CommandError("cannot write " + name_ + ": another writer has this file open");
     }
@@ -106,8 +99,8 @@ void PendingOutput::claimAsModelFile() {
 
 void PendingOutput::releaseClaim() noexcept {
   if (claimFd_ < 0) return;
-  ::unlink(claimPath_.c_str());  // while still locked, so no later claim is removed
-  ::close(claimFd_);
+  (void)os::removeFile(claimPath_);  // while still locked, so no later claim is removed
+  (void)os::closeFile(claimFd_);
   claimFd_ = -1;
   claimPath_.clear();
 }
@@ -121,16 +114,15 @@ void PendingOutput::requireRegularFile(const std::string& why) const {
 std::FILE* PendingOutput::open() {
   if (standardOutput_) return stdout;
   const fs::path& path = stream_ ? finalPath_ : temporaryPath_;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) throw CommandError("cannot create " + name_ + ": " + std::strerror(errno));
+  std::FILE* file = os::openStream(path, "wb");
+  if (file == nullptr) throw CommandError("cannot create " + name_ + ": " + os::errorText(errno));
   return file;
 }
 
 void PendingOutput::commit(std::FILE* written) {
   const bool failed = standardOutput_ ? std::fflush(written) != 0 : std::fclose(written) != 0;
   if (failed) {
-    throw CommandError("cannot write " + displayName() + ": " +
-                       std::strerror(errno));
+    throw CommandError("cannot write " + displayName() + ": " + os::errorText(errno));
   }
   if (stream_) {
     committed_ = true;
@@ -140,9 +132,9 @@ void PendingOutput::commit(std::FILE* written) {
 }
 
 void PendingOutput::commit() {
-  if (std::rename(temporaryPath_.c_str(), finalPath_.c_str()) != 0) {
-    throw CommandError("cannot rename " + temporaryPath_.string() + " to " + finalPath_.string() + ": " +
-                       std::strerror(errno));
+  if (const int error = os::replaceFile(temporaryPath_, finalPath_); error != 0) {
+    throw CommandError("cannot rename " + os::utf8Name(temporaryPath_) + " to " + os::utf8Name(finalPath_) + ": " +
+                       os::errorText(error));
   }
   committed_ = true;
   releaseClaim();
