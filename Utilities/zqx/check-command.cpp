@@ -1,11 +1,9 @@
 // zqx check: reads a control file as zqx2csv does, with the model file it
 // names, and reports every problem the run would meet, by file and line.
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -16,6 +14,7 @@
 #include "commands.h"
 #include "config/control-file-format.h"
 #include "config/control-file.h"
+#include "control-file-reading.h"
 #include "records/channels.h"
 #include "records/formatted-output.h"
 #include "records/io-error.h"
@@ -44,86 +43,7 @@ constexpr const char* CheckHelp =
     "\n"
     "Exit status: 0 the run will go through cleanly, 1 problems were found.\n";
 
-struct Problem {
-  std::int64_t line = 0;  // 0: the file as a whole
-  std::string text;
-};
-
-// The run's error report, caught instead of ending the process.
-struct ReadFailed {};
-[[noreturn]] void readFailed(int) { throw ReadFailed{}; }
-
-// The first `limit` bytes of a regular file (nothing for other kinds of file).
-std::string leadingBytes(const std::string& path, std::size_t limit) {
-  std::error_code error;
-  if (!fs::is_regular_file(path, error)) return {};
-  std::ifstream in(zqx2csv::os::pathFromUtf8(path), std::ios::binary);
-  std::string bytes(limit, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(limit));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return bytes;
-}
-
-// Line `number` (from 1) of the text, without its line end; nothing past the end.
-std::optional<std::string> lineOf(const std::string& text, std::int64_t number) {
-  std::size_t start = 0;
-  for (std::int64_t line = 1; line < number; ++line) {
-    const std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) return std::nullopt;
-    start = end + 1;
-  }
-  if (start >= text.size()) return std::nullopt;
-  std::string line = text.substr(start, text.find('\n', start) - start);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
-
-// Keeps the report of the program's own reader instead of showing it.
-class KeptReport final : public zqx2csv::ReportSink {
- public:
-  void write(std::string_view report) override { text.assign(report); }
-  std::string text;
-};
-
-// Runs the program's own reader with its report kept; the report's message
-// line comes back when the read fails.
-std::optional<std::string> readAsTheProgramDoes(zqx2csv::RunConfig& config, zqx2csv::ControlFileLines& lines) {
-  KeptReport report;
-  std::optional<std::string> message;
-  zqx2csv::setReportSink(&report);
-  zqx2csv::setRunEndHook(readFailed);
-  try {
-    config = zqx2csv::readControlFile(&lines);
-  } catch (const ReadFailed&) {
-    message = "";
-  }
-  zqx2csv::setRunEndHook(nullptr);
-  zqx2csv::setReportSink(nullptr);
-  if (message) {
-    // The second line: "? <message>" followed by CR LF.
-    const std::string& text = report.text;
-    const std::size_t start = text.find("\n? ");
-    if (start != std::string::npos) {
-      const std::size_t end = text.find_first_of("\r\n", start + 3);
-      message = text.substr(start + 3, end == std::string::npos ? std::string::npos : end - start - 3);
-    }
-  }
-  return message;
-}
-
-Problem explainReadFailure(const std::string& message, const zqx2csv::ControlFileLines& lines,
-                           const std::string& content) {
-  const std::string reading(lines.reading);
-  if (message == zqx2csv::message::PastEndOfFile) {
-    return {lines.lastLine, "the file ends here, while " + reading +
-                                " is still to be read: a line is missing, or a count above asks for more lines "
-                                "than follow it"};
-  }
-  Problem problem{lines.lastLine + 1, message + " (while reading " + reading + ")"};
-  if (message == zqx2csv::message::IllegalNumericCharacter) problem.text = "text where a number belongs: " + reading;
-  if (const auto line = lineOf(content, problem.line)) problem.text += ": \"" + *line + "\"";
-  return problem;
-}
+using Problem = ControlFileProblem;
 
 // The lines left after the last value: a count above that is smaller than
 // its list leaves the rest of the list here.
@@ -320,14 +240,10 @@ int runCheck(std::span<const std::string> arguments) {
     problems.push_back({1, "the lines end in CR only: zqx2csv reads the whole file as one line (end the lines "
                            "with LF or CR LF)"});
   } else {
-    if (const auto opened = zqx2csv::openChannelWithStatus(zqx2csv::ControlFileChannel, path, zqx2csv::OpenStatus::Old);
-        !opened.opened()) {
-      throw CommandError("cannot open " + path + ": " + zqx2csv::channelOpenStatusText(opened, path));
-    }
     zqx2csv::RunConfig config;
     zqx2csv::ControlFileLines lines;
-    if (const auto message = readAsTheProgramDoes(config, lines)) {
-      problems.push_back(explainReadFailure(*message, lines, content));
+    if (auto problem = readControlFileAsTheProgramDoes(path, content, config, lines)) {
+      problems.push_back(std::move(*problem));
     } else {
       checkNothingFollows(problems, lines.lastLine);
       const std::string modelPath(zqx2csv::nameFieldFileName(config.modelFileName));

@@ -76,13 +76,14 @@ void storeBlock(std::span<const float> block, std::int32_t count, SeriesTable& t
 class Extraction {
  public:
   Extraction(const RunConfig& config, const ModelInventory& inventory, const zqx::ModelFile& file,
-             ExtractedSeries& series)
+             ExtractedSeries& series, VariableRecords records)
       : config_(config),
         inventory_(inventory),
         series_(series),
         variables_(std::span<const std::int32_t>(config.variableIndices)
                        .first(static_cast<std::size_t>(series.segmentSeries.variables()))),
         zonesDefined_(config.zoneCount >= 1),
+        writeRecords_(records == VariableRecords::Written),
         reader_(file, neededVariables(), neededSegments()) {
     const std::span<const std::int32_t> segments =
         std::span<const std::int32_t>(config.segmentNumbers).first(static_cast<std::size_t>(series.segmentSeries.places()));
@@ -157,8 +158,10 @@ class Extraction {
         const std::int32_t position = segmentPositions_[k];
         values[k] = row != nullptr && position >= 0 ? row[position] : missingModelValue();
       }
-      writeDatedValuesRecord(variableCsvChannel(static_cast<std::int32_t>(v + 1)), texts.dateText(),
-                             texts.clockText(), {values, segments});
+      if (writeRecords_) {
+        writeDatedValuesRecord(variableCsvChannel(static_cast<std::int32_t>(v + 1)), texts.dateText(),
+                               texts.clockText(), {values, segments});
+      }
       if (zonesDefined_) zones_.average(row, {zoneBlock_.data() + recordIndex * zones, zones});
     }
   }
@@ -168,6 +171,7 @@ class Extraction {
   ExtractedSeries& series_;
   std::span<const std::int32_t> variables_;  // the selected model variable numbers
   bool zonesDefined_;
+  bool writeRecords_;
   StepBlockReader reader_;
   std::vector<std::int32_t> segmentPositions_;  // of each selected segment in a row; -1: not in the file
   ZoneAverager zones_;
@@ -179,7 +183,7 @@ class Extraction {
 }  // namespace
 
 ExtractedSeries extractSeries(const RunConfig& config, const ModelInventory& inventory,
-                              const zqx::ModelFile& file) {
+                              const zqx::ModelFile& file, VariableRecords records) {
   const std::int32_t steps = std::max<std::int32_t>(inventory.stepCount, 0);
   const std::int32_t variables = extent(config.variableCount, config.variableIndices.size());
   const std::int32_t segments = extent(config.segmentCount, config.segmentNumbers.size());
@@ -187,12 +191,12 @@ ExtractedSeries extractSeries(const RunConfig& config, const ModelInventory& inv
   ExtractedSeries series;
   series.stepTimes = allocateTable<double>({steps});
   series.segmentSeries = SeriesTable(steps, variables, segments);
-  writeHeaderRecords(config, inventory, variables, segments);
+  if (records == VariableRecords::Written) writeHeaderRecords(config, inventory, variables, segments);
   if (variables == 0) {
     if (config.zoneCount >= 1) series.zoneSeries = SeriesTable(steps, 0, ZoneAverager(config, {}).zones());
     return series;
   }
-  Extraction(config, inventory, file, series).run();
+  Extraction(config, inventory, file, series, records).run();
   return series;
 }
 
