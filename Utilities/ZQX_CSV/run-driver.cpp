@@ -15,6 +15,7 @@
 #include "records/channels.h"
 #include "records/formatted-output.h"
 #include "records/io-error.h"
+#include "records/os-file.h"
 #include "stats/sorted-series.h"
 #include "stats/summary-file.h"
 #include "stats/zone-phase.h"
@@ -38,11 +39,12 @@ class ReportAfterProgressLine final : public ReportSink {
 
 }  // namespace
 
-void runJob() {
+void runJob(std::optional<std::string_view> controlFile) {
   static ReportAfterProgressLine reportSink;
   setReportSink(&reportSink);
+  os::catchInterruptions();
   writeBanner();
-  const RunConfig config = acquireRunConfig();
+  const RunConfig config = acquireRunConfig(controlFile);
   openCsvFiles(config);
   const OpenedModel model = takeInventory(config);
   const ModelInventory& inventory = model.inventory;

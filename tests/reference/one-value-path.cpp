@@ -70,11 +70,11 @@ ModelInventory takeInventory(const RunConfig& config) {
   GetEndTime(&inventory.endTime);
   writeFormatted(ConsoleOutputChannel, endTimeLayout, {inventory.endTime});
   inventory.referenceDayNumber = dayNumberFromDate(year, month, day);
-  inventory.variableNames = allocateTable<VariableName>({inventory.modelVariableCount});
   for (std::int32_t i = 1; i <= inventory.modelVariableCount; ++i) {
-    VariableName& name = inventory.variableNames[static_cast<std::size_t>(i - 1)];
+    VariableName name;
     name.fill(' ');
     GetVariableName(&i, name.data(), VariableNameWidth);
+    inventory.keepName(i, name);
   }
   return inventory;
 }

@@ -30,7 +30,7 @@ class LineTrace {
 
 void skipComment(LineTrace& trace) {
   trace.reading("a comment line");
-  static_cast<void>(readLine(ControlFileChannel));
+  skipRecord(ControlFileChannel);
   trace.done();
 }
 

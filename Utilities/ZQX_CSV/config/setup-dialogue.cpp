@@ -34,6 +34,9 @@ std::vector<std::int32_t> readAndWriteIntegers(std::int32_t count) {
 
 RunConfig runSetupDialogue() {
   openChannel(ControlFileChannel, ControlFileName, OpenStatus::New);
+  // Until its last answer is written the file is not a control file: a run
+  // that ends before leaves none, and the next run asks again.
+  removeUnlessFinished(ControlFileChannel, true);
   RunConfig config;
 
   writeCommentLine(ControlFileChannel, ModelFileNameComment);
@@ -96,6 +99,7 @@ RunConfig runSetupDialogue() {
   config.percentilesWanted = isYes(answer);
   writeCommentLine(ControlFileChannel, PercentilesComment);
   writeAnswerLine(ControlFileChannel, answer);
+  removeUnlessFinished(ControlFileChannel, false);
   return config;
 }
 

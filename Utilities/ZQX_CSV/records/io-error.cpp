@@ -16,6 +16,7 @@ namespace zqx2csv {
 namespace {
 
 constexpr int ErrorExitStatus = 255;
+constexpr std::string_view RuntimeErrorHeader = "ZQX2CSV Runtime Error:";
 
 RunEndHook runEndHook = nullptr;
 OpenFilesCompletion openFilesCompletion = nullptr;
@@ -72,7 +73,7 @@ void completeFilesForReport() {
 }
 
 [[noreturn]] void report(std::string_view header, std::string_view message, bool withOperation,
-                         IoOperation operation, int channel) {
+                         IoOperation operation, int channel, int exitStatus = ErrorExitStatus) {
   completeFilesForReport();
   ReportText text;
   text.add("? ");
@@ -96,12 +97,18 @@ void completeFilesForReport() {
   } else {
     writeToStandardError(text.text());
   }
-  endRun(ErrorExitStatus);
+  endRun(exitStatus);
 }
 
 bool isDirectory(const std::string& path) {
   struct stat status {};
   return os::fileCalls().pathStatus(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool isFifo(std::string_view path) {
+  struct stat status {};
+  const std::string name(path);
+  return os::fileCalls().pathStatus(name.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
 }
 
 // A missing file is told apart from a missing path by its parent directory.
@@ -128,6 +135,9 @@ std::string systemErrorText(int errorNumber, std::string_view path) {
     case ETXTBSY:
     case EBUSY:
       return "The process cannot access the file because it is being used by another process.";
+    case ENXIO:
+      if (isFifo(path)) return "No process is reading the pipe.";
+      return std::strerror(errorNumber);
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
@@ -138,10 +148,11 @@ std::string systemErrorText(int errorNumber, std::string_view path) {
 }
 
 void raiseRuntimeError(std::string_view message, IoOperation operation, int channel) {
-  report("ZQX2CSV Runtime Error:", message, true, operation, channel);
+  report(RuntimeErrorHeader, message, true, operation, channel);
 }
 
 void raiseSystemError(int errorNumber, std::string_view path, IoOperation operation, int channel) {
+  if (errorNumber == EINTR && os::interruption() != 0) raiseInterruption(operation, channel);
   // The text is taken before the channels close, while the path still means
   // what it meant when the call failed.
   std::string text;
@@ -153,8 +164,12 @@ void raiseSystemError(int errorNumber, std::string_view path, IoOperation operat
   report("System Error:", text, true, operation, channel);
 }
 
+void raiseInterruption(IoOperation operation, int channel) {
+  report(RuntimeErrorHeader, message::RunInterrupted, true, operation, channel, os::interruptedExitStatus());
+}
+
 void raiseTableAllocationError() {
-  report("ZQX2CSV Runtime Error:", message::TableAllocationFailed, false, IoOperation::Read, 0);
+  report(RuntimeErrorHeader, message::TableAllocationFailed, false, IoOperation::Read, 0);
 }
 
 void stopRun(int exitStatus) {

@@ -4,7 +4,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/file.h>
+
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 
 namespace zqx2csv::os {
 
@@ -26,6 +30,23 @@ FileCalls currentCalls = SystemCalls;
 
 int lastError() { return errno != 0 ? errno : EIO; }
 
+// The interrupting signal, and how many have arrived: a call that waited when
+// one arrived gives up instead of resuming.
+volatile std::sig_atomic_t caughtSignal = 0;
+std::atomic<unsigned> signalsCaught{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free);
+
+void noteInterruption(int signal) {
+  caughtSignal = signal;
+  signalsCaught.fetch_add(1, std::memory_order_relaxed);
+}
+
+// EINTR for a call that began when `before` signals had been caught: resumed,
+// unless the run was interrupted meanwhile.
+bool interruptedSince(unsigned before) {
+  return signalsCaught.load(std::memory_order_relaxed) != before;
+}
+
 }  // namespace
 
 const FileCalls& fileCalls() { return currentCalls; }
@@ -33,24 +54,27 @@ const FileCalls& systemFileCalls() { return SystemCalls; }
 void setFileCalls(const FileCalls& calls) { currentCalls = calls; }
 
 int openFile(const char* path, int flags, mode_t mode, int& fd) {
+  const unsigned before = signalsCaught.load(std::memory_order_relaxed);
   for (;;) {
     errno = 0;
     fd = currentCalls.open(path, flags | O_CLOEXEC, mode);
     if (fd >= 0) return 0;
-    if (errno != EINTR) return lastError();
+    if (errno != EINTR || interruptedSince(before)) return lastError();
   }
 }
 
 int writeAll(int fd, std::string_view bytes, std::size_t& written) {
   written = 0;
+  const unsigned before = signalsCaught.load(std::memory_order_relaxed);
   while (written < bytes.size()) {
+    if (interruptedSince(before)) return EINTR;
     errno = 0;
     const ssize_t n = currentCalls.write(fd, bytes.data() + written, bytes.size() - written);
     if (n > 0) {
       written += static_cast<std::size_t>(n);
     } else if (n == 0) {
       return ENOSPC;
-    } else if (errno != EINTR) {
+    } else if (errno != EINTR || interruptedSince(before)) {
       return lastError();
     }
   }
@@ -59,14 +83,18 @@ int writeAll(int fd, std::string_view bytes, std::size_t& written) {
 
 int readSome(int fd, char* buffer, std::size_t size, std::size_t& got) {
   got = 0;
+  const unsigned before = signalsCaught.load(std::memory_order_relaxed);
   for (;;) {
+    // An interrupted run reads nothing more: a read that waits for input
+    // would not be woken by a signal that has already come.
+    if (caughtSignal != 0) return EINTR;
     errno = 0;
     const ssize_t n = currentCalls.read(fd, buffer, size);
     if (n >= 0) {
       got = static_cast<std::size_t>(n);
       return 0;
     }
-    if (errno != EINTR) return lastError();
+    if (errno != EINTR || interruptedSince(before)) return lastError();
   }
 }
 
@@ -94,6 +122,44 @@ int currentOffset(int fd, off_t& offset) {
 int seekTo(int fd, off_t offset) {
   errno = 0;
   return currentCalls.seek(fd, offset, SEEK_SET) < 0 ? lastError() : 0;
+}
+
+int lockExclusive(int fd) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno != EINTR) return errno == EAGAIN ? EWOULDBLOCK : lastError();
+  }
+}
+
+int openFifoForWriting(const char* path, int& fd) {
+  if (const int error = openFile(path, O_WRONLY | O_NONBLOCK, 0, fd); error != 0) return error;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    const int error = lastError();
+    (void)closeFile(fd);
+    fd = -1;
+    return error;
+  }
+  return 0;
+}
+
+int removeFile(const char* path) { return ::unlink(path) == 0 ? 0 : lastError(); }
+
+void catchInterruptions() {
+  struct sigaction action {};
+  action.sa_handler = noteInterruption;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a call waiting for input returns EINTR
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+int interruption() { return caughtSignal; }
+
+int interruptedExitStatus() { return 128 + caughtSignal; }
+
+void setInterruptionForTesting(int signal) {
+  caughtSignal = signal;
+  if (signal != 0) signalsCaught.fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace zqx2csv::os
