@@ -51,7 +51,7 @@ void runJob(std::optional<std::string_view> controlFile) {
   printRunListing(config, inventory);
   const std::vector<std::string_view> variableNames = inventory.namesOf(config.variableIndices);
   ExtractedSeries extracted = extractSeries(config, inventory, model.file);
-  const bool zonesDefined = config.zoneCount >= 1;
+  const bool zonesDefined = config.zonesDefined();
   if (zonesDefined) writeZoneFiles(config, variableNames, extracted.stepTimes, extracted.zoneSeries);
 
   // The means are taken before the sort reorders the series where they lie.

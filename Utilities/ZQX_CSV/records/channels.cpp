@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "records/io-error.h"
+#include "records/layout-executor.h"
 #include "records/os-file.h"
 #include "records/run-time-messages.h"
+#include "zqxread/field-text.h"
 
 namespace zqx2csv {
 
@@ -82,6 +84,7 @@ struct ChannelTable {
   std::vector<FileIdentity> protectedFiles;
   std::string consoleRecord;
   std::vector<std::string> unfinishedFiles;  // closed, to be removed
+  std::map<int, RecordStorage> recordStorage;  // by channel number, kept across reconnections
 };
 
 Channel consoleChannel(Channel::Kind kind, int fd) {
@@ -115,14 +118,6 @@ Channel* findChannel(int number) {
 
 bool sameFile(const FileIdentity& a, const FileIdentity& b) {
   return a.device == b.device && a.inode == b.inode;
-}
-
-std::string_view trimmedFileName(std::string_view text) {
-  if (const auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
 }
 
 // Writes the pending block. The block is emptied whatever happens, so that a
@@ -262,7 +257,7 @@ void stopIfInterrupted(IoOperation operation, int number) {
 
 OpenOutcome connect(int number, std::string_view fileName, OpenStatus status, ChannelUse use) {
   stopIfInterrupted(IoOperation::Open, number);
-  const std::string_view name = trimmedFileName(fileName);
+  const std::string_view name = zqx::nameInField(fileName);
   if (name.empty()) return refuse(BadFileSpecificationCode, BadFileSpecification);
 
   if (Channel* current = findChannel(number)) {
@@ -401,9 +396,10 @@ void writeRecord(int number, std::string_view record) {
   }
 }
 
-char* beginFileRecord(int number, std::size_t capacity) {
+namespace {
+
+char* beginRecordIn(Channel* channel, int number, std::size_t capacity) {
   stopIfInterrupted(IoOperation::Write, number);
-  Channel* channel = findChannel(number);
   if (channel == nullptr || channel->kind != Channel::Kind::File) return nullptr;
   if (!channel->writable) raiseRuntimeError(NotOpenForWrite, IoOperation::Write, number);
   if (capacity > MaxRecordLength) raiseRuntimeError(RecordTooLong, IoOperation::Write, number);
@@ -421,8 +417,7 @@ char* beginFileRecord(int number, std::size_t capacity) {
   return channel->recordBuffer.data();
 }
 
-void endFileRecord(int number, std::size_t length) {
-  Channel& channel = *findChannel(number);
+void endRecordIn(Channel& channel, int number, std::size_t length) {
   if (channel.recordInBlock) {
     char* end = channel.block.get() + channel.blockUsed + length;
     end[0] = '\r';
@@ -436,6 +431,24 @@ void endFileRecord(int number, std::size_t length) {
   }
   appendToBlock(number, channel, std::string_view(channel.recordBuffer.data(), length));
   appendToBlock(number, channel, "\r\n");
+}
+
+}  // namespace
+
+char* beginFileRecord(int number, std::size_t capacity) {
+  return beginRecordIn(findChannel(number), number, capacity);
+}
+
+void endFileRecord(int number, std::size_t length) { endRecordIn(*findChannel(number), number, length); }
+
+RecordChannel::RecordChannel(int number) : number_(number), channel_(findChannel(number)) {}
+
+char* RecordChannel::beginRecord(std::size_t capacity) {
+  return beginRecordIn(static_cast<Channel*>(channel_), number_, capacity);
+}
+
+void RecordChannel::endRecord(std::size_t length) {
+  endRecordIn(*static_cast<Channel*>(channel_), number_, length);
 }
 
 namespace {
@@ -547,6 +560,14 @@ void closeAllChannels(bool quiet) {
   }
   for (const std::string& name : table().unfinishedFiles) (void)os::removeFile(name.c_str());
   table().unfinishedFiles.clear();
+}
+
+RecordStorage* recordStorageOf(int number) {
+  try {
+    return &table().recordStorage[number];
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 void removeUnlessFinished(int number, bool removed) {

@@ -45,6 +45,26 @@ void writeRecord(int channel, std::string_view record);
 char* beginFileRecord(int channel, std::size_t capacity);
 void endFileRecord(int channel, std::size_t length);
 
+// A channel held for a phase of writing: looked up once, then every record is
+// built in place through it (beginRecord and endRecord as beginFileRecord and
+// endFileRecord). Valid while the channel stays connected.
+class RecordChannel {
+ public:
+  explicit RecordChannel(int number);
+  int number() const { return number_; }
+  char* beginRecord(std::size_t capacity);
+  void endRecord(std::size_t length);
+
+ private:
+  int number_;
+  void* channel_;  // the channel's entry in the table; null when not connected
+};
+
+// The storage that long records written to the channel keep between writes,
+// owned by the channel table for the whole run.
+struct RecordStorage;
+RecordStorage* recordStorageOf(int channel);
+
 // Takes the next line of the channel (without its LF; every CR dropped, TABs
 // expanded to the next multiple of 8), however long. Returns nothing at end
 // of input.
