@@ -82,7 +82,7 @@ fs::path identityOf(const std::string& name) {
 
 void checkOutputs(std::vector<Problem>& problems, const zqx2csv::RunConfig& config,
                   const zqx2csv::ControlFileLines& lines, const std::string& controlPath, const std::string& modelPath) {
-  const bool withZones = config.zoneCount >= 1;
+  const bool withZones = config.zonesDefined();
   std::vector<Output> outputs;
   for (std::size_t i = 0; i < config.csvFileNames.size(); ++i) {
     const std::int64_t line = i < lines.csvFileNames.size() ? lines.csvFileNames[i] : 0;
@@ -200,7 +200,7 @@ void checkValueFits(std::vector<Problem>& problems, const zqx2csv::RunConfig& co
   for (std::size_t i = 0; i < config.variableIndices.size(); ++i) {
     const std::int64_t line = i < lines.variableIndices.size() ? lines.variableIndices[i] : 0;
     reportFit(problems, line, config.variableIndices[i], segmentExtremes[i], false, config.percentilesWanted);
-    if (config.zoneCount >= 1) {
+    if (config.zonesDefined()) {
       reportFit(problems, line, config.variableIndices[i], zoneExtremes[i], true, config.percentilesWanted);
     }
   }
@@ -210,7 +210,7 @@ void checkAgainstModel(std::vector<Problem>& problems, const zqx2csv::RunConfig&
                        const zqx2csv::ControlFileLines& lines, const zqx::ModelFile& file) {
   const char* nanColumn = "its values would all be NaN";
   checkNumbers(problems, config.variableIndices, lines.variableIndices, file.variableCount(), "variable", nanColumn);
-  if (config.zoneCount >= 1) {
+  if (config.zonesDefined()) {
     checkNumbers(problems, {config.volumeVariableIndex}, {lines.volumeVariableIndex}, file.variableCount(),
                  "the volume variable", "every zone average would be NaN");
   }

@@ -144,11 +144,7 @@ int runCtl(std::span<const std::string> arguments) {
   const auto volume = commandLine.option("volume");
   if (!config.zoneSegments.empty() && !volume) throw UsageError("--zones needs --volume");
   config.volumeVariableIndex = volume ? parseVariable(*volume, file) : 0;
-  config.variableCount = static_cast<std::int32_t>(config.variableIndices.size());
-  config.segmentCount = static_cast<std::int32_t>(config.segmentNumbers.size());
-  config.zoneCount = static_cast<std::int32_t>(config.zoneSegments.size());
-  for (const auto& zone : config.zoneSegments) config.zoneSegmentCounts.push_back(static_cast<std::int32_t>(zone.size()));
-  for (const std::string& name : csvNames(commandLine, file, config.variableIndices, config.zoneCount > 0))
+  for (const std::string& name : csvNames(commandLine, file, config.variableIndices, config.zonesDefined()))
     config.csvFileNames.push_back(zqx2csv::makeNameField(name));
   config.csvNamesGiven = true;
   const char answer = percentileAnswer(commandLine);

@@ -21,11 +21,8 @@ std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
 
 RunConfig zoneConfig(std::vector<std::vector<std::int32_t>> zones) {
   RunConfig config;
-  config.variableCount = 1;
   config.variableIndices = {1};
   config.volumeVariableIndex = VolumeVariable;
-  config.zoneCount = static_cast<std::int32_t>(zones.size());
-  for (const auto& zone : zones) config.zoneSegmentCounts.push_back(static_cast<std::int32_t>(zone.size()));
   config.zoneSegments = std::move(zones);
   return config;
 }

@@ -42,6 +42,7 @@ int systemTruncate(int fd, FileOffset length) { return ::ftruncate(fd, static_ca
 void describe(const struct stat& from, FileStatus* status) {
   status->kind = S_ISREG(from.st_mode)   ? FileKind::Regular
                  : S_ISDIR(from.st_mode) ? FileKind::Directory
+                 : S_ISFIFO(from.st_mode) ? FileKind::Fifo
                                          : FileKind::Other;
   status->device = static_cast<std::uint64_t>(from.st_dev);
   status->inode = static_cast<std::uint64_t>(from.st_ino);
@@ -88,6 +89,8 @@ ErrorKind errorKind(int error) {
     case EDQUOT:
     case EFBIG:
       return ErrorKind::DiskFull;
+    case ENXIO:
+      return ErrorKind::NoReader;
     default:
       return ErrorKind::Other;
   }
@@ -128,6 +131,33 @@ int replaceFile(const std::filesystem::path& from, const std::filesystem::path& 
 
 int removeFile(const std::filesystem::path& path) {
   return retryInterrupted([&] { return ::unlink(path.c_str()); }) == 0 ? 0 : lastError();
+}
+
+int openFifoForWriting(const char* path, int& fd) {
+  // Without a reader the open fails at once (ENXIO) instead of waiting; the
+  // writes that follow wait for the reader as usual.
+  fd = retryInterrupted([&] { return ::open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); });
+  if (fd < 0) return lastError();
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    const int error = lastError();
+    (void)::close(fd);
+    fd = -1;
+    return error;
+  }
+  return 0;
+}
+
+namespace {
+void handleInterruption(int signal) { noteInterruption(signal); }
+}  // namespace
+
+void catchInterruptions() {
+  struct sigaction action {};
+  action.sa_handler = handleInterruption;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a call waiting for input returns EINTR
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
 std::FILE* openStream(const std::filesystem::path& path, const char* mode) {

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <string>
 
+#include <csignal>
+
 #include "records/os-file.h"
 
 namespace zqx2csv::os {
@@ -278,6 +280,21 @@ int replaceFile(const std::filesystem::path& from, const std::filesystem::path& 
 int removeFile(const std::filesystem::path& path) {
   return DeleteFileW(path.c_str()) ? 0 : errnoOf(GetLastError());
 }
+
+// Windows has no FIFOs in the file system: a named output is an ordinary file.
+int openFifoForWriting(const char* path, int& fd) { return openFile(path, OpenReadWrite, fd); }
+
+namespace {
+// Ctrl-C counts as SIGINT (exit status 130); Ctrl-Break, closing the console,
+// logging off and shutting down as SIGTERM. The run then stops at its next
+// record and the handler returns, as a POSIX handler does.
+BOOL WINAPI handleConsoleEvent(DWORD event) {
+  noteInterruption(event == CTRL_C_EVENT ? SIGINT : SIGTERM);
+  return TRUE;
+}
+}  // namespace
+
+void catchInterruptions() { (void)SetConsoleCtrlHandler(handleConsoleEvent, TRUE); }
 
 std::FILE* openStream(const std::filesystem::path& path, const char* mode) {
   const std::wstring wideMode = wide(mode);
