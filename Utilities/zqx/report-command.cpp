@@ -81,10 +81,6 @@ zqxreport::ReportSource fromOptions(const CommandLine& commandLine) {
   if (!config.zoneSegments.empty() && !volume) throw UsageError("--zones needs --volume");
   if (config.zoneSegments.empty() && volume) throw UsageError("--volume goes with --zones");
   config.volumeVariableIndex = volume ? parseVariable(*volume, file) : 0;
-  config.variableCount = static_cast<std::int32_t>(config.variableIndices.size());
-  config.segmentCount = static_cast<std::int32_t>(config.segmentNumbers.size());
-  config.zoneCount = static_cast<std::int32_t>(config.zoneSegments.size());
-  for (const auto& zone : config.zoneSegments) config.zoneSegmentCounts.push_back(static_cast<std::int32_t>(zone.size()));
   config.percentilesWanted = true;
   return source;
 }

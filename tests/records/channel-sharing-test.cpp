@@ -44,7 +44,7 @@ TEST_F(ChannelSharing, AnOutputLockedElsewhereIsRefusedUntouchedAnInputIsNot) {
     EXPECT_EQ(readFile(dir_ / "held.csv"), "kept\r\n");
   }
   // Read only: a control file another process holds is still read.
-  EXPECT_EQ(zqx2csv::openChannelWithStatus(1, path("held.csv"), OpenStatus::Old, ChannelUse::Input), 0);
+  EXPECT_TRUE(zqx2csv::openChannelWithStatus(1, path("held.csv"), OpenStatus::Old, ChannelUse::Input).opened());
   EXPECT_EQ(zqx2csv::takeLine(1), "kept");
 }
 
@@ -118,7 +118,7 @@ TEST_F(ChannelSharing, LongLinesAreReadInBoundedPieces) {
   const std::string longLine(3 * zqx2csv::KeptLineLength, '=');
   writeFile(dir_ / "long.txt",
             longLine + "\nab\tc" + std::string(100, 'x') + "\n" + "\tx" + std::string(20, 'y') + "\nlast\n");
-  ASSERT_EQ(zqx2csv::openChannelWithStatus(1, path("long.txt"), OpenStatus::Old, ChannelUse::Input), 0);
+  ASSERT_TRUE(zqx2csv::openChannelWithStatus(1, path("long.txt"), OpenStatus::Old, ChannelUse::Input).opened());
   EXPECT_TRUE(zqx2csv::skipLine(1));
   const auto start = zqx2csv::takeLineStart(1, 12);
   ASSERT_TRUE(start.has_value());
@@ -159,7 +159,7 @@ TEST_F(ChannelSharing, AFreeFormValueIsFoundAnywhereOnALongLineButMayNotBeEndles
     SCOPED_TRACE(c.description);
     zqx2csv::resetChannelsForTesting(0, 1);
     writeFile(dir_ / "values.txt", c.text + "3\n");
-    ASSERT_EQ(zqx2csv::openChannelWithStatus(1, path("values.txt"), OpenStatus::Old, ChannelUse::Input), 0);
+    ASSERT_TRUE(zqx2csv::openChannelWithStatus(1, path("values.txt"), OpenStatus::Old, ChannelUse::Input).opened());
     std::int32_t value = 0;
     const zqx2csv::InputItem items[] = {zqx2csv::InputItem(value)};
     const RunEnd end = capture([&] { zqx2csv::readFreeForm(1, items); });

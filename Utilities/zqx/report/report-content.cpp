@@ -37,7 +37,8 @@ std::string trimmed(std::string_view field) {
   return std::string(field.substr(0, last == std::string_view::npos ? 0 : last + 1));
 }
 
-zqx2csv::ModelInventory inventoryOf(const zqx::ModelFile& file) {
+// The inventory as the run takes it: the names of the variables it uses only.
+zqx2csv::ModelInventory inventoryOf(const zqx::ModelFile& file, const zqx2csv::RunConfig& config) {
   zqx2csv::ModelInventory inventory;
   inventory.stepCount = file.stepCount();
   inventory.modelVariableCount = file.variableCount();
@@ -45,9 +46,13 @@ zqx2csv::ModelInventory inventoryOf(const zqx::ModelFile& file) {
   inventory.endTime = file.endTime();
   const zqx::DateTime& date = file.referenceDate();
   inventory.referenceDayNumber = zqx2csv::dayNumberFromDate(date.year, date.month, date.day);
-  inventory.variableNames = zqx2csv::allocateTable<zqx2csv::VariableName>({inventory.modelVariableCount});
-  for (std::int32_t i = 1; i <= inventory.modelVariableCount; ++i)
-    inventory.variableNames[static_cast<std::size_t>(i - 1)] = file.variableName(i).bytes;
+  std::vector<std::int32_t> used(config.variableIndices.begin(), config.variableIndices.end());
+  if (config.zonesDefined()) used.push_back(config.volumeVariableIndex);
+  std::sort(used.begin(), used.end());
+  used.erase(std::unique(used.begin(), used.end()), used.end());
+  for (const std::int32_t number : used) {
+    if (file.holdsVariable(number)) inventory.keepName(number, file.variableName(number).bytes);
+  }
   return inventory;
 }
 
@@ -83,11 +88,11 @@ ReportContent compute(const ReportSource& source, const zqx::ModelFile& file) {
   content.steps = file.stepCount();
   content.referenceDate = file.referenceDate();
 
-  const zqx2csv::ModelInventory inventory = inventoryOf(file);
+  const zqx2csv::ModelInventory inventory = inventoryOf(file, config);
   content.referenceDayNumber = inventory.referenceDayNumber;
   zqx2csv::ExtractedSeries series =
       zqx2csv::extractSeries(config, inventory, file, zqx2csv::VariableRecords::Skipped);
-  const bool zones = config.zoneCount >= 1;
+  const bool zones = config.zonesDefined();
   const std::int32_t variables = series.segmentSeries.variables();
   const std::int32_t segments = series.segmentSeries.places();
   const std::int32_t zoneCount = zones ? series.zoneSeries.places() : 0;
@@ -100,10 +105,7 @@ ReportContent compute(const ReportSource& source, const zqx::ModelFile& file) {
     content.volumeVariable = config.volumeVariableIndex;
     content.volumeName = trimmed(inventory.variableName(config.volumeVariableIndex));
     for (std::int32_t z = 0; z < zoneCount; ++z) {
-      const auto listed = static_cast<std::int32_t>(config.zoneSegments[static_cast<std::size_t>(z)].size());
-      content.zoneSizes.push_back(static_cast<std::size_t>(z) < config.zoneSegmentCounts.size()
-                                      ? std::clamp(config.zoneSegmentCounts[static_cast<std::size_t>(z)], 0, listed)
-                                      : listed);
+      content.zoneSizes.push_back(static_cast<std::int32_t>(config.zoneSegments[static_cast<std::size_t>(z)].size()));
     }
   }
 
