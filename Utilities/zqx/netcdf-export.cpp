@@ -139,7 +139,9 @@ class NetcdfWriter {
     text(timeVar_, "standard_name", "time");
     text(timeVar_, "long_name", "time");
     text(timeVar_, "units", "days since " + dateText(reference) + " 00:00:00");
-    text(timeVar_, "calendar", "standard");
+    // Model dates are proleptic Gregorian all the way back: "standard" would
+    // make readers take the dates before 1582-10-15 as Julian ones.
+    text(timeVar_, "calendar", "proleptic_gregorian");
     text(timeVar_, "axis", "T");
     check(nc_def_var(id, "segment", NC_INT, 1, &segmentDim_, &segmentVar_));
     text(segmentVar_, "long_name", "segment number");
