@@ -1,34 +1,15 @@
-// zqx check: reads a control file as zqx2csv does, with the model file it
-// names, and reports every problem the run would meet, by file and line.
-#include <unistd.h>
-
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
+// SPDX-License-Identifier: MIT
+// zqx check: reports every problem a control file would meet, by file and line.
 #include <iostream>
-#include <map>
-#include <optional>
-#include <string>
-#include <vector>
 
 #include "command-line.h"
 #include "commands.h"
 #include "config/control-file-format.h"
-#include "config/control-file.h"
-#include "records/channels.h"
-#include "records/formatted-output.h"
-#include "records/io-error.h"
-#include "records/record-layout.h"
-#include "records/run-time-messages.h"
-#include "zqxread/model-file.h"
+#include "control-file-check.h"
 
 namespace zqxtool {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr const char* CheckHelp =
     "Usage: zqx check [CONTROL-FILE]\n"
@@ -37,271 +18,15 @@ constexpr const char* CheckHelp =
     "the model file it names, and reports every problem the run would meet, each with\n"
     "the file name and line number: text where a number belongs, missing lines, counts\n"
     "that do not match their lists, variable and segment numbers the model file does\n"
-    "not hold, output names with a folder part, two outputs with the same name, an\n"
-    "output that is the model file, and selected series whose values do not fit the\n"
-    "CSV fields (F15.5) or the percentile fields (F10.5) and would show as asterisks.\n"
-    "Run it in the folder where zqx2csv will run: names are taken from there.\n"
+    "not hold, output names with a folder part, two outputs that are the same file\n"
+    "(however named, hard links included), an output that is the model file, an output\n"
+    "this user cannot write, and, as warnings, selected series whose values do not fit\n"
+    "the CSV fields (F15.5) or the percentile fields (F10.5) and would show as\n"
+    "asterisks, and more than 200 selected segments (each step's record then goes on\n"
+    "over several lines). Run it in the folder where zqx2csv will run: names are taken\n"
+    "from there.\n"
     "\n"
-    "Exit status: 0 the run will go through cleanly, 1 problems were found.\n";
-
-struct Problem {
-  std::int64_t line = 0;  // 0: the file as a whole
-  std::string text;
-};
-
-// The run's error report, caught instead of ending the process.
-struct ReadFailed {};
-[[noreturn]] void readFailed(int) { throw ReadFailed{}; }
-
-// The first `limit` bytes of a regular file (nothing for other kinds of file).
-std::string leadingBytes(const std::string& path, std::size_t limit) {
-  std::error_code error;
-  if (!fs::is_regular_file(path, error)) return {};
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes(limit, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(limit));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return bytes;
-}
-
-// Line `number` (from 1) of the text, without its line end; nothing past the end.
-std::optional<std::string> lineOf(const std::string& text, std::int64_t number) {
-  std::size_t start = 0;
-  for (std::int64_t line = 1; line < number; ++line) {
-    const std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) return std::nullopt;
-    start = end + 1;
-  }
-  if (start >= text.size()) return std::nullopt;
-  std::string line = text.substr(start, text.find('\n', start) - start);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
-
-// Runs the program's own reader with its report going to a scratch file; the
-// report's message line comes back when the read fails.
-std::optional<std::string> readAsTheProgramDoes(zqx2csv::RunConfig& config, zqx2csv::ControlFileLines& lines) {
-  std::FILE* scratch = std::tmpfile();
-  if (scratch == nullptr) throw CommandError("cannot create a scratch file");
-  std::fflush(stderr);
-  const int savedError = dup(STDERR_FILENO);
-  dup2(fileno(scratch), STDERR_FILENO);
-  std::optional<std::string> message;
-  zqx2csv::setRunEndHook(readFailed);
-  try {
-    config = zqx2csv::readControlFile(&lines);
-  } catch (const ReadFailed&) {
-    message = "";
-  }
-  zqx2csv::setRunEndHook(nullptr);
-  dup2(savedError, STDERR_FILENO);
-  close(savedError);
-  if (message) {
-    std::rewind(scratch);
-    char text[512];
-    std::string report;
-    while (std::fgets(text, sizeof text, scratch) != nullptr) report += text;
-    // The second line: "? <message>" followed by CR LF.
-    const std::size_t start = report.find("\n? ");
-    if (start != std::string::npos) {
-      const std::size_t end = report.find_first_of("\r\n", start + 3);
-      message = report.substr(start + 3, end == std::string::npos ? std::string::npos : end - start - 3);
-    }
-  }
-  std::fclose(scratch);
-  return message;
-}
-
-Problem explainReadFailure(const std::string& message, const zqx2csv::ControlFileLines& lines,
-                           const std::string& content) {
-  const std::string reading(lines.reading);
-  if (message == zqx2csv::message::PastEndOfFile) {
-    return {lines.lastLine, "the file ends here, while " + reading +
-                                " is still to be read: a line is missing, or a count above asks for more lines "
-                                "than follow it"};
-  }
-  Problem problem{lines.lastLine + 1, message + " (while reading " + reading + ")"};
-  if (message == zqx2csv::message::IllegalNumericCharacter) problem.text = "text where a number belongs: " + reading;
-  if (const auto line = lineOf(content, problem.line)) problem.text += ": \"" + *line + "\"";
-  return problem;
-}
-
-// The lines left after the last value: a count above that is smaller than
-// its list leaves the rest of the list here.
-void checkNothingFollows(std::vector<Problem>& problems, std::int64_t lastLine) {
-  std::int64_t line = lastLine;
-  while (const auto text = zqx2csv::takeLine(zqx2csv::ControlFileChannel)) {
-    ++line;
-    if (text->find_first_not_of(" \t") == std::string::npos) continue;
-    problems.push_back({line, "lines follow the percentile answer and are never read: a count above is smaller "
-                              "than its list, or lines are out of place"});
-    return;
-  }
-}
-
-void checkNumbers(std::vector<Problem>& problems, const std::vector<std::int32_t>& numbers,
-                  const std::vector<std::int64_t>& lines, std::int32_t limit, const char* what, const char* effect) {
-  for (std::size_t i = 0; i < numbers.size() && i < lines.size(); ++i) {
-    if (numbers[i] >= 1 && numbers[i] <= limit) continue;
-    problems.push_back({lines[i], std::string(what) + " " + std::to_string(numbers[i]) +
-                                      " is not in the model file, which holds 1 to " + std::to_string(limit) + ": " +
-                                      effect});
-  }
-}
-
-// An output file: its name as opened, and the line that names it.
-struct Output {
-  std::string name;
-  std::int64_t line;
-};
-
-fs::path identityOf(const std::string& name) {
-  std::error_code error;
-  const fs::path resolved = fs::weakly_canonical(fs::absolute(name, error), error);
-  return error ? fs::path(name).lexically_normal() : resolved;
-}
-
-void checkOutputs(std::vector<Problem>& problems, const zqx2csv::RunConfig& config,
-                  const zqx2csv::ControlFileLines& lines, const std::string& controlPath, const std::string& modelPath) {
-  const bool withZones = config.zoneCount >= 1;
-  std::vector<Output> outputs;
-  for (std::size_t i = 0; i < config.csvFileNames.size(); ++i) {
-    const std::int64_t line = i < lines.csvFileNames.size() ? lines.csvFileNames[i] : 0;
-    outputs.push_back({std::string(zqx2csv::nameFieldFileName(config.csvFileNames[i])), line});
-    if (withZones) outputs.push_back({std::string(zqx2csv::nameFieldFileName(config.zoneCsvFileNames[i])), line});
-  }
-  outputs.push_back({"SummaryStats.csv", 0});
-
-  std::map<fs::path, const Output*> seen;
-  const fs::path model = identityOf(modelPath);
-  const fs::path control = identityOf(controlPath);
-  for (const Output& output : outputs) {
-    if (output.name.empty()) {
-      problems.push_back({output.line, "the CSV file name is empty"});
-      continue;
-    }
-    const fs::path path(output.name);
-    std::error_code error;
-    if (path.has_parent_path() && !fs::is_directory(path.parent_path(), error)) {
-      const bool zoneName = output.name.starts_with("Zone-") && output.line != 0 && withZones &&
-                            output.name.find('/') != std::string::npos;
-      problems.push_back({output.line, "the output '" + output.name + "' is in a folder '" +
-                                           path.parent_path().string() + "' that does not exist" +
-                                           (zoneName ? " (a zone file is Zone- followed by the CSV name, folder "
-                                                       "part included): the run would stop there"
-                                                     : ": the run would stop there")});
-      continue;
-    }
-    const fs::path identity = identityOf(output.name);
-    if (identity == model) {
-      problems.push_back({output.line, "the output '" + output.name + "' is the model file: the run would stop "
-                                       "before writing"});
-    } else if (identity == control) {
-      problems.push_back({output.line, "the output '" + output.name + "' is the control file itself"});
-    } else if (const auto [at, inserted] = seen.emplace(identity, &output); !inserted) {
-      const Output& first = *at->second;
-      problems.push_back({output.line, "the output '" + output.name + "' is the same file as '" + first.name + "'" +
-                                           (first.line != 0 ? " (line " + std::to_string(first.line) + ")" : "") +
-                                           ": the run would stop at its opening"});
-    }
-  }
-}
-
-// The largest and smallest finite value of a set of series, and where.
-struct Extremes {
-  float largest = 0.0f;
-  float smallest = 0.0f;
-  bool any = false;
-  void add(float value) {
-    if (!std::isfinite(value)) return;
-    if (!any || value > largest) largest = value;
-    if (!any || value < smallest) smallest = value;
-    any = true;
-  }
-};
-
-bool showsAsterisks(const char* layoutText, float value) {
-  const zqx2csv::RecordLayout layout = zqx2csv::RecordLayout::parse(layoutText);
-  char field[32];
-  zqx2csv::formatToText(std::span<char>(field, sizeof field), layout, zqx2csv::OutputItem(value));
-  return std::string_view(field, sizeof field).find('*') != std::string_view::npos;
-}
-
-// The value that shows how far out of its field a set of series goes.
-float largestMagnitude(const Extremes& extremes) {
-  return std::fabs(extremes.smallest) > std::fabs(extremes.largest) ? extremes.smallest : extremes.largest;
-}
-
-void reportFit(std::vector<Problem>& problems, std::int64_t line, std::int32_t variable, const Extremes& extremes,
-               bool zones, bool percentiles) {
-  if (!extremes.any) return;
-  std::string fields;
-  for (const float value : {extremes.largest, extremes.smallest}) {
-    if (showsAsterisks("(F15.5)", value) && fields.empty()) {
-      fields = zones ? "the zone CSV fields (F15.5)" : "the CSV fields (F15.5)";
-    }
-  }
-  bool percentileFault = false;
-  for (const float value : {extremes.largest, extremes.smallest})
-    percentileFault = percentileFault || (percentiles && showsAsterisks("(F10.5)", value));
-  if (percentileFault) {
-    if (!fields.empty()) fields += " and ";
-    fields += zones ? "the zone percentile fields (F10.5)" : "the percentile fields (F10.5)";
-  }
-  if (fields.empty()) return;
-  char magnitude[64];
-  std::snprintf(magnitude, sizeof magnitude, "%.9g", static_cast<double>(largestMagnitude(extremes)));
-  problems.push_back({line, "variable " + std::to_string(variable) + (zones ? " in the zones" : "") +
-                                " reaches " + magnitude + ": " + fields + " of such values show asterisks"});
-}
-
-void checkValueFits(std::vector<Problem>& problems, const zqx2csv::RunConfig& config,
-                    const zqx2csv::ControlFileLines& lines, const zqx::ModelFile& file) {
-  const std::int64_t segments = file.segmentCount();
-  const std::int64_t stepValues = segments * file.variableCount();
-  if (stepValues == 0 || stepValues > (std::int64_t{1} << 26)) return;  // a step of over 256 MiB: not scanned
-  std::vector<std::int32_t> zoneSegments;
-  for (const auto& zone : config.zoneSegments)
-    for (const std::int32_t segment : zone)
-      if (file.holdsSegment(segment)) zoneSegments.push_back(segment);
-  std::vector<Extremes> segmentExtremes(config.variableIndices.size());
-  std::vector<Extremes> zoneExtremes(config.variableIndices.size());
-  std::vector<float> step(static_cast<std::size_t>(stepValues));
-  for (std::int64_t t = 1; t <= file.stepCount(); ++t) {
-    file.readStepValues(static_cast<std::int32_t>(t), step);
-    for (std::size_t i = 0; i < config.variableIndices.size(); ++i) {
-      const std::int32_t variable = config.variableIndices[i];
-      if (!file.holdsVariable(variable)) continue;
-      const float* values = step.data() + static_cast<std::size_t>(variable - 1) * static_cast<std::size_t>(segments);
-      for (const std::int32_t segment : config.segmentNumbers)
-        if (file.holdsSegment(segment)) segmentExtremes[i].add(values[segment - 1]);
-      for (const std::int32_t segment : zoneSegments) zoneExtremes[i].add(values[segment - 1]);
-    }
-  }
-  for (std::size_t i = 0; i < config.variableIndices.size(); ++i) {
-    const std::int64_t line = i < lines.variableIndices.size() ? lines.variableIndices[i] : 0;
-    reportFit(problems, line, config.variableIndices[i], segmentExtremes[i], false, config.percentilesWanted);
-    if (config.zoneCount >= 1) {
-      reportFit(problems, line, config.variableIndices[i], zoneExtremes[i], true, config.percentilesWanted);
-    }
-  }
-}
-
-void checkAgainstModel(std::vector<Problem>& problems, const zqx2csv::RunConfig& config,
-                       const zqx2csv::ControlFileLines& lines, const zqx::ModelFile& file) {
-  const char* nanColumn = "its values would all be NaN";
-  checkNumbers(problems, config.variableIndices, lines.variableIndices, file.variableCount(), "variable", nanColumn);
-  if (config.zoneCount >= 1) {
-    checkNumbers(problems, {config.volumeVariableIndex}, {lines.volumeVariableIndex}, file.variableCount(),
-                 "the volume variable", "every zone average would be NaN");
-  }
-  checkNumbers(problems, config.segmentNumbers, lines.segmentNumbers, file.segmentCount(), "segment", nanColumn);
-  for (std::size_t zone = 0; zone < config.zoneSegments.size() && zone < lines.zoneSegments.size(); ++zone) {
-    checkNumbers(problems, config.zoneSegments[zone], lines.zoneSegments[zone], file.segmentCount(),
-                 "zone segment", "the zone's averages would be NaN");
-  }
-  checkValueFits(problems, config, lines, file);
-}
+    "Exit status: 0 the run will go through cleanly, 1 problems or warnings were found.\n";
 
 }  // namespace
 
@@ -314,49 +39,9 @@ int runCheck(std::span<const std::string> arguments) {
   if (commandLine.operands.size() > 1) throw UsageError("takes at most one control file");
   const std::string path =
       commandLine.operands.empty() ? std::string(zqx2csv::ControlFileName) : commandLine.operands[0];
-
-  std::vector<Problem> problems;
-  const std::string content = leadingBytes(path, std::size_t{1} << 20);
-  if (content.find('\r') != std::string::npos && content.find('\n') == std::string::npos) {
-    problems.push_back({1, "the lines end in CR only: zqx2csv reads the whole file as one line (end the lines "
-                           "with LF or CR LF)"});
-  } else {
-    if (const int error = zqx2csv::openChannelWithStatus(zqx2csv::ControlFileChannel, path, zqx2csv::OpenStatus::Old);
-        error != 0) {
-      throw CommandError("cannot open " + path + ": " + zqx2csv::systemErrorText(error, path));
-    }
-    zqx2csv::RunConfig config;
-    zqx2csv::ControlFileLines lines;
-    if (const auto message = readAsTheProgramDoes(config, lines)) {
-      problems.push_back(explainReadFailure(*message, lines, content));
-    } else {
-      checkNothingFollows(problems, lines.lastLine);
-      const std::string modelPath(zqx2csv::nameFieldFileName(config.modelFileName));
-      checkOutputs(problems, config, lines, path, modelPath);
-      try {
-        const zqx::ModelFile file(modelPath);
-        checkAgainstModel(problems, config, lines, file);
-      } catch (const zqx::OpenError& error) {
-        problems.push_back({lines.modelFileName, "the model file '" + modelPath + "' cannot be opened (" +
-                                                     error.what() + "): zqx2csv would stop with Could Not Open "
-                                                     "ZQXFILE"});
-      } catch (const zqx::ReadError& error) {
-        problems.push_back({lines.modelFileName, "the model file '" + modelPath + "' cannot be read: " +
-                                                     error.what()});
-      }
-    }
-    zqx2csv::closeAllChannels(true);
-  }
-
-  std::stable_sort(problems.begin(), problems.end(),
-                   [](const Problem& a, const Problem& b) { return a.line < b.line; });
-  for (const Problem& problem : problems) {
-    std::cout << path << ":";
-    if (problem.line > 0) std::cout << problem.line << ":";
-    std::cout << " " << problem.text << "\n";
-  }
+  const std::vector<Problem> problems = checkControlFile(path);
+  for (const Problem& problem : problems) std::cout << problemLine(path, problem);
   if (problems.empty()) std::cout << path << ": no problems found\n";
-  std::cout << std::flush;
   return problems.empty() ? 0 : 1;
 }
 

@@ -2,11 +2,14 @@
 // dialogue writes for the same answers.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <set>
 #include <string>
 
 #include "command-line.h"
+#include "control-file-check.h"
+#include "pending-output.h"
 #include "commands.h"
 #include "config/control-file-format.h"
 #include "config/control-file-writer.h"
@@ -152,22 +155,48 @@ int runCtl(std::span<const std::string> arguments) {
   config.csvNamesGiven = true;
   const char answer = percentileAnswer(commandLine);
 
-  // The records layer writes the lines, so they are the dialogue's own bytes.
-  int channel = zqx2csv::ConsoleOutputChannel;
-  if (output != "-") {
+  // Built under a temporary name and checked as zqx check checks it: a file
+  // that zqx check rejects is not written. The records layer writes the
+  // lines, so they are the dialogue's own bytes.
+  const bool toStandardOutput = output == "-";
+  if (!toStandardOutput) {
     std::error_code ignored;
     if (std::filesystem::symlink_status(output, ignored).type() != std::filesystem::file_type::not_found) {
       throw CommandError(output + " exists; remove it or name another file with -o");
     }
-    channel = zqx2csv::ControlFileChannel;
-    if (const int error = zqx2csv::openChannelWithStatus(channel, output, zqx2csv::OpenStatus::New); error != 0) {
-      throw CommandError("cannot create " + output + ": " + zqx2csv::systemErrorText(error, output));
-    }
+  }
+  PendingOutput pending(toStandardOutput ? std::string(zqx2csv::ControlFileName) + ".check" : output);
+  const std::string built = pending.temporaryPath().string();
+  pending.holdTemporary();
+  if (const int error = zqx2csv::openChannelWithStatus(zqx2csv::ControlFileChannel, built, zqx2csv::OpenStatus::Unknown);
+      error != 0) {
+    throw CommandError("cannot create " + output + ": " + zqx2csv::systemErrorText(error, output));
   }
   zqx2csv::setRunEndHook(endOfWrite);
-  zqx2csv::writeControlFile(channel, config, answer);
-  zqx2csv::closeAllChannels(false);
+  try {
+    zqx2csv::writeControlFile(zqx2csv::ControlFileChannel, config, answer);
+    zqx2csv::closeAllChannels(false);
+  } catch (...) {
+    zqx2csv::setRunEndHook(nullptr);
+    zqx2csv::closeAllChannels(false);
+    throw;
+  }
   zqx2csv::setRunEndHook(nullptr);
+
+  const std::string shownName = toStandardOutput ? "standard output" : output;
+  bool refused = false;
+  for (const Problem& problem : checkControlFile(built)) {
+    std::cerr << "zqx ctl: " << problemLine(shownName, problem);
+    refused = refused || !problem.warning;
+  }
+  if (refused) throw CommandError("nothing written: zqx2csv would meet the problems above");
+  if (toStandardOutput) {
+    std::ifstream in(built, std::ios::binary);
+    std::cout << in.rdbuf();
+    return 0;
+  }
+  pending.commitWithoutReplacing();
+  std::cerr << "zqx ctl: wrote " << output << "\n";
   return 0;
 }
 

@@ -24,6 +24,7 @@
 #include "allocation.h"
 #include "civil-days.h"
 #include "netcdf-file.h"
+#include "tool-os.h"
 
 namespace zqxtool {
 
@@ -439,26 +440,61 @@ void copyToStream(const std::filesystem::path& from, std::FILE* to, const std::s
   if (failed) throw CommandError("cannot read back " + from.string());
 }
 
+// The file a stream's netCDF file is built in, in $TMPDIR: held by this
+// process's lock and removed when it ends, also by a signal; files of killed
+// exports are removed by the next export to a stream.
 class TemporaryFile {
  public:
   TemporaryFile() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zqx-export-XXXXXX").string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) throw CommandError("cannot create a temporary file: " + std::string(std::strerror(errno)));
-    ::close(fd);
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+      if (entry.path().filename().string().starts_with(Prefix)) os::removeIfAbandoned(entry.path());
+    }
+    std::string pattern = (folder / (std::string(Prefix) + "XXXXXX")).string();
+    fd_ = ::mkstemp(pattern.data());
+    if (fd_ < 0) throw CommandError("cannot create a temporary file: " + std::string(std::strerror(errno)));
     path_ = pattern;
+    slot_ = os::rememberTemporary(path_);
+    if (const int lockError = os::holdFile(fd_)) {
+      release();
+      throw CommandError("cannot lock a temporary file: " + std::string(std::strerror(lockError)));
+    }
   }
-  ~TemporaryFile() {
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
-  }
+  ~TemporaryFile() { release(); }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   const std::filesystem::path& path() const { return path_; }
 
  private:
+  void release() noexcept {
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    os::forgetTemporary(slot_);
+    slot_ = -1;
+  }
+
+  static constexpr const char* Prefix = "zqx-export-";
   std::filesystem::path path_;
+  int fd_ = -1;
+  int slot_ = -1;
 };
+
+// A failed write may leave the netCDF library unable to close its HDF5 file;
+// HDF5's own exit handler would then crash on it, so the process ends
+// without it (the temporary files are removed before).
+void writeOrSkipExitHandlers(const zqx::ModelFile& file, const std::string& inputName, const Selection& selection,
+                             const NetcdfOptions& options, const std::string& outputName,
+                             const std::filesystem::path& path) {
+  try {
+    NetcdfWriter(file, selection, options, outputName).write(path, inputName);
+  } catch (...) {
+    os::skipExitHandlers();
+    throw;
+  }
+}
 
 }  // namespace
 
@@ -466,12 +502,13 @@ void writeNetcdf(const zqx::ModelFile& file, const std::string& inputName, const
                  const NetcdfOptions& options, PendingOutput& output) {
   const std::string outputName = output.displayName();
   if (!output.isStream()) {
-    NetcdfWriter(file, selection, options, outputName).write(output.temporaryPath(), inputName);
+    output.holdTemporary();
+    writeOrSkipExitHandlers(file, inputName, selection, options, outputName, output.temporaryPath());
     output.commit();
     return;
   }
   const TemporaryFile built;
-  NetcdfWriter(file, selection, options, outputName).write(built.path(), inputName);
+  writeOrSkipExitHandlers(file, inputName, selection, options, outputName, built.path());
   std::FILE* out = output.open();
   try {
     copyToStream(built.path(), out, outputName);

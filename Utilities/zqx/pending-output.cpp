@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "command-line.h"
+#include "tool-os.h"
 
 namespace zqxtool {
 
@@ -31,15 +32,45 @@ fs::path followLinks(fs::path path, const std::string& name) {
   }
 }
 
+// ".NAME.partial-DIGITS", and the ZQX writer's own "..NAME.partial-DIGITS.zqx-new" made before its first step.
+bool isTemporaryOf(const std::string& entry, const std::string& target) {
+  std::string_view rest = entry;
+  const bool writerOwn = rest.starts_with("..") && rest.ends_with(".zqx-new");
+  if (writerOwn) rest = rest.substr(1, rest.size() - 1 - std::string_view(".zqx-new").size());
+  const std::string prefix = "." + target + ".partial-";
+  if (!rest.starts_with(prefix) || rest.size() == prefix.size()) return false;
+  rest.remove_prefix(prefix.size());
+  return rest.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 }  // namespace
+
+void removeAbandonedTemporaries(const fs::path& target) {
+  const std::string name = target.filename().string();
+  const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  std::error_code error;
+  fs::directory_iterator entries(folder, error);
+  if (error) return;
+  for (const fs::directory_entry& entry : entries) {
+    const std::string entryName = entry.path().filename().string();
+    if (isTemporaryOf(entryName, name)) os::removeIfAbandoned(entry.path());
+  }
+}
 
 PendingOutput::PendingOutput(const std::string& name) : name_(name) {
   if (name == "-") {
     stream_ = standardOutput_ = true;
     return;
   }
-  finalPath_ = followLinks(name, name);
+  // A FIFO or a device is written through the name as given: a link to it
+  // (/dev/stdout) may name something that is no path, such as a pipe.
   struct stat status {};
+  if (::stat(name.c_str(), &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode))) {
+    finalPath_ = name;
+    stream_ = true;
+    return;
+  }
+  finalPath_ = followLinks(name, name);
   if (::stat(finalPath_.c_str(), &status) == 0) {
     if (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode)) {
       stream_ = true;
@@ -48,8 +79,14 @@ PendingOutput::PendingOutput(const std::string& name) : name_(name) {
     if (!S_ISREG(status.st_mode)) throw CommandError("cannot write " + name + ": it exists and is not a regular file");
   }
   if (finalPath_.filename().empty()) throw UsageError("'" + name + "' is not a file name");
+  removeAbandonedTemporaries(finalPath_);
   temporaryPath_ = finalPath_;
   temporaryPath_.replace_filename("." + finalPath_.filename().string() + ".partial-" + std::to_string(::getpid()));
+  fs::path writerOwn = temporaryPath_;
+  writerOwn.replace_filename("." + temporaryPath_.filename().string() + ".zqx-new");
+  for (const fs::path& path : {temporaryPath_, writerOwn}) {
+    if (const int slot = os::rememberTemporary(path); slot >= 0) cleanupSlots_.push_back(slot);
+  }
 }
 
 PendingOutput::~PendingOutput() {
@@ -57,7 +94,14 @@ PendingOutput::~PendingOutput() {
     std::error_code ignored;
     fs::remove(temporaryPath_, ignored);
   }
+  if (heldFd_ >= 0) ::close(heldFd_);
   releaseClaim();
+  forgetTemporaries();
+}
+
+void PendingOutput::forgetTemporaries() noexcept {
+  for (const int slot : cleanupSlots_) os::forgetTemporary(slot);
+  cleanupSlots_.clear();
 }
 
 namespace {
@@ -90,6 +134,7 @@ void PendingOutput::claimAsModelFile() {
     throw CommandError("cannot write " + name_ + ": another writer is creating this file");
   }
   claimFd_ = fd;
+  if (const int slot = os::rememberTemporary(claimPath_); slot >= 0) cleanupSlots_.push_back(slot);
   const int target = ::open(finalPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (target >= 0) {
     // A shared lock: another probe does not count as a writer.
@@ -118,11 +163,28 @@ void PendingOutput::requireRegularFile(const std::string& why) const {
                      ": it is not a regular file, and " + why);
 }
 
+void PendingOutput::holdTemporary() {
+  if (stream_ || heldFd_ >= 0) return;
+  heldFd_ = os::createHeldFile(temporaryPath_);
+  if (heldFd_ < 0) throw CommandError("cannot create " + name_ + ": " + std::strerror(errno));
+}
+
 std::FILE* PendingOutput::open() {
   if (standardOutput_) return stdout;
-  const fs::path& path = stream_ ? finalPath_ : temporaryPath_;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) throw CommandError("cannot create " + name_ + ": " + std::strerror(errno));
+  if (stream_) {
+    std::FILE* file = std::fopen(finalPath_.c_str(), "wb");
+    if (file == nullptr) throw CommandError("cannot create " + name_ + ": " + std::strerror(errno));
+    return file;
+  }
+  holdTemporary();
+  // The stream has a descriptor of its own: the held one keeps the lock until the rename.
+  const int fd = ::dup(heldFd_);
+  std::FILE* file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (file == nullptr) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    throw CommandError("cannot create " + name_ + ": " + std::strerror(error));
+  }
   return file;
 }
 
@@ -139,13 +201,60 @@ void PendingOutput::commit(std::FILE* written) {
   commit();
 }
 
-void PendingOutput::commit() {
-  if (std::rename(temporaryPath_.c_str(), finalPath_.c_str()) != 0) {
-    throw CommandError("cannot rename " + temporaryPath_.string() + " to " + finalPath_.string() + ": " +
-                       std::strerror(errno));
+namespace {
+
+[[noreturn]] void fail(const std::string& what, int error) { throw CommandError(what + ": " + std::strerror(error)); }
+
+}  // namespace
+
+// The data reach the disk before the name does: a power loss leaves the old file or the whole new one.
+void PendingOutput::syncTemporary() {
+  if (heldFd_ >= 0) {
+    if (const int error = os::syncFile(heldFd_)) fail("cannot write " + name_, error);
+    return;
+  }
+  const int fd = ::open(temporaryPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) fail("cannot write " + name_, errno);
+  const int error = os::syncFile(fd);
+  ::close(fd);
+  if (error != 0) fail("cannot write " + name_, error);
+}
+
+void PendingOutput::commitWithoutReplacing() {
+  syncTemporary();
+  // A second name, then the temporary one removed: unlike a rename, the link is refused when the name is taken.
+  if (::link(temporaryPath_.c_str(), finalPath_.c_str()) != 0) {
+    if (errno == EEXIST) throw CommandError(name_ + " exists; remove it or name another file");
+    fail("cannot create " + name_, errno);
   }
   committed_ = true;
+  ::unlink(temporaryPath_.c_str());
+  forgetTemporaries();
+  if (heldFd_ >= 0) {
+    ::close(heldFd_);
+    heldFd_ = -1;
+  }
+  if (const int error = os::syncFolder(finalPath_.parent_path())) fail("cannot sync the folder of " + name_, error);
+}
+
+void PendingOutput::commit() {
+  syncTemporary();
+  // A replaced file keeps its permissions.
+  struct stat old {};
+  if (::stat(finalPath_.c_str(), &old) == 0 && ::chmod(temporaryPath_.c_str(), old.st_mode & 07777) != 0) {
+    fail("cannot set the permissions of " + temporaryPath_.string(), errno);
+  }
+  if (std::rename(temporaryPath_.c_str(), finalPath_.c_str()) != 0) {
+    fail("cannot rename " + temporaryPath_.string() + " to " + finalPath_.string(), errno);
+  }
+  committed_ = true;
+  forgetTemporaries();
   releaseClaim();
+  if (heldFd_ >= 0) {
+    ::close(heldFd_);
+    heldFd_ = -1;
+  }
+  if (const int error = os::syncFolder(finalPath_.parent_path())) fail("cannot sync the folder of " + name_, error);
 }
 
 }  // namespace zqxtool

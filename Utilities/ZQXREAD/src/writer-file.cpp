@@ -108,13 +108,38 @@ WriterFile createLockedTemporary(const std::filesystem::path& path) {
   return file;
 }
 
+int syncToDisk(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+namespace {
+
+// The rename itself is durable once the folder is synced. File systems that
+// cannot sync a folder (EINVAL) give the rename the durability they have.
+int syncFolderOf(const std::filesystem::path& path) {
+  const std::filesystem::path folder = path.parent_path();
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = syncToDisk(fd);
+  if (error == EINVAL || error == EROFS) error = 0;
+  ::close(fd);
+  return error;
+}
+
+}  // namespace
+
 void publish(WriterFile& file) {
   if (file.temporary.empty()) return;
   requireTargetFree(file.target);
+  if (const int error = syncToDisk(file.fd)) fail(file.target, "cannot sync " + file.temporary.string(), error);
   if (std::rename(file.temporary.c_str(), file.target.c_str()) != 0) {
     fail(file.target, "cannot rename " + file.temporary.string() + " to it", errno);
   }
   file.temporary.clear();
+  if (const int error = syncFolderOf(file.target)) fail(file.target, "cannot sync its folder", error);
 }
 
 void abandon(WriterFile& file) noexcept {

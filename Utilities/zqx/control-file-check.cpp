@@ -1,0 +1,390 @@
+// The validation of a control file that zqx check reports and zqx ctl
+// applies before it writes: the file read as zqx2csv reads it, with the model
+// file it names, and every problem the run would meet, by line.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <compare>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command-line.h"
+#include "control-file-check.h"
+#include "config/control-file-format.h"
+#include "config/control-file.h"
+#include "records/channels.h"
+#include "records/formatted-output.h"
+#include "records/io-error.h"
+#include "records/record-layout.h"
+#include "records/run-time-messages.h"
+#include "zqxread/model-file.h"
+
+namespace zqxtool {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The run's error report, caught instead of ending the process.
+struct ReadFailed {};
+[[noreturn]] void readFailed(int) { throw ReadFailed{}; }
+
+// The first `limit` bytes of a regular file (nothing for other kinds of file).
+std::string leadingBytes(const std::string& path, std::size_t limit) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return {};
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes(limit, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(limit));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
+}
+
+// Line `number` (from 1) of the text, without its line end; nothing past the end.
+std::optional<std::string> lineOf(const std::string& text, std::int64_t number) {
+  std::size_t start = 0;
+  for (std::int64_t line = 1; line < number; ++line) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) return std::nullopt;
+    start = end + 1;
+  }
+  if (start >= text.size()) return std::nullopt;
+  std::string line = text.substr(start, text.find('\n', start) - start);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// Runs the program's own reader with its report going to a scratch file; the
+// report's message line comes back when the read fails.
+std::optional<std::string> readAsTheProgramDoes(zqx2csv::RunConfig& config, zqx2csv::ControlFileLines& lines) {
+  std::FILE* scratch = std::tmpfile();
+  if (scratch == nullptr) throw CommandError("cannot create a scratch file");
+  std::fflush(stderr);
+  const int savedError = dup(STDERR_FILENO);
+  dup2(fileno(scratch), STDERR_FILENO);
+  std::optional<std::string> message;
+  zqx2csv::setRunEndHook(readFailed);
+  try {
+    config = zqx2csv::readControlFile(&lines);
+  } catch (const ReadFailed&) {
+    message = "";
+  }
+  zqx2csv::setRunEndHook(nullptr);
+  dup2(savedError, STDERR_FILENO);
+  close(savedError);
+  if (message) {
+    std::rewind(scratch);
+    char text[512];
+    std::string report;
+    while (std::fgets(text, sizeof text, scratch) != nullptr) report += text;
+    // The second line: "? <message>" followed by CR LF.
+    const std::size_t start = report.find("\n? ");
+    if (start != std::string::npos) {
+      const std::size_t end = report.find_first_of("\r\n", start + 3);
+      message = report.substr(start + 3, end == std::string::npos ? std::string::npos : end - start - 3);
+    }
+  }
+  std::fclose(scratch);
+  return message;
+}
+
+Problem explainReadFailure(const std::string& message, const zqx2csv::ControlFileLines& lines,
+                           const std::string& content) {
+  const std::string reading(lines.reading);
+  if (message == zqx2csv::message::PastEndOfFile) {
+    return {lines.lastLine, "the file ends here, while " + reading +
+                                " is still to be read: a line is missing, or a count above asks for more lines "
+                                "than follow it"};
+  }
+  Problem problem{lines.lastLine + 1, message + " (while reading " + reading + ")"};
+  if (message == zqx2csv::message::IllegalNumericCharacter) problem.text = "text where a number belongs: " + reading;
+  if (const auto line = lineOf(content, problem.line)) problem.text += ": \"" + *line + "\"";
+  return problem;
+}
+
+// The lines left after the last value: a count above that is smaller than
+// its list leaves the rest of the list here.
+void checkNothingFollows(std::vector<Problem>& problems, std::int64_t lastLine) {
+  std::int64_t line = lastLine;
+  while (const auto text = zqx2csv::takeLine(zqx2csv::ControlFileChannel)) {
+    ++line;
+    if (text->find_first_not_of(" \t") == std::string::npos) continue;
+    problems.push_back({line, "lines follow the percentile answer and are never read: a count above is smaller "
+                              "than its list, or lines are out of place"});
+    return;
+  }
+}
+
+void checkNumbers(std::vector<Problem>& problems, const std::vector<std::int32_t>& numbers,
+                  const std::vector<std::int64_t>& lines, std::int32_t limit, const char* what, const char* effect) {
+  for (std::size_t i = 0; i < numbers.size() && i < lines.size(); ++i) {
+    if (numbers[i] >= 1 && numbers[i] <= limit) continue;
+    problems.push_back({lines[i], std::string(what) + " " + std::to_string(numbers[i]) +
+                                      " is not in the model file, which holds 1 to " + std::to_string(limit) + ": " +
+                                      effect});
+  }
+}
+
+// An output file: its name as opened, and the line that names it.
+struct Output {
+  std::string name;
+  std::int64_t line;
+};
+
+// A file's identity: its device and inode once it exists, else its absolute
+// path with links resolved. Two names of one file (a hard link) are one output.
+struct Identity {
+  bool exists = false;
+  std::uint64_t device = 0, inode = 0;
+  fs::path path;
+  auto operator<=>(const Identity&) const = default;
+};
+
+Identity identityOf(const std::string& name) {
+  Identity identity;
+  struct stat status {};
+  if (::stat(name.c_str(), &status) == 0) {
+    identity.exists = true;
+    identity.device = status.st_dev;
+    identity.inode = status.st_ino;
+    return identity;
+  }
+  std::error_code error;
+  const fs::path resolved = fs::weakly_canonical(fs::absolute(name, error), error);
+  identity.path = error ? fs::path(name).lexically_normal() : resolved;
+  return identity;
+}
+
+// Whether the real user (not the effective one, as a set-user-ID or root
+// view would say) may create or replace the output.
+std::optional<std::string> unwritable(const fs::path& path) {
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) {
+    if (::access(path.c_str(), W_OK) != 0) return "the output '" + path.string() + "' cannot be written by this user";
+    return std::nullopt;
+  }
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    return "the output '" + path.string() + "' cannot be created: this user cannot write in the folder '" +
+           folder.string() + "'";
+  }
+  return std::nullopt;
+}
+
+void checkOutputs(std::vector<Problem>& problems, const zqx2csv::RunConfig& config,
+                  const zqx2csv::ControlFileLines& lines, const std::string& controlPath, const std::string& modelPath) {
+  const bool withZones = config.zoneCount >= 1;
+  std::vector<Output> outputs;
+  for (std::size_t i = 0; i < config.csvFileNames.size(); ++i) {
+    const std::int64_t line = i < lines.csvFileNames.size() ? lines.csvFileNames[i] : 0;
+    outputs.push_back({std::string(zqx2csv::nameFieldFileName(config.csvFileNames[i])), line});
+    if (withZones) outputs.push_back({std::string(zqx2csv::nameFieldFileName(config.zoneCsvFileNames[i])), line});
+  }
+  outputs.push_back({"SummaryStats.csv", 0});
+
+  std::map<Identity, const Output*> seen;
+  const Identity model = identityOf(modelPath);
+  const Identity control = identityOf(controlPath);
+  for (const Output& output : outputs) {
+    if (output.name.empty()) {
+      problems.push_back({output.line, "the CSV file name is empty"});
+      continue;
+    }
+    const fs::path path(output.name);
+    std::error_code error;
+    if (path.has_parent_path() && !fs::is_directory(path.parent_path(), error)) {
+      const bool zoneName = output.name.starts_with("Zone-") && output.line != 0 && withZones &&
+                            output.name.find('/') != std::string::npos;
+      problems.push_back({output.line, "the output '" + output.name + "' is in a folder '" +
+                                           path.parent_path().string() + "' that does not exist" +
+                                           (zoneName ? " (a zone file is Zone- followed by the CSV name, folder "
+                                                       "part included): the run would stop there"
+                                                     : ": the run would stop there")});
+      continue;
+    }
+    const Identity identity = identityOf(output.name);
+    if (const std::optional<std::string> refused = unwritable(path)) {
+      problems.push_back({output.line, *refused + ": the run would stop at its opening"});
+    }
+    if (identity == model) {
+      problems.push_back({output.line, "the output '" + output.name + "' is the model file: the run would stop "
+                                       "before writing"});
+    } else if (identity == control) {
+      problems.push_back({output.line, "the output '" + output.name + "' is the control file itself"});
+    } else if (const auto [at, inserted] = seen.emplace(identity, &output); !inserted) {
+      const Output& first = *at->second;
+      problems.push_back({output.line, "the output '" + output.name + "' is the same file as '" + first.name + "'" +
+                                           (first.line != 0 ? " (line " + std::to_string(first.line) + ")" : "") +
+                                           ": the run would stop at its opening"});
+    }
+  }
+}
+
+// A CSV record holds the values of at most 200 segments on one line: the
+// rest of the step's record continues on following lines.
+void checkRecordWidth(std::vector<Problem>& problems, const zqx2csv::RunConfig& config,
+                      const zqx2csv::ControlFileLines& lines) {
+  constexpr std::size_t SegmentsPerLine = 200;
+  if (config.segmentNumbers.size() <= SegmentsPerLine) return;
+  const std::int64_t line = lines.segmentNumbers.empty() ? 0 : lines.segmentNumbers.front() - 1;
+  problems.push_back({line,
+                      std::to_string(config.segmentNumbers.size()) +
+                          " segments are selected: a CSV line holds 200, so each step's record continues on "
+                          "following lines, which CSV readers count as rows of their own",
+                      true});
+}
+
+// The largest and smallest finite value of a set of series, and where.
+struct Extremes {
+  float largest = 0.0f;
+  float smallest = 0.0f;
+  bool any = false;
+  void add(float value) {
+    if (!std::isfinite(value)) return;
+    if (!any || value > largest) largest = value;
+    if (!any || value < smallest) smallest = value;
+    any = true;
+  }
+};
+
+bool showsAsterisks(const char* layoutText, float value) {
+  const zqx2csv::RecordLayout layout = zqx2csv::RecordLayout::parse(layoutText);
+  char field[32];
+  zqx2csv::formatToText(std::span<char>(field, sizeof field), layout, zqx2csv::OutputItem(value));
+  return std::string_view(field, sizeof field).find('*') != std::string_view::npos;
+}
+
+// The value that shows how far out of its field a set of series goes.
+float largestMagnitude(const Extremes& extremes) {
+  return std::fabs(extremes.smallest) > std::fabs(extremes.largest) ? extremes.smallest : extremes.largest;
+}
+
+void reportFit(std::vector<Problem>& problems, std::int64_t line, std::int32_t variable, const Extremes& extremes,
+               bool zones, bool percentiles) {
+  if (!extremes.any) return;
+  std::string fields;
+  for (const float value : {extremes.largest, extremes.smallest}) {
+    if (showsAsterisks("(F15.5)", value) && fields.empty()) {
+      fields = zones ? "the zone CSV fields (F15.5)" : "the CSV fields (F15.5)";
+    }
+  }
+  bool percentileFault = false;
+  for (const float value : {extremes.largest, extremes.smallest})
+    percentileFault = percentileFault || (percentiles && showsAsterisks("(F10.5)", value));
+  if (percentileFault) {
+    if (!fields.empty()) fields += " and ";
+    fields += zones ? "the zone percentile fields (F10.5)" : "the percentile fields (F10.5)";
+  }
+  if (fields.empty()) return;
+  char magnitude[64];
+  std::snprintf(magnitude, sizeof magnitude, "%.9g", static_cast<double>(largestMagnitude(extremes)));
+  problems.push_back({line,
+                      "variable " + std::to_string(variable) + (zones ? " in the zones" : "") + " reaches " +
+                          magnitude + ": " + fields + " of such values show asterisks",
+                      true});
+}
+
+void checkValueFits(std::vector<Problem>& problems, const zqx2csv::RunConfig& config,
+                    const zqx2csv::ControlFileLines& lines, const zqx::ModelFile& file) {
+  const std::int64_t segments = file.segmentCount();
+  const std::int64_t stepValues = segments * file.variableCount();
+  if (stepValues == 0 || stepValues > (std::int64_t{1} << 26)) return;  // a step of over 256 MiB: not scanned
+  std::vector<std::int32_t> zoneSegments;
+  for (const auto& zone : config.zoneSegments)
+    for (const std::int32_t segment : zone)
+      if (file.holdsSegment(segment)) zoneSegments.push_back(segment);
+  std::vector<Extremes> segmentExtremes(config.variableIndices.size());
+  std::vector<Extremes> zoneExtremes(config.variableIndices.size());
+  std::vector<float> step(static_cast<std::size_t>(stepValues));
+  for (std::int64_t t = 1; t <= file.stepCount(); ++t) {
+    file.readStepValues(static_cast<std::int32_t>(t), step);
+    for (std::size_t i = 0; i < config.variableIndices.size(); ++i) {
+      const std::int32_t variable = config.variableIndices[i];
+      if (!file.holdsVariable(variable)) continue;
+      const float* values = step.data() + static_cast<std::size_t>(variable - 1) * static_cast<std::size_t>(segments);
+      for (const std::int32_t segment : config.segmentNumbers)
+        if (file.holdsSegment(segment)) segmentExtremes[i].add(values[segment - 1]);
+      for (const std::int32_t segment : zoneSegments) zoneExtremes[i].add(values[segment - 1]);
+    }
+  }
+  for (std::size_t i = 0; i < config.variableIndices.size(); ++i) {
+    const std::int64_t line = i < lines.variableIndices.size() ? lines.variableIndices[i] : 0;
+    reportFit(problems, line, config.variableIndices[i], segmentExtremes[i], false, config.percentilesWanted);
+    if (config.zoneCount >= 1) {
+      reportFit(problems, line, config.variableIndices[i], zoneExtremes[i], true, config.percentilesWanted);
+    }
+  }
+}
+
+void checkAgainstModel(std::vector<Problem>& problems, const zqx2csv::RunConfig& config,
+                       const zqx2csv::ControlFileLines& lines, const zqx::ModelFile& file) {
+  const char* nanColumn = "its values would all be NaN";
+  checkNumbers(problems, config.variableIndices, lines.variableIndices, file.variableCount(), "variable", nanColumn);
+  if (config.zoneCount >= 1) {
+    checkNumbers(problems, {config.volumeVariableIndex}, {lines.volumeVariableIndex}, file.variableCount(),
+                 "the volume variable", "every zone average would be NaN");
+  }
+  checkNumbers(problems, config.segmentNumbers, lines.segmentNumbers, file.segmentCount(), "segment", nanColumn);
+  for (std::size_t zone = 0; zone < config.zoneSegments.size() && zone < lines.zoneSegments.size(); ++zone) {
+    checkNumbers(problems, config.zoneSegments[zone], lines.zoneSegments[zone], file.segmentCount(),
+                 "zone segment", "the zone's averages would be NaN");
+  }
+  checkValueFits(problems, config, lines, file);
+}
+
+}  // namespace
+
+std::string problemLine(const std::string& name, const Problem& problem) {
+  std::string line = name + ":";
+  if (problem.line > 0) line += std::to_string(problem.line) + ":";
+  return line + (problem.warning ? " warning: " : " ") + problem.text + "\n";
+}
+
+std::vector<Problem> checkControlFile(const std::string& path) {
+  std::vector<Problem> problems;
+  const std::string content = leadingBytes(path, std::size_t{1} << 20);
+  if (content.find('\r') != std::string::npos && content.find('\n') == std::string::npos) {
+    problems.push_back({1, "the lines end in CR only: zqx2csv reads the whole file as one line (end the lines "
+                           "with LF or CR LF)"});
+    return problems;
+  }
+  if (const int error = zqx2csv::openChannelWithStatus(zqx2csv::ControlFileChannel, path, zqx2csv::OpenStatus::Old);
+      error != 0) {
+    throw CommandError("cannot open " + path + ": " + zqx2csv::systemErrorText(error, path));
+  }
+  zqx2csv::RunConfig config;
+  zqx2csv::ControlFileLines lines;
+  if (const auto message = readAsTheProgramDoes(config, lines)) {
+    problems.push_back(explainReadFailure(*message, lines, content));
+  } else {
+    checkNothingFollows(problems, lines.lastLine);
+    const std::string modelPath(zqx2csv::nameFieldFileName(config.modelFileName));
+    checkOutputs(problems, config, lines, path, modelPath);
+    checkRecordWidth(problems, config, lines);
+    try {
+      const zqx::ModelFile file(modelPath);
+      checkAgainstModel(problems, config, lines, file);
+    } catch (const zqx::OpenError& error) {
+      problems.push_back({lines.modelFileName, "the model file '" + modelPath + "' cannot be opened (" +
+                                                   error.what() + "): zqx2csv would stop with Could Not Open "
+                                                   "ZQXFILE"});
+    } catch (const zqx::ReadError& error) {
+      problems.push_back({lines.modelFileName, "the model file '" + modelPath + "' cannot be read: " +
+                                                   error.what()});
+    }
+  }
+  zqx2csv::closeAllChannels(true);
+  std::stable_sort(problems.begin(), problems.end(),
+                   [](const Problem& a, const Problem& b) { return a.line < b.line; });
+  return problems;
+}
+
+}  // namespace zqxtool
