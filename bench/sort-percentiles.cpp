@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <random>
 
-#include "model/series-table.h"
+#include "containers/series-table.h"
 #include "stats/sorted-series.h"
 
 namespace {

@@ -62,15 +62,19 @@ std::optional<std::string> lineOf(const std::string& text, std::int64_t number) 
   return line;
 }
 
-// Runs the program's own reader with its report going to a scratch file; the
-// report's message line comes back when the read fails.
+// Keeps the report of the program's own reader instead of showing it.
+class KeptReport final : public zqx2csv::ReportSink {
+ public:
+  void write(std::string_view report) override { text.assign(report); }
+  std::string text;
+};
+
+// Runs the program's own reader with its report kept; the report's message
+// line comes back when the read fails.
 std::optional<std::string> readAsTheProgramDoes(zqx2csv::RunConfig& config, zqx2csv::ControlFileLines& lines) {
-  std::FILE* scratch = std::tmpfile();
-  if (scratch == nullptr) throw CommandError("cannot create a scratch file");
-  std::fflush(stderr);
-  const int savedError = dup(STDERR_FILENO);
-  dup2(fileno(scratch), STDERR_FILENO);
+  KeptReport report;
   std::optional<std::string> message;
+  zqx2csv::setReportSink(&report);
   zqx2csv::setRunEndHook(readFailed);
   try {
     config = zqx2csv::readControlFile(&lines);
@@ -78,21 +82,16 @@ std::optional<std::string> readAsTheProgramDoes(zqx2csv::RunConfig& config, zqx2
     message = "";
   }
   zqx2csv::setRunEndHook(nullptr);
-  dup2(savedError, STDERR_FILENO);
-  close(savedError);
+  zqx2csv::setReportSink(nullptr);
   if (message) {
-    std::rewind(scratch);
-    char text[512];
-    std::string report;
-    while (std::fgets(text, sizeof text, scratch) != nullptr) report += text;
     // The second line: "? <message>" followed by CR LF.
-    const std::size_t start = report.find("\n? ");
+    const std::string& text = report.text;
+    const std::size_t start = text.find("\n? ");
     if (start != std::string::npos) {
-      const std::size_t end = report.find_first_of("\r\n", start + 3);
-      message = report.substr(start + 3, end == std::string::npos ? std::string::npos : end - start - 3);
+      const std::size_t end = text.find_first_of("\r\n", start + 3);
+      message = text.substr(start + 3, end == std::string::npos ? std::string::npos : end - start - 3);
     }
   }
-  std::fclose(scratch);
   return message;
 }
 

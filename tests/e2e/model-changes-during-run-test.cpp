@@ -12,7 +12,7 @@
 #include <string>
 
 #include "extraction-fixture.h"
-#include "model/csv-channels.h"
+#include "records/channel-units.h"
 #include "model/extract-series.h"
 #include "records/channels.h"
 #include "records/run-end-capture.h"

@@ -14,10 +14,10 @@
 
 #include "banner.h"
 #include "config/acquire-run-config.h"
-#include "model/csv-channels.h"
+#include "records/channel-units.h"
 #include "model/open-csv-files.h"
 #include "model/run-listing.h"
-#include "model/series-table.h"
+#include "containers/series-table.h"
 #include "model/step-calendar.h"
 #include "model/step-texts.h"
 #include "records/channels.h"
@@ -25,7 +25,7 @@
 #include "records/io-error.h"
 #include "records/record-layout.h"
 #include "records/table-storage.h"
-#include "stats/single-precision.h"
+#include "numeric/single-precision.h"
 #include "stats/sort-series.h"
 #include "stats/sorted-series.h"
 #include "stats/summary-file.h"
@@ -217,6 +217,6 @@ int main() {
   }
   const SeriesMeans segmentMeans = meansOf(extracted.segmentSeries);
   const SeriesMeans zoneMeans = config.zoneCount >= 1 ? meansOf(zoneSeries) : SeriesMeans{};
-  writeSummary(config, inventory, {segmentMeans, zoneMeans, segmentPercentiles, zonePercentiles});
+  writeSummary(config, inventory.namesOf(config.variableIndices), {segmentMeans, zoneMeans, segmentPercentiles, zonePercentiles});
   stopRun();
 }

@@ -22,7 +22,27 @@ find_program(ZQX_DEBIAN_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(ZQX_DEBIAN_PYTHON AND NOT ZQX_SANITIZE AND NOT ZQX_THREAD_SANITIZE)
   add_test(NAME zqxread.python_module
            COMMAND ${ZQX_DEBIAN_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/python_module_test.py)
-  set_tests_properties(zqxread.python_module PROPERTIES ENVIRONMENT "PYTHONPATH=${PROJECT_BINARY_DIR}/python")
+  set(python_env "PYTHONPATH=${PROJECT_BINARY_DIR}/python")
+  set(netcdf_args)
+  if(ZQX_HAVE_NETCDF)
+    set(netcdf_args --zqx $<TARGET_FILE:zqx>)
+  endif()
+  add_test(NAME zqxread.python_selection
+           COMMAND ${ZQX_DEBIAN_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/python_selection_test.py)
+  add_test(NAME zqxread.python_engine
+           COMMAND ${ZQX_DEBIAN_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/python_engine_test.py ${netcdf_args})
+  add_test(NAME zqxread.python_sharing
+           COMMAND ${ZQX_DEBIAN_PYTHON} -m unittest python_sharing_test.SharingTest
+           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/zqxread)
+  # Two worker processes of a dask.distributed cluster: the slowest of these tests.
+  add_test(NAME zqxread.python_cluster
+           COMMAND ${ZQX_DEBIAN_PYTHON} -m unittest python_sharing_test.ClusterTest
+           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/zqxread)
+  add_test(NAME zqxread.python_outputs
+           COMMAND ${ZQX_DEBIAN_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/python_outputs_test.py
+                   $<TARGET_FILE:zqx2csv> ${PROJECT_SOURCE_DIR}/tests/acceptance/expected)
+  set_tests_properties(zqxread.python_module zqxread.python_selection zqxread.python_engine zqxread.python_sharing
+                       zqxread.python_cluster zqxread.python_outputs PROPERTIES ENVIRONMENT "${python_env}")
   set(doc ${PROJECT_SOURCE_DIR}/docs/library.md)
   set(doc_test ${ZQX_DEBIAN_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/doc_examples_test.py --doc ${doc})
   set(include_args)
@@ -34,7 +54,7 @@ if(ZQX_DEBIAN_PYTHON AND NOT ZQX_SANITIZE AND NOT ZQX_THREAD_SANITIZE)
   add_test(NAME zqxread.doc_example_cpp COMMAND ${doc_test} --language cpp --compiler ${CMAKE_CXX_COMPILER}
            ${include_args} --library $<TARGET_FILE:zqxread>)
   add_test(NAME zqxread.doc_example_python COMMAND ${doc_test} --language python
-           --python-path ${PROJECT_BINARY_DIR}/python)
+           --python-path ${PROJECT_BINARY_DIR}/python --acceptance ${PROJECT_SOURCE_DIR}/tests/acceptance/expected)
   if(TARGET zqxread_fortran)
     add_test(NAME zqxread.doc_example_fortran COMMAND ${doc_test} --language fortran
              --compiler ${CMAKE_Fortran_COMPILER} --include ${PROJECT_BINARY_DIR}/Utilities/ZQXREAD/fortran-modules
@@ -57,4 +77,9 @@ if(ZQX_DEBIAN_PYTHON AND ZQX_PKG_CONFIG AND NOT ZQX_SANITIZE AND NOT ZQX_THREAD_
   add_test(NAME zqxread.installed_package
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/installed-package-test.sh ${PROJECT_BINARY_DIR}
                    ${CMAKE_C_COMPILER} ${CMAKE_CXX_COMPILER} ${ZQX_DEBIAN_PYTHON})
+  set_tests_properties(zqxread.installed_package PROPERTIES ENVIRONMENT "PYTHONPATH=")
+  # pip install of the package folder from a clean clone into a fresh venv.
+  add_test(NAME zqxread.pip_install
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/pip-install-test.sh ${PROJECT_SOURCE_DIR} ${ZQX_DEBIAN_PYTHON})
+  set_tests_properties(zqxread.pip_install PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT "PYTHONPATH=")
 endif()

@@ -8,7 +8,7 @@ build=$1 cc=$2 cxx=$3 python=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
-cmake --install "$build" --prefix "$prefix" >/dev/null
+ZQXREAD_PYTHON=$python cmake --install "$build" --prefix "$prefix" >/dev/null
 libdir=$(dirname "$(find "$prefix" -name zqxread.pc)")/..
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 flags=$(pkg-config --cflags --libs zqxread)
@@ -57,6 +57,26 @@ cmake -S "$work/cmake-client" -B "$work/cmake-client/build" -DCMAKE_PREFIX_PATH=
 cmake --build "$work/cmake-client/build" >/dev/null
 "$work/cmake-client/build/client" "$work/m2.zqx"
 
-site=$(find "$prefix" -type d -name dist-packages)
-PYTHONPATH=$site "$python" -c "import zqxread, sys; sys.exit(zqxread.version() != '$(pkg-config --modversion zqxread)')"
+# The module goes where the interpreter reads packages for the prefix, with
+# its metadata, so xarray finds the engine.
+site=$(dirname "$(find "$prefix" -path '*/zqxread/__init__.py')")/..
+PYTHONPATH=$site "$python" - "$work/m3.zqx" "$(pkg-config --modversion zqxread)" <<'PY'
+import sys
+
+import xarray as xr
+
+import zqxread
+
+assert zqxread.version() == sys.argv[2], zqxread.version()
+with zqxread.ModelWriter(sys.argv[1], 2, 1) as writer:
+    writer.append_step(1.0, [4.0, 5.0])
+with xr.open_dataset(sys.argv[1], engine="zqx") as dataset:
+    assert dataset["variable_1"].values.tolist() == [[4.0, 5.0]]
+PY
+# Installed for /usr, Debian's interpreter reads it from /usr/lib/python3/dist-packages.
+if [ "$python" = /usr/bin/python3 ] && [ -f /etc/debian_version ]; then
+  ZQXREAD_PYTHON=$python DESTDIR=$work/dest cmake --install "$build" --prefix /usr --component Unspecified >/dev/null
+  test -f "$work/dest/usr/lib/python3/dist-packages/zqxread/__init__.py"
+  test -f "$work/dest/usr/lib/python3/dist-packages/zqxread-$(pkg-config --modversion zqxread).dist-info/entry_points.txt"
+fi
 echo "installed package: C89, C++17, C++20, find_package and Python clients work"

@@ -100,7 +100,7 @@ class ModuleTest(unittest.TestCase):
             dataset = model.to_xarray()
         self.assertEqual(dataset["oxygen"].shape, (6, 5))
         self.assertEqual(float(dataset["salinity"].sel(segment=3).isel(time=0)), float(value(2, 3, 1)))
-        self.assertEqual(dataset["oxygen"].attrs["description"], "dissolved oxygen")
+        self.assertEqual(dataset["oxygen"].attrs["long_name"], "dissolved oxygen")
 
 
 if __name__ == "__main__":

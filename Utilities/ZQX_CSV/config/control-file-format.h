@@ -4,9 +4,10 @@
 
 #include <string_view>
 
+#include "records/channel-units.h"
+
 namespace zqx2csv {
 
-inline constexpr int ControlFileChannel = 1;
 inline constexpr std::string_view ControlFileName = "ZQX2CSV.CTL";
 
 inline constexpr std::string_view ModelFileNameComment = "====== ZQXFILE Name to Process";

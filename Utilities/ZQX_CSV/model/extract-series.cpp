@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <span>
 
-#include "model/csv-channels.h"
+#include "records/channel-units.h"
 #include "model/model-read-error.h"
-#include "model/numbers-up-to.h"
+#include "containers/numbers-up-to.h"
 #include "model/step-block-reader.h"
 #include "model/step-texts.h"
 #include "progress-line.h"
@@ -17,7 +17,7 @@
 #include "records/formatted-output.h"
 #include "records/record-layout.h"
 #include "records/table-storage.h"
-#include "stats/zone-averaging.h"
+#include "model/zone-averaging.h"
 
 namespace zqx2csv {
 

@@ -6,7 +6,7 @@
 
 #include "config/run-config.h"
 #include "model/model-inventory.h"
-#include "model/series-table.h"
+#include "containers/series-table.h"
 #include "zqxread/model-file.h"
 
 namespace zqx2csv {

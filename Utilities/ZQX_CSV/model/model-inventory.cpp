@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "records/table-storage.h"
+
 namespace zqx2csv {
 
 namespace {
@@ -16,6 +18,12 @@ std::string_view ModelInventory::variableName(std::int32_t number) const {
     return VariableNotInFile;
   const VariableName& name = variableNames[static_cast<std::size_t>(number - 1)];
   return std::string_view(name.data(), name.size());
+}
+
+std::vector<std::string_view> ModelInventory::namesOf(std::span<const std::int32_t> numbers) const {
+  std::vector<std::string_view> names = allocateTable<std::string_view>({static_cast<std::int64_t>(numbers.size())});
+  for (std::size_t i = 0; i < numbers.size(); ++i) names[i] = variableName(numbers[i]);
+  return names;
 }
 
 }  // namespace zqx2csv

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct ModelInventory {
   // The 30-character name of model variable `number`; a number the file does
   // not hold gives "Variable not in file" followed by blanks.
   std::string_view variableName(std::int32_t number) const;
+
+  // The names of the given model variables, in their order.
+  std::vector<std::string_view> namesOf(std::span<const std::int32_t> numbers) const;
 };
 
 }  // namespace zqx2csv

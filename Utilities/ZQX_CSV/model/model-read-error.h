@@ -1,12 +1,10 @@
 // The end of a run whose model file cannot be read any more.
 #pragma once
 
+#include "records/channel-units.h"
 #include "zqxread/model-file.h"
 
 namespace zqx2csv {
-
-// The unit that the report names for the model file.
-inline constexpr int ModelFileChannel = 10;
 
 // Ends the run with the system error report (operation READ on the model
 // file's unit), exit status 255, every record completed so far on disk. A

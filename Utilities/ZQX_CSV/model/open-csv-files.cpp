@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/csv-channels.h"
-#include "model/numbers-up-to.h"
+#include "records/channel-units.h"
+#include "containers/numbers-up-to.h"
 #include "records/channels.h"
 
 namespace zqx2csv {

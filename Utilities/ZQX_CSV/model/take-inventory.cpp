@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "model/model-read-error.h"
-#include "model/numbers-up-to.h"
+#include "containers/numbers-up-to.h"
 #include "model/step-calendar.h"
 #include "records/channels.h"
 #include "records/formatted-output.h"

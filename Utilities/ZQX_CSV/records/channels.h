@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "records/channel-units.h"
+
 namespace zqx2csv {
 
-inline constexpr int ConsoleInputChannel = 5;
-inline constexpr int ConsoleOutputChannel = 6;
 
 enum class OpenStatus { Old, New, Unknown };
 

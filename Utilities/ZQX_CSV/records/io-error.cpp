@@ -2,14 +2,13 @@
 #include "records/io-error.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#include "progress-line.h"
+#include "records/os-file.h"
 #include "records/run-time-messages.h"
 
 namespace zqx2csv {
@@ -21,6 +20,7 @@ constexpr int ErrorExitStatus = 255;
 RunEndHook runEndHook = nullptr;
 OpenFilesCompletion openFilesCompletion = nullptr;
 bool reporting = false;
+ReportSink* reportSink = nullptr;
 
 // The report is assembled in a fixed buffer: it must work when storage is gone.
 class ReportText {
@@ -41,20 +41,7 @@ class ReportText {
     if (value < 0) add("-");
     while (count > 0) add(std::string_view(&digits[--count], 1));
   }
-  // Standard error unbuffered: one raw write, resumed after short writes.
-  void writeToStandardError() const {
-    std::size_t done = 0;
-    while (done < size_) {
-      const ssize_t n = ::write(2, buffer_ + done, size_ - done);
-      if (n > 0) {
-        done += static_cast<std::size_t>(n);
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else {
-        return;
-      }
-    }
-  }
+  std::string_view text() const { return {buffer_, size_}; }
 
  private:
   char buffer_[2048];
@@ -86,7 +73,6 @@ void completeFilesForReport() {
 
 [[noreturn]] void report(std::string_view header, std::string_view message, bool withOperation,
                          IoOperation operation, int channel) {
-  endProgress();  // the report starts on a line of its own
   completeFilesForReport();
   ReportText text;
   text.add("? ");
@@ -105,13 +91,17 @@ void completeFilesForReport() {
     }
     text.add(",...\n");
   }
-  text.writeToStandardError();
+  if (reportSink != nullptr) {
+    reportSink->write(text.text());
+  } else {
+    writeToStandardError(text.text());
+  }
   endRun(ErrorExitStatus);
 }
 
 bool isDirectory(const std::string& path) {
   struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  return os::fileCalls().pathStatus(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 // A missing file is told apart from a missing path by its parent directory.
@@ -173,6 +163,14 @@ void stopRun(int exitStatus) {
 }
 
 void setRunEndHook(RunEndHook hook) { runEndHook = hook; }
+
+void setReportSink(ReportSink* sink) { reportSink = sink; }
+
+void writeToStandardError(std::string_view text) {
+  // Standard error is unbuffered: one raw write, resumed after short writes.
+  std::size_t written = 0;
+  (void)os::writeAll(2, text, written);
+}
 
 void setOpenFilesCompletion(OpenFilesCompletion completion) { openFilesCompletion = completion; }
 

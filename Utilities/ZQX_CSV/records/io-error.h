@@ -11,13 +11,31 @@ enum class IoOperation { Read, Write, Open };
 // Channel number used in the report for an in-memory record ("UNIT=INTERNAL").
 inline constexpr int InternalChannel = -1;
 
-// Completes the files of the run before a report or the orderly end, so that
-// every record written before it is whole on disk. The channel table installs
-// it when it is set up; without it there is nothing to complete. With
-// `reportFailures` (the orderly end) a failure met while completing ends the
-// run with its own report; otherwise (a report is under way) it is passed over.
+// The one hook between the reporter and the files: it completes the files of
+// the run before a report or the orderly end, so that every record written
+// before it is whole on disk. The channel table installs it when it is set up;
+// without it there is nothing to complete. With `reportFailures` (the orderly
+// end) a failure met while completing ends the run with its own report;
+// otherwise (a report is under way) it is passed over.
 using OpenFilesCompletion = void (*)(bool reportFailures);
 void setOpenFilesCompletion(OpenFilesCompletion completion);
+
+// Where the report goes: the whole three-line text in one call. Standard
+// error unless a sink is set; `zqx check` passes its own to read the report,
+// and the program's driver one that first erases the progress line. It runs
+// when storage may be gone: the program's own sinks allocate nothing.
+class ReportSink {
+ public:
+  virtual void write(std::string_view report) = 0;
+
+ protected:
+  ~ReportSink() = default;
+};
+// Null: standard error.
+void setReportSink(ReportSink* sink);
+
+// Writes the whole text to standard error (the default sink's writing).
+void writeToStandardError(std::string_view text);
 
 // Completes the open files (quietly), writes the three-line report
 // "? ZQX2CSV Runtime Error:" / "? <message>" / "? <OP>(UNIT=<n>,..." to standard

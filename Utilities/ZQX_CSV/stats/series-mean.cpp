@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "stats/single-precision.h"
+#include "numeric/single-precision.h"
 
 namespace zqx2csv {
 

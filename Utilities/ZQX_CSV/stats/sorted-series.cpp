@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <vector>
 
-#include "model/numbers-up-to.h"
+#include "containers/numbers-up-to.h"
 #include "progress-line.h"
 #include "stats/percentile-positions.h"
-#include "stats/single-precision.h"
+#include "numeric/single-precision.h"
 #include "stats/sort-series.h"
 
 namespace zqx2csv {

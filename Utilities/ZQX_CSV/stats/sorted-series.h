@@ -2,7 +2,7 @@
 // and the twenty percentiles of every series taken from the sorted table.
 #pragma once
 
-#include "model/series-table.h"
+#include "containers/series-table.h"
 
 namespace zqx2csv {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/numbers-up-to.h"
+#include "containers/numbers-up-to.h"
 #include "records/channels.h"
 #include "records/formatted-output.h"
 #include "records/record-layout.h"
@@ -40,17 +40,11 @@ const SummaryLayouts& layouts() {
 
 void writeText(std::string_view line) { writeFreeForm(SummaryChannel, {OutputItem(line)}); }
 
-// The name of selected variable j, all 30 characters.
-std::string_view selectedVariableName(const RunConfig& config, const ModelInventory& inventory,
-                                      std::int32_t j) {
-  return inventory.variableName(config.variableIndices[static_cast<std::size_t>(j - 1)]);
-}
-
-void writeNamesHeader(const RecordLayout& layout, const RunConfig& config,
-                      const ModelInventory& inventory, std::int32_t variables) {
+void writeNamesHeader(const RecordLayout& layout, std::span<const std::string_view> names,
+                      std::int32_t variables) {
   FormattedWrite header(SummaryChannel, layout);
   for (const std::int32_t j : numbersUpTo(variables)) {
-    header.item(selectedVariableName(config, inventory, j));
+    header.item(names[static_cast<std::size_t>(j - 1)]);
   }
   header.finish();
 }
@@ -76,9 +70,9 @@ void writeMeanRows(std::span<const std::int32_t> labels, const std::vector<float
 // One row per variable and place, grouped by variable: the place's label, the
 // variable's name, then its twenty percentiles there.
 void writePercentileRows(std::span<const std::int32_t> labels, const SeriesTable& percentiles,
-                         const RunConfig& config, const ModelInventory& inventory) {
+                         std::span<const std::string_view> names) {
   for (const std::int32_t j : numbersUpTo(percentiles.variables())) {
-    const std::string_view name = selectedVariableName(config, inventory, j);
+    const std::string_view name = names[static_cast<std::size_t>(j - 1)];
     for (const std::int32_t place : numbersUpTo(percentiles.places())) {
       FormattedWrite row(SummaryChannel, layouts().percentileRow);
       row.item(labels[static_cast<std::size_t>(place - 1)]);
@@ -114,7 +108,7 @@ SeriesMeans meansOf(const SeriesTable& series) {
   return means;
 }
 
-void writeSummary(const RunConfig& config, const ModelInventory& inventory,
+void writeSummary(const RunConfig& config, std::span<const std::string_view> variableNames,
                   const SummaryInputs& tables) {
   const bool zonesDefined = config.zoneCount >= 1;
   const SeriesMeans& segments = tables.segmentMeans;
@@ -125,27 +119,27 @@ void writeSummary(const RunConfig& config, const ModelInventory& inventory,
   const auto segmentRowLabels = segmentLabels(config, segments.places);
 
   writeText("Mean");
-  writeNamesHeader(layout.segmentMeanHeader, config, inventory, segments.variables);
+  writeNamesHeader(layout.segmentMeanHeader, variableNames, segments.variables);
   writeMeanRows(segmentRowLabels, segments.values, segments.variables);
 
   if (config.percentilesWanted) {
     writeText(BlockSeparator);
     writeText("Percentiles");
     writePercentileHeader(layout.segmentPercentileHeader);
-    writePercentileRows(segmentRowLabels, tables.segmentPercentiles, config, inventory);
+    writePercentileRows(segmentRowLabels, tables.segmentPercentiles, variableNames);
   }
 
   if (zonesDefined) {
     const std::vector<std::int32_t> zoneRowLabels = zoneLabels(zones.places);
     writeText(BlockSeparator);
     writeText("Zone Mean");
-    writeNamesHeader(layout.zoneMeanHeader, config, inventory, zones.variables);
+    writeNamesHeader(layout.zoneMeanHeader, variableNames, zones.variables);
     writeMeanRows(zoneRowLabels, zones.values, zones.variables);
     if (config.percentilesWanted) {
       writeText(BlockSeparator);
       writeText("Zone Percentiles");
       writePercentileHeader(layout.zonePercentileHeader);
-      writePercentileRows(zoneRowLabels, tables.zonePercentiles, config, inventory);
+      writePercentileRows(zoneRowLabels, tables.zonePercentiles, variableNames);
     }
   }
 }

@@ -3,15 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "config/run-config.h"
-#include "model/model-inventory.h"
-#include "model/series-table.h"
+#include "containers/series-table.h"
 
 namespace zqx2csv {
-
-inline constexpr int SummaryChannel = 30;
 
 // The means of every series of a table (see seriesMean), indexed (variable,
 // place) with the variable varying fastest.
@@ -36,7 +35,9 @@ struct SummaryInputs {
 // channel (replacing an existing file) and writes the blocks "Mean",
 // "Percentiles", "Zone Mean" and "Zone Percentiles" as the run calls for them.
 // The file stays open until the run ends.
-void writeSummary(const RunConfig& config, const ModelInventory& inventory,
+// `variableNames` holds the 30-character name of every selected variable, in
+// selection order.
+void writeSummary(const RunConfig& config, std::span<const std::string_view> variableNames,
                   const SummaryInputs& tables);
 
 }  // namespace zqx2csv

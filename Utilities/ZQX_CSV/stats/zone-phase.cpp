@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <span>
 
-#include "model/csv-channels.h"
-#include "model/numbers-up-to.h"
+#include "records/channel-units.h"
+#include "containers/numbers-up-to.h"
 #include "progress-line.h"
 #include "records/csv-record-writers.h"
 #include "records/formatted-output.h"
@@ -22,11 +22,12 @@ namespace {
 // each series is read in runs rather than one value per record.
 constexpr std::int32_t GatheredSteps = 64;
 
-void writeZoneHeaders(const RunConfig& config, const ModelInventory& inventory, std::int32_t zoneCount) {
+void writeZoneHeaders(const RunConfig& config, std::span<const std::string_view> variableNames,
+                      std::int32_t zoneCount) {
   static const RecordLayout headerLayout = RecordLayout::parse("(A30,',',200(I5,','))");
   for (const std::int32_t j : numbersUpTo(config.variableCount)) {
     FormattedWrite header(zoneCsvChannel(j, config.variableCount), headerLayout);
-    header.item(inventory.variableName(config.variableIndices[static_cast<std::size_t>(j - 1)]));
+    header.item(variableNames[static_cast<std::size_t>(j - 1)]);
     for (const std::int32_t z : numbersUpTo(zoneCount)) header.item(z);
     header.finish();
   }
@@ -34,9 +35,9 @@ void writeZoneHeaders(const RunConfig& config, const ModelInventory& inventory, 
 
 }  // namespace
 
-void writeZoneFiles(const RunConfig& config, const ModelInventory& inventory,
+void writeZoneFiles(const RunConfig& config, std::span<const std::string_view> variableNames,
                     const std::vector<double>& stepTimes, const SeriesTable& zoneSeries) {
-  writeZoneHeaders(config, inventory, config.zoneCount);
+  writeZoneHeaders(config, variableNames, config.zoneCount);
   const std::int32_t steps = zoneSeries.steps();
   const std::int32_t variables = zoneSeries.variables();
   const auto zones = static_cast<std::size_t>(zoneSeries.places());

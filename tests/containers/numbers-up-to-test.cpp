@@ -1,5 +1,5 @@
 // Counting 1..count at the edges of the 32-bit range.
-#include "model/numbers-up-to.h"
+#include "containers/numbers-up-to.h"
 
 #include <gtest/gtest.h>
 

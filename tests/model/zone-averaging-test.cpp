@@ -1,6 +1,6 @@
 // Zone averages of one step: single-precision arithmetic over rows of values
 // and volumes, NaN for numbers outside the rows.
-#include "stats/zone-averaging.h"
+#include "model/zone-averaging.h"
 
 #include <gtest/gtest.h>
 

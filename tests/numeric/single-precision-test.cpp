@@ -1,6 +1,6 @@
 // Means and the single-precision operations behind the statistics.
 #include "stats/series-mean.h"
-#include "stats/single-precision.h"
+#include "numeric/single-precision.h"
 
 #include <gtest/gtest.h>
 

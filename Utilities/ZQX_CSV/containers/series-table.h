@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "model/large-table-allocator.h"
+#include "containers/large-table-allocator.h"
 #include "records/table-storage.h"
 
 namespace zqx2csv {

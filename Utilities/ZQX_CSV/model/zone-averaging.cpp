@@ -1,11 +1,11 @@
 // Zone averages: single-precision sums in the order of each zone's list.
-#include "stats/zone-averaging.h"
+#include "model/zone-averaging.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstddef>
 
-#include "stats/single-precision.h"
+#include "numeric/single-precision.h"
 
 namespace zqx2csv {
 
