@@ -233,7 +233,7 @@ void checkRecordWidth(std::vector<Problem>& problems, const zqx2csv::RunConfig& 
                       const zqx2csv::ControlFileLines& lines) {
   constexpr std::size_t SegmentsPerLine = 200;
   if (config.segmentNumbers.size() <= SegmentsPerLine) return;
-  const std::int64_t line = lines.segmentNumbers.empty() ? 0 : lines.segmentNumbers.front() - 1;
+  const std::int64_t line = lines.segmentNumbers.empty() ? 0 : lines.segmentNumbers.front();
   problems.push_back({line,
                       std::to_string(config.segmentNumbers.size()) +
                           " segments are selected: a CSV line holds 200, so each step's record continues on "

@@ -15,6 +15,7 @@
 #include "netcdf-export.h"
 #include "number-text.h"
 #include "pending-output.h"
+#include "progress.h"
 #include "selection.h"
 #include "zqxread/model-file.h"
 
@@ -85,6 +86,7 @@ class TableWriter {
     const std::uint64_t blockSegments = wholeSteps ? 0 : std::max<std::uint64_t>(1, ValueBudget / std::max<std::uint64_t>(1, variables));
     allocateFor(values_, wholeSteps ? valuesPerStep : blockSegments * variables, "one step's values");
     if (wholeSteps) file_.adviseSequentialReading();
+    Progress progress("zqx export", static_cast<std::uint64_t>(selection_.stepCount()));
     for (std::int64_t t = selection_.steps.first; t <= selection_.steps.last; ++t) {
       const auto step = static_cast<std::int32_t>(t);
       timeText_.clear();
@@ -101,7 +103,9 @@ class TableWriter {
           first += count;
         }
       }
+      progress.show(static_cast<std::uint64_t>(t - selection_.steps.first + 1));
     }
+    progress.finish();
     finish();
   }
 

@@ -24,6 +24,7 @@
 #include "allocation.h"
 #include "civil-days.h"
 #include "netcdf-file.h"
+#include "progress.h"
 #include "tool-os.h"
 
 namespace zqxtool {
@@ -268,6 +269,8 @@ class NetcdfWriter {
     // The unit being read. Should a write fail, leaving here waits (in the
     // future's destructor) for the reading thread to finish that unit.
     std::future<void> next = std::async(std::launch::async, [this, unit = unitAt(0)] { readUnit(unit, 0); });
+    // The line counts the steps of the block being written.
+    Progress progress("zqx export", static_cast<std::uint64_t>(steps));
     for (std::size_t u = 0; u < unitCount; ++u) {
       next.get();
       if (u + 1 < unitCount) {
@@ -279,7 +282,9 @@ class NetcdfWriter {
         check(nc_put_vara_double(nc_.id(), timeVar_, &start, &size, unitTimes_[u % 2].data()));
       }
       writeUnit(unit, units_[u % 2]);
+      progress.show(static_cast<std::uint64_t>(unit.done + unit.count));
     }
+    progress.finish();
   }
 
   struct Piece {
