@@ -5,6 +5,8 @@
 // lines of up to 4 MiB: comment lines, names and numbers far longer than any
 // field. The read must end in a configuration or the error report, in
 // bounded memory and time.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -38,7 +40,7 @@ std::string expanded(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string folder = zqxfuzz::scratchPath("");
   const std::string text = expanded(data, size);
-  const std::string path = zqxfuzz::writeScratchFile("ZQX2CSV.CTL", reinterpret_cast<const std::uint8_t*>(text.data()),
+  (void)zqxfuzz::writeScratchFile("ZQX2CSV.CTL", reinterpret_cast<const std::uint8_t*>(text.data()),
                                                      text.size());
   if (chdir(folder.c_str()) != 0) std::abort();
   zqxfuzz::beginInput(-1);
