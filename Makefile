@@ -9,11 +9,24 @@ FUZZ_BUILD ?= build-fuzz
 DEMO_BUILD ?= build-demo
 DEMO_OUTPUT ?= demo-output
 INSTALL_BUILD ?= build-install
+MINIMAL_BUILD ?= build-minimal
+AARCH64_BUILD ?= build-aarch64
+WINDOWS_BUILD ?= build-windows
+PACKAGE_DIR ?= packages
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+# The compiler cache, when there is one.
+CCACHE := $(shell command -v ccache 2>/dev/null)
+LAUNCHER := $(if $(CCACHE),-DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
+# The first python3 on the PATH that has numpy runs the Python module's tests;
+# PYTHON=... chooses another.
+PYTHON ?= $(shell for p in $$(which -a python3 2>/dev/null); do $$p -c 'import numpy' 2>/dev/null && { echo $$p; break; }; done)
+PYTHON_ARG := $(if $(PYTHON),-DPython3_EXECUTABLE=$(PYTHON))
+# The developer's and CI's builds: warnings are errors, benches are not built.
+DEV := $(CMAKE_GEN) $(LAUNCHER) $(PYTHON_ARG) -DZQX_WERROR=ON -DZQX_BUILD_BENCH=OFF
 
-.PHONY: all deps build test demo check-sanitize check-thread bench fuzz install clean
+.PHONY: all deps build test demo check-sanitize check-minimal check-thread check-aarch64 check-windows package compare-targets bench fuzz install clean
 
 all: build
 
@@ -21,7 +34,7 @@ deps:
 	@scripts/install-deps
 
 build: deps
-	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) $(DEV) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
@@ -29,43 +42,90 @@ test: build
 
 # Builds only the two programs the demo runs, and leaves the run's files in $(DEMO_OUTPUT).
 demo: deps
-	cmake -S . -B $(DEMO_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DZQX_BUILD_TESTS=OFF -DZQX_BUILD_BENCH=OFF
+	cmake -S . -B $(DEMO_BUILD) $(CMAKE_GEN) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build $(DEMO_BUILD) -j $(JOBS) --target zqx2csv zqx
 	scripts/demo $(DEMO_BUILD) $(DEMO_OUTPUT)
 
 check-sanitize: deps
-	cmake -S . -B $(SANITIZE_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DZQX_SANITIZE=ON -DZQX_BUILD_BENCH=OFF
+	cmake -S . -B $(SANITIZE_BUILD) $(DEV) -DCMAKE_BUILD_TYPE=Debug -DZQX_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS) -LE '^packaging$$'
+
+# The build a packager makes first, every optional part off, and its tests.
+check-minimal: deps
+	cmake -S . -B $(MINIMAL_BUILD) $(DEV) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DZQX_WITH_NETCDF=OFF -DZQX_WITH_FORTRAN=OFF -DZQX_WITH_PYTHON=OFF
+	cmake --build $(MINIMAL_BUILD) -j $(JOBS)
+	ctest --test-dir $(MINIMAL_BUILD) --output-on-failure -j $(JOBS) -LE '^packaging$$'
 
 # The library's tests under ThreadSanitizer, among them several threads on one
 # file through every reader interface, and the writers' locks.
 check-thread: deps
-	cmake -S . -B $(THREAD_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQX_THREAD_SANITIZE=ON -DZQX_BUILD_BENCH=OFF
+	cmake -S . -B $(THREAD_BUILD) $(DEV) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQX_THREAD_SANITIZE=ON
 	cmake --build $(THREAD_BUILD) -j $(JOBS) --target test_zqxread
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --test-dir $(THREAD_BUILD) --output-on-failure -j $(JOBS) -L '^zqxread$$'
 
+# The cross-built suites: Linux aarch64 under qemu-user, Windows x86-64 under
+# Wine (its own WINEPREFIX in the build folder, set up once). Tests that cannot
+# run on a target skip themselves by name; the count is printed at the end.
+CROSS := $(CMAKE_GEN) $(LAUNCHER) -DZQX_WERROR=ON -DZQX_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+WINE_ENV = WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wineprefix WINEDEBUG=-all
+check-aarch64:
+	@scripts/install-deps --aarch64
+	cmake -S . -B $(AARCH64_BUILD) $(CROSS) -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/toolchains/aarch64-linux-gnu.cmake)
+	cmake --build $(AARCH64_BUILD) -j $(JOBS)
+	scripts/run-suite $(AARCH64_BUILD) -j $(JOBS)
+
+check-windows:
+	@scripts/install-deps --windows
+	cmake -S . -B $(WINDOWS_BUILD) $(CROSS) -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/toolchains/x86_64-w64-mingw32.cmake)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	[ -d $(WINDOWS_BUILD)/wineprefix ] || $(WINE_ENV) wineboot --init >/dev/null 2>&1
+	$(WINE_ENV) scripts/run-suite $(WINDOWS_BUILD) -j $(JOBS)
+
+# Release archives of the three targets in $(PACKAGE_DIR)/, each from a Release
+# build folder of its own; the Windows one is then unpacked into a fresh folder
+# and its zqx2csv.exe run under Wine on the demo, compared with the Linux bytes.
+PACKAGE_CONFIG := $(CMAKE_GEN) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZQX_INSTALL_RUNPATH=ON
+package:
+	@scripts/install-deps --aarch64 --windows
+	cmake -S . -B build-package-linux-x86_64 $(PACKAGE_CONFIG) $(PYTHON_ARG)
+	cmake --build build-package-linux-x86_64 -j $(JOBS)
+	cmake -S . -B build-package-linux-aarch64 $(PACKAGE_CONFIG) -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/toolchains/aarch64-linux-gnu.cmake)
+	cmake --build build-package-linux-aarch64 -j $(JOBS)
+	cmake -S . -B build-package-windows-x86_64 $(PACKAGE_CONFIG) -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/toolchains/x86_64-w64-mingw32.cmake)
+	cmake --build build-package-windows-x86_64 -j $(JOBS)
+	for target in linux-x86_64 linux-aarch64 windows-x86_64; do \
+	  scripts/package build-package-$$target $$target $(PACKAGE_DIR) build-package-linux-x86_64/Utilities/zqx/zqx || exit 1; \
+	done
+	scripts/check-windows-package $(PACKAGE_DIR) build-package-linux-x86_64
+
+# The three builds' zqx2csv on every acceptance case: a table of cmp results.
+compare-targets: package
+	scripts/compare-targets build-package-linux-x86_64 build-package-linux-aarch64 build-package-windows-x86_64
+
 bench:
 	@scripts/install-deps --bench
-	cmake -S . -B $(RELEASE_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DZQX_BUILD_TESTS=OFF
+	cmake -S . -B $(RELEASE_BUILD) $(CMAKE_GEN) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZQX_BUILD_BENCH=ON
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 	bench/run $(RELEASE_BUILD)
 
 FUZZ_SECONDS ?= 60
 fuzz:
 	@scripts/install-deps --fuzz
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQX_FUZZ=ON -DZQX_BUILD_TESTS=OFF -DZQX_BUILD_BENCH=OFF
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQX_FUZZ=ON -DBUILD_TESTING=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# Release binaries from a build folder of their own, installed under $(PREFIX).
-install: deps
-	cmake -S . -B $(INSTALL_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DZQX_BUILD_TESTS=OFF -DZQX_BUILD_BENCH=OFF \
+# Release binaries from a build folder of their own, installed under $(PREFIX)
+# (PREFIX=$$HOME/.local needs no root). Installs no packages: `make deps` does.
+install:
+	cmake -S . -B $(INSTALL_BUILD) $(CMAKE_GEN) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
 	  -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --build $(INSTALL_BUILD) -j $(JOBS)
 	cmake --install $(INSTALL_BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(THREAD_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD) $(DEMO_BUILD) $(INSTALL_BUILD) $(DEMO_OUTPUT)
+	rm -rf $(BUILD) $(MINIMAL_BUILD) $(AARCH64_BUILD) $(WINDOWS_BUILD) build-package-* $(PACKAGE_DIR) $(SANITIZE_BUILD) $(THREAD_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD) $(DEMO_BUILD) $(INSTALL_BUILD) $(DEMO_OUTPUT)

@@ -1,24 +1,14 @@
 // The entry point: answers --help and --version, refuses any other argument,
-// sets the floating-point environment, then runs the job.
-#include <cfenv>
+// sets the standard streams and the floating-point environment, then runs the job.
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
-#include <xmmintrin.h>
 
+#include "records/floating-point-environment.h"
+#include "records/os-file.h"
 #include "run-driver.h"
 
 namespace {
-
-// Round to nearest, subnormal results kept (no flush to zero, no
-// denormals-are-zero), no floating-point exception trapped.
-void setFloatingPointEnvironment() {
-  std::fesetround(FE_TONEAREST);
-  fedisableexcept(FE_ALL_EXCEPT);
-  constexpr unsigned int FlushToZero = 0x8000u;       // MXCSR bit 15
-  constexpr unsigned int DenormalsAreZero = 0x0040u;  // MXCSR bit 6
-  _mm_setcsr(_mm_getcsr() & ~(FlushToZero | DenormalsAreZero));
-}
 
 constexpr const char* Usage =
     "Usage: zqx2csv [--help | --version]\n"
@@ -62,7 +52,8 @@ void handleArguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zqx2csv::os::prepareStandardStreams();
   handleArguments(argc, argv);
-  setFloatingPointEnvironment();
+  zqx2csv::setFloatingPointEnvironment();
   zqx2csv::runJob();
 }

@@ -1,12 +1,11 @@
 // The progress line on standard error.
 #include "progress-line.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <string>
+
+#include "records/os-file.h"
 
 namespace zqx2csv {
 
@@ -44,16 +43,7 @@ ProgressState state;
 // Writes the whole text to standard error; a terminal that refuses it simply
 // gets no progress line.
 void writeToTerminal(const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t written = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      state.drawn = false;
-      return;
-    }
-    done += static_cast<std::size_t>(written);
-  }
+  if (!os::writeToStandardError(text)) state.drawn = false;
 }
 
 std::string durationText(std::int64_t seconds) {
@@ -97,7 +87,7 @@ void draw(std::int64_t reached, std::int64_t now) {
 void beginProgressPhase(std::string_view phase, std::int64_t total) {
   if (!state.decided) {
     state.decided = true;
-    state.drawn = ::isatty(STDERR_FILENO) == 1;
+    state.drawn = os::standardErrorIsTerminal();
   }
   if (state.active) endProgress();
   if (!state.drawn) return;

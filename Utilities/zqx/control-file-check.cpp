@@ -355,9 +355,9 @@ std::vector<Problem> checkControlFile(const std::string& path) {
                            "with LF or CR LF)"});
     return problems;
   }
-  if (const int error = zqx2csv::openChannelWithStatus(zqx2csv::ControlFileChannel, path, zqx2csv::OpenStatus::Old);
-      error != 0) {
-    throw CommandError("cannot open " + path + ": " + zqx2csv::systemErrorText(error, path));
+  if (const auto opened = zqx2csv::openChannelWithStatus(zqx2csv::ControlFileChannel, path, zqx2csv::OpenStatus::Old);
+      !opened.opened()) {
+    throw CommandError("cannot open " + path + ": " + zqx2csv::channelOpenStatusText(opened, path));
   }
   zqx2csv::RunConfig config;
   zqx2csv::ControlFileLines lines;

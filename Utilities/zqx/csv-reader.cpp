@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "command-line.h"
+#include "records/os-file.h"
 
 namespace zqxtool {
 
@@ -21,8 +22,8 @@ CsvReader::CsvReader(const std::filesystem::path& path) : path_(path), buffer_(B
   }
   std::error_code ignored;
   if (std::filesystem::is_directory(path, ignored)) fail("is a directory");
-  file_ = std::fopen(path.c_str(), "rb");
-  if (file_ == nullptr) fail(std::strerror(errno));
+  file_ = zqx2csv::os::openStream(path, "rb");
+  if (file_ == nullptr) fail(zqx2csv::os::errorText(errno));
 }
 
 CsvReader::~CsvReader() {

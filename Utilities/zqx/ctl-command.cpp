@@ -169,9 +169,9 @@ int runCtl(std::span<const std::string> arguments) {
   PendingOutput pending(toStandardOutput ? std::string(zqx2csv::ControlFileName) + ".check" : output);
   const std::string built = pending.temporaryPath().string();
   pending.holdTemporary();
-  if (const int error = zqx2csv::openChannelWithStatus(zqx2csv::ControlFileChannel, built, zqx2csv::OpenStatus::Unknown);
-      error != 0) {
-    throw CommandError("cannot create " + output + ": " + zqx2csv::systemErrorText(error, output));
+  if (const auto opened = zqx2csv::openChannelWithStatus(zqx2csv::ControlFileChannel, built, zqx2csv::OpenStatus::Unknown);
+      !opened.opened()) {
+    throw CommandError("cannot create " + output + ": " + zqx2csv::channelOpenStatusText(opened, output));
   }
   zqx2csv::setRunEndHook(endOfWrite);
   try {

@@ -13,6 +13,7 @@
 #include "netcdf-import.h"
 #include "number-text.h"
 #include "pending-output.h"
+#include "records/os-file.h"
 #include "reference-date.h"
 #include "zqxread/model-writer.h"
 
@@ -62,7 +63,7 @@ constexpr KnownOption ImportOptions[] = {{"output", 'o'},   {"reference-date", '
 
 // The first bytes of the netCDF formats: classic, 64-bit offset, CDF-5, and HDF5 (netCDF-4).
 bool isNetcdfFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = zqx2csv::os::openStream(zqx2csv::os::pathFromUtf8(path), "rb");
   if (file == nullptr) return false;
   unsigned char bytes[8] = {};
   const std::size_t got = std::fread(bytes, 1, sizeof bytes, file);

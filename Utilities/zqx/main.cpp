@@ -10,6 +10,7 @@
 
 #include "command-line.h"
 #include "commands.h"
+#include "records/os-file.h"
 #include "tool-os.h"
 
 namespace {
@@ -93,6 +94,7 @@ int checkStandardOutput(int status, const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zqx2csv::os::prepareStandardStreams();
   zqxtool::os::installSignalHandling();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const int status = checkStandardOutput(runCommand(arguments), arguments);

@@ -6,7 +6,8 @@
 namespace zqxtool {
 
 namespace {
-constexpr const char* NotBuiltIn = "netCDF support was not built in (the netCDF library was not found when zqx was built)";
+// ZQX_NETCDF_ABSENT says why: turned off, or the library not found.
+constexpr const char* NotBuiltIn = "netCDF support was not built in (" ZQX_NETCDF_ABSENT ")";
 }
 
 void writeNetcdf(const zqx::ModelFile&, const std::string&, const Selection&, const NetcdfOptions&, PendingOutput&) {

@@ -18,6 +18,11 @@
 #include "support/config-text.h"
 #include "support/run-program.h"
 
+#ifdef O_BINARY
+constexpr int ConsoleBinary = O_BINARY;
+#else
+constexpr int ConsoleBinary = 0;
+#endif
 namespace {
 
 using namespace zqx2csv;
@@ -48,8 +53,9 @@ class SetupDialogueTest : public ::testing::Test {
     closeConsole();
     std::filesystem::current_path(dir.path());
     zqxtest::writeFile(dir / "console.in", consoleInput);
-    inputFd_ = ::open((dir / "console.in").c_str(), O_RDONLY);
-    outputFd_ = ::open((dir / "console.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // Binary on Windows too: the console records' CR LF go through unchanged.
+    inputFd_ = ::open((dir / "console.in").string().c_str(), O_RDONLY | ConsoleBinary);
+    outputFd_ = ::open((dir / "console.out").string().c_str(), O_WRONLY | O_CREAT | O_TRUNC | ConsoleBinary, 0644);
     ASSERT_GE(inputFd_, 0);
     ASSERT_GE(outputFd_, 0);
     resetChannelsForTesting(inputFd_, outputFd_);

@@ -148,10 +148,12 @@ def run_entry(action, command, expected, scratch, source, env):
         return None if result.returncode == 0 else "make -n fails: " + result.stderr.decode()[-300:]
     if action == "cmake":
         # Every -D option named must be one the project defines or CMake knows.
-        lists = (source / "CMakeLists.txt").read_text()
+        lists = "".join(path.read_text() for path in [source / "CMakeLists.txt", *(source / "cmake").glob("*.cmake")])
         for option in re.findall(r"-D(\w+)=", command):
-            if not option.startswith("CMAKE_") and f"option({option} " not in lists:
-                return f"-D{option} is not an option of CMakeLists.txt"
+            if option.startswith("CMAKE_"):
+                continue
+            if f"option({option} " not in lists and not re.search(rf"set\({option} \S+ CACHE ", lists):
+                return f"-D{option} is not an option of CMakeLists.txt or cmake/"
         return None
     status = int(action.split(":")[1]) if action.startswith("run:") else 0
     result = subprocess.run(["/bin/bash", "-c", command], cwd=scratch, env=env, capture_output=True,

@@ -88,6 +88,7 @@ TEST(ZqxCtl, RefusesWhatTheModelDoesNotHoldAndWritesNothing) {
        "CSV name 'out/t.csv' has a folder part: its zone file would be Zone-out/t.csv"},
       {{"ctl", "-m", "absent.zqx", "-v", "2", "-s", "1"}, 1, ""},
       {{"ctl", "-m", model, "-s", "1"}, 2, "needs --variables"},
+      {{"ctl", "-o", "   ", "-m", model, "-v", "2", "-s", "1"}, 1, "cannot create    : Bad file specification"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

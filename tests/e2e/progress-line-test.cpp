@@ -90,6 +90,7 @@ void prepareRun(const fs::path& dir) {
 }
 
 TEST(ProgressLine, ARunOnATerminalShowsEachPhaseAndARedirectedRunIsUnchanged) {
+  ZQX_SKIP_WITHOUT_TERMINAL();
   TempDir onTerminal;
   TempDir redirected;
   prepareRun(onTerminal.path());

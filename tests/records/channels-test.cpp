@@ -32,19 +32,19 @@ struct Injected {
 };
 Injected injected;
 
-int injectedOpen(const char* path, int flags, mode_t mode) {
-  if (injected.refuseReadWriteOpen && (flags & O_ACCMODE) == O_RDWR) {
+int injectedOpen(const char* path, unsigned flags) {
+  if (injected.refuseReadWriteOpen && (flags & os::OpenAccessMask) == os::OpenReadWrite) {
     errno = EACCES;
     return -1;
   }
-  const int fd = os::systemFileCalls().open(path, flags, mode);
+  const int fd = os::systemFileCalls().open(path, flags);
   const std::string name(path);
   const auto& suffix = injected.fullPathSuffix;
   if (!suffix.empty() && name.size() >= suffix.size() && name.ends_with(suffix)) injected.fullFd = fd;
   return fd;
 }
 
-ssize_t injectedWrite(int fd, const void* data, std::size_t size) {
+os::ByteCount injectedWrite(int fd, const void* data, std::size_t size) {
   ++injected.writeCalls;
   if (injected.interruptNextWrites > 0) {
     --injected.interruptNextWrites;
@@ -64,7 +64,7 @@ ssize_t injectedWrite(int fd, const void* data, std::size_t size) {
   return os::systemFileCalls().write(fd, data, size);
 }
 
-ssize_t countedRead(int fd, void* data, std::size_t size) {
+os::ByteCount countedRead(int fd, void* data, std::size_t size) {
   ++injected.readCalls;
   return os::systemFileCalls().read(fd, data, size);
 }
@@ -96,9 +96,9 @@ class Channels : public RunEndCapture {
   bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
 
   static zqx2csv::FileIdentity identityOf(const std::string& file) {
-    struct stat status {};
-    stat(file.c_str(), &status);
-    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+    os::FileStatus status;
+    EXPECT_EQ(os::pathStatus(file.c_str(), status), 0);
+    return {status.device, status.inode};
   }
 };
 
@@ -170,16 +170,50 @@ TEST_F(Channels, AnExistingFileIsReplacedOnlyOnceItIsWritten) {
 
 TEST_F(Channels, StatusesDecideWhichFilesMayBeOpenedOrCreated) {
   writeFile(dir_ / "present", "p");
-  EXPECT_NE(zqx2csv::openChannelWithStatus(1, path("absent"), OpenStatus::Old), 0);
+  EXPECT_FALSE(zqx2csv::openChannelWithStatus(1, path("absent"), OpenStatus::Old).opened());
   EXPECT_FALSE(exists("absent"));
   EXPECT_FALSE(zqx2csv::isChannelConnected(1));
-  EXPECT_NE(zqx2csv::openChannelWithStatus(1, path("present"), OpenStatus::New), 0);
-  EXPECT_EQ(zqx2csv::openChannelWithStatus(1, path("present"), OpenStatus::Old), 0);
-  EXPECT_EQ(zqx2csv::openChannelWithStatus(2, path("made-new"), OpenStatus::New), 0);
-  EXPECT_EQ(zqx2csv::openChannelWithStatus(3, path("made-unknown"), OpenStatus::Unknown), 0);
+  EXPECT_FALSE(zqx2csv::openChannelWithStatus(1, path("present"), OpenStatus::New).opened());
+  EXPECT_TRUE(zqx2csv::openChannelWithStatus(1, path("present"), OpenStatus::Old).opened());
+  EXPECT_TRUE(zqx2csv::openChannelWithStatus(2, path("made-new"), OpenStatus::New).opened());
+  EXPECT_TRUE(zqx2csv::openChannelWithStatus(3, path("made-unknown"), OpenStatus::Unknown).opened());
   EXPECT_TRUE(exists("made-new"));
   EXPECT_TRUE(exists("made-unknown"));
   EXPECT_EQ(content("present"), "p");
+}
+
+TEST_F(Channels, AnOpenWithStatusSaysWhyItFailedInTheReportsWords) {
+  writeFile(dir_ / "present", "p");
+  zqx2csv::openChannel(20, path("taken.csv"), OpenStatus::Unknown);
+  const struct {
+    const char* what;
+    std::string name;
+    OpenStatus status;
+    zqx2csv::ChannelOpenResult result;
+    std::string text;
+  } cases[] = {
+      {"blank name", "   ", OpenStatus::Unknown, zqx2csv::ChannelOpenResult::BadFileSpecification,
+       "Bad file specification"},
+      {"new on an existing file", path("present"), OpenStatus::New, zqx2csv::ChannelOpenResult::NewForExistingFile,
+       "Status 'NEW' specified for an existing file"},
+      {"a file another channel has", path("taken.csv"), OpenStatus::Old,
+       zqx2csv::ChannelOpenResult::AlreadyConnected, "File already connected to another unit"},
+      {"old on a missing file", path("absent"), OpenStatus::Old, zqx2csv::ChannelOpenResult::RefusedBySystem,
+       "The system cannot find the file specified."},
+      {"a missing folder", path("no-such-dir/x.csv"), OpenStatus::Unknown,
+       zqx2csv::ChannelOpenResult::RefusedBySystem, "The system cannot find the path specified."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const zqx2csv::ChannelOpenStatus status = zqx2csv::openChannelWithStatus(1, c.name, c.status);
+    EXPECT_EQ(status.result, c.result);
+    EXPECT_EQ(status.systemError != 0, c.result == zqx2csv::ChannelOpenResult::RefusedBySystem);
+    EXPECT_EQ(zqx2csv::channelOpenStatusText(status, c.name), c.text);
+  }
+  EXPECT_EQ(zqx2csv::channelOpenStatusText(zqx2csv::openChannelWithStatus(1, path("present"), OpenStatus::Old),
+                                           path("present")),
+            "");
+  zqx2csv::closeAllChannels(false);
 }
 
 struct OpenFailureCase {
@@ -208,7 +242,7 @@ TEST_F(Channels, AFailedOpenWithoutStatusEndsTheRun) {
     const RunEnd end = capture([&] { zqx2csv::openChannel(1, path(c.name), c.status); });
     EXPECT_EQ(end.exitStatus, 255);
     EXPECT_EQ(end.standardError, c.expectedReport);
-    EXPECT_NE(zqx2csv::openChannelWithStatus(1, path(c.name), c.status), 0);
+    EXPECT_FALSE(zqx2csv::openChannelWithStatus(1, path(c.name), c.status).opened());
   }
   EXPECT_EQ(content("present"), "p");
 }
@@ -219,7 +253,7 @@ TEST_F(Channels, NamesAreCutAtNulAndTrimmed) {
   const std::vector<std::string> spellings = {
       std::string("out.csv\0  garbage", 17), "  out.csv   ", std::string("out.csv\0", 8) + std::string(171, ' ')};
   for (const auto& spelling : spellings) {
-    EXPECT_EQ(zqx2csv::openChannelWithStatus(20, spelling, OpenStatus::Unknown), 0);
+    EXPECT_TRUE(zqx2csv::openChannelWithStatus(20, spelling, OpenStatus::Unknown).opened());
     EXPECT_TRUE(exists("out.csv"));
     zqx2csv::closeAllChannels(false);
     std::filesystem::remove(dir_ / "out.csv");
@@ -227,7 +261,7 @@ TEST_F(Channels, NamesAreCutAtNulAndTrimmed) {
   for (const std::string& empty : {std::string(), std::string("    "), std::string("\0out.csv", 8)}) {
     const RunEnd end = capture([&] { zqx2csv::openChannel(20, empty, OpenStatus::Unknown); });
     EXPECT_EQ(end.standardError, report("Bad file specification", "OPEN(UNIT=20,..."));
-    EXPECT_NE(zqx2csv::openChannelWithStatus(20, empty, OpenStatus::Unknown), 0);
+    EXPECT_FALSE(zqx2csv::openChannelWithStatus(20, empty, OpenStatus::Unknown).opened());
   }
   std::filesystem::current_path(previous);
 }
@@ -253,7 +287,7 @@ TEST_F(Channels, OneFileIsNeverConnectedToTwoChannels) {
     zqx2csv::openChannel(20, path("shared.csv"), OpenStatus::Unknown);
     zqx2csv::writeRecord(20, "kept");
     EXPECT_EQ(zqx2csv::channelConnectedTo(identityOf(path("shared.csv"))), 20);
-    EXPECT_NE(zqx2csv::openChannelWithStatus(21, (dir_ / "." / "shared.csv").string(), OpenStatus::Old), 0);
+    EXPECT_FALSE(zqx2csv::openChannelWithStatus(21, (dir_ / "." / "shared.csv").string(), OpenStatus::Old).opened());
     EXPECT_FALSE(zqx2csv::isChannelConnected(21));
     zqx2csv::openChannel(21, (dir_ / "." / "shared.csv").string(), OpenStatus::Unknown);
   });

@@ -205,13 +205,13 @@ struct DiskFill {
 };
 DiskFill diskFill;
 
-int openNotingFullFile(const char* name, int flags, mode_t mode) {
-  const int fd = os::systemFileCalls().open(name, flags, mode);
+int openNotingFullFile(const char* name, unsigned flags) {
+  const int fd = os::systemFileCalls().open(name, flags);
   if (std::string_view(name).ends_with("full.csv")) diskFill.fd = fd;
   return fd;
 }
 
-ssize_t writeUntilFull(int fd, const void* data, std::size_t size) {
+os::ByteCount writeUntilFull(int fd, const void* data, std::size_t size) {
   if (fd == diskFill.fd) {
     const std::size_t room = diskFill.room - diskFill.written;
     if (room == 0) {

@@ -5,12 +5,10 @@
 // byte. Everything but the reads and the order of the table work is the
 // program's own code.
 #include <algorithm>
-#include <cfenv>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
-#include <xmmintrin.h>
 
 #include "banner.h"
 #include "config/acquire-run-config.h"
@@ -21,6 +19,7 @@
 #include "model/step-calendar.h"
 #include "model/step-texts.h"
 #include "records/channels.h"
+#include "records/floating-point-environment.h"
 #include "records/formatted-output.h"
 #include "records/io-error.h"
 #include "records/record-layout.h"
@@ -34,12 +33,6 @@
 namespace {
 
 using namespace zqx2csv;
-
-void setFloatingPointEnvironment() {
-  std::fesetround(FE_TONEAREST);
-  fedisableexcept(FE_ALL_EXCEPT);
-  _mm_setcsr(_mm_getcsr() & ~(0x8000u | 0x0040u));
-}
 
 void announce(std::string_view message) { writeFreeForm(ConsoleOutputChannel, {OutputItem(message)}); }
 

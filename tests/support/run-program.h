@@ -26,6 +26,14 @@ ProgramResult runProgramOnTerminal(const std::string& executable, const std::vec
                                    const std::filesystem::path& workingDirectory, const std::string& input = "",
                                    int timeoutSeconds = 120);
 
+// Whether runProgramOnTerminal can give a program a pseudo-terminal here (not
+// on Windows). Tests that need one skip themselves by name with
+// ZQX_SKIP_WITHOUT_TERMINAL().
+bool terminalsAvailable();
+#define ZQX_SKIP_WITHOUT_TERMINAL()                                                     \
+  if (!::zqxtest::terminalsAvailable()) GTEST_SKIP() << "no pseudo-terminal on this target"; \
+  static_assert(true)
+
 // A fresh empty directory, removed with its content when the object goes.
 class TempDir {
  public:

@@ -16,35 +16,41 @@ target_include_directories(c_headers_cxx17 PRIVATE ${ZQXREAD_INCLUDES})
 set_target_properties(c_headers_cxx17 PROPERTIES CXX_STANDARD 17 CXX_STANDARD_REQUIRED ON CXX_EXTENSIONS OFF)
 target_compile_options(c_headers_cxx17 PRIVATE -pedantic-errors -Wall -Wextra -Werror)
 
-find_program(ZQX_DEBIAN_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
 # Programs built outside this build cannot load a sanitized library; the
 # sanitizer run covers the library through the other tests.
-if(ZQX_DEBIAN_PYTHON AND NOT ZQX_SANITIZE AND NOT ZQX_THREAD_SANITIZE)
+set(ZQX_OUTSIDE_CLIENTS OFF)
+# A cross build's library cannot be loaded or linked by this machine's tools either.
+if(Python3_Interpreter_FOUND AND NOT ZQX_SANITIZE AND NOT ZQX_THREAD_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
+  set(ZQX_OUTSIDE_CLIENTS ON)
+endif()
+if(ZQX_OUTSIDE_CLIENTS AND ZQX_HAVE_PYTHON AND ZQX_PYTHON_HAS_NUMPY)
   add_test(NAME zqxread.python_module
-           COMMAND ${ZQX_DEBIAN_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/python_module_test.py)
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/python_module_test.py)
   set(python_env "PYTHONPATH=${PROJECT_BINARY_DIR}/python")
   set(netcdf_args)
   if(ZQX_HAVE_NETCDF)
     set(netcdf_args --zqx $<TARGET_FILE:zqx>)
   endif()
   add_test(NAME zqxread.python_selection
-           COMMAND ${ZQX_DEBIAN_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/python_selection_test.py)
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/python_selection_test.py)
   add_test(NAME zqxread.python_engine
-           COMMAND ${ZQX_DEBIAN_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/python_engine_test.py ${netcdf_args})
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/python_engine_test.py ${netcdf_args})
   add_test(NAME zqxread.python_sharing
-           COMMAND ${ZQX_DEBIAN_PYTHON} -m unittest python_sharing_test.SharingTest
+           COMMAND ${Python3_EXECUTABLE} -m unittest python_sharing_test.SharingTest
            WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/zqxread)
   # Two worker processes of a dask.distributed cluster: the slowest of these tests.
   add_test(NAME zqxread.python_cluster
-           COMMAND ${ZQX_DEBIAN_PYTHON} -m unittest python_sharing_test.ClusterTest
+           COMMAND ${Python3_EXECUTABLE} -m unittest python_sharing_test.ClusterTest
            WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/zqxread)
   add_test(NAME zqxread.python_outputs
-           COMMAND ${ZQX_DEBIAN_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/python_outputs_test.py
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/python_outputs_test.py
                    $<TARGET_FILE:zqx2csv> ${PROJECT_SOURCE_DIR}/tests/acceptance/expected)
   set_tests_properties(zqxread.python_module zqxread.python_selection zqxread.python_engine zqxread.python_sharing
                        zqxread.python_cluster zqxread.python_outputs PROPERTIES ENVIRONMENT "${python_env}")
+endif()
+if(ZQX_OUTSIDE_CLIENTS)
   set(doc ${PROJECT_SOURCE_DIR}/docs/library.md)
-  set(doc_test ${ZQX_DEBIAN_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/doc_examples_test.py --doc ${doc})
+  set(doc_test ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/doc_examples_test.py --doc ${doc})
   set(include_args)
   foreach(dir ${ZQXREAD_INCLUDES})
     list(APPEND include_args --include ${dir})
@@ -52,9 +58,11 @@ if(ZQX_DEBIAN_PYTHON AND NOT ZQX_SANITIZE AND NOT ZQX_THREAD_SANITIZE)
   add_test(NAME zqxread.doc_example_c COMMAND ${doc_test} --language c --compiler ${CMAKE_C_COMPILER}
            ${include_args} --library $<TARGET_FILE:zqxread>)
   add_test(NAME zqxread.doc_example_cpp COMMAND ${doc_test} --language cpp --compiler ${CMAKE_CXX_COMPILER}
-           ${include_args} --library $<TARGET_FILE:zqxread>)
-  add_test(NAME zqxread.doc_example_python COMMAND ${doc_test} --language python
-           --python-path ${PROJECT_BINARY_DIR}/python --acceptance ${PROJECT_SOURCE_DIR}/tests/acceptance/expected)
+           ${include_args} --library $<TARGET_FILE:zqxread_core> --define ZQXREAD_STATIC)
+  if(ZQX_HAVE_PYTHON AND ZQX_PYTHON_HAS_NUMPY)
+    add_test(NAME zqxread.doc_example_python COMMAND ${doc_test} --language python
+             --python-path ${PROJECT_BINARY_DIR}/python --acceptance ${PROJECT_SOURCE_DIR}/tests/acceptance/expected)
+  endif()
   if(TARGET zqxread_fortran)
     add_test(NAME zqxread.doc_example_fortran COMMAND ${doc_test} --language fortran
              --compiler ${CMAKE_Fortran_COMPILER} --include ${PROJECT_BINARY_DIR}/Utilities/ZQXREAD/fortran-modules
@@ -73,13 +81,19 @@ endif()
 # The installed package as other programs find it (not under the sanitizers:
 # outside programs cannot load a sanitized library).
 find_program(ZQX_PKG_CONFIG pkg-config)
-if(ZQX_DEBIAN_PYTHON AND ZQX_PKG_CONFIG AND NOT ZQX_SANITIZE AND NOT ZQX_THREAD_SANITIZE)
+if(ZQX_OUTSIDE_CLIENTS AND ZQX_PKG_CONFIG)
+  set(python_client "")
+  if(ZQX_HAVE_PYTHON AND ZQX_PYTHON_HAS_NUMPY)
+    set(python_client ${Python3_EXECUTABLE})
+  endif()
   add_test(NAME zqxread.installed_package
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/installed-package-test.sh ${PROJECT_BINARY_DIR}
-                   ${CMAKE_C_COMPILER} ${CMAKE_CXX_COMPILER} ${ZQX_DEBIAN_PYTHON})
-  set_tests_properties(zqxread.installed_package PROPERTIES ENVIRONMENT "PYTHONPATH=")
-  # pip install of the package folder from a clean clone into a fresh venv.
-  add_test(NAME zqxread.pip_install
-           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/pip-install-test.sh ${PROJECT_SOURCE_DIR} ${ZQX_DEBIAN_PYTHON})
-  set_tests_properties(zqxread.pip_install PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT "PYTHONPATH=")
+                   ${CMAKE_C_COMPILER} ${CMAKE_CXX_COMPILER} "${python_client}")
+  set_tests_properties(zqxread.installed_package PROPERTIES LABELS packaging ENVIRONMENT "PYTHONPATH=")
+  if(ZQX_HAVE_PYTHON AND ZQX_PYTHON_HAS_NUMPY)
+    # pip install of the package folder from a clean clone into a fresh venv.
+    add_test(NAME zqxread.pip_install
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/pip-install-test.sh ${PROJECT_SOURCE_DIR} ${Python3_EXECUTABLE})
+    set_tests_properties(zqxread.pip_install PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT "PYTHONPATH=" LABELS packaging)
+  endif()
 endif()

@@ -16,6 +16,7 @@ parser.add_argument("--compiler", default="")
 parser.add_argument("--include", action="append", default=[])
 parser.add_argument("--library", action="append", default=[])
 parser.add_argument("--python-path", default="")
+parser.add_argument("--define", action="append", default=[])
 parser.add_argument("--acceptance", default="", help="tests/acceptance/expected, for the zqx2csv outputs (Python)")
 args = parser.parse_args()
 
@@ -74,8 +75,12 @@ with tempfile.TemporaryDirectory() as work:
                  "cpp": ["-std=c++20", "-Wall", "-Werror"], "fortran": ["-std=f2008", "-Wall", "-Werror"]}
         compile_command = [args.compiler, *flags[args.language], source, "-o", program]
         compile_command += [f"-I{d}" for d in args.include]
+        compile_command += [f"-D{d}" for d in args.define]
         for library in args.library:
             compile_command += [library, f"-Wl,-rpath,{os.path.dirname(library)}"]
+            if library.endswith(".a"):
+                # A static library brings no dependencies of its own.
+                compile_command.append("-pthread")
         subprocess.run(compile_command, check=True)
         env = os.environ
         command = [program, model]

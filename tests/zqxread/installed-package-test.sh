@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the build under a fresh prefix and builds clients against it the
 # way other programs do: pkg-config for C89 and for C++17 (C headers only) and
-# C++20 (C++ headers), find_package for C++, and Python through PYTHONPATH.
-# Usage: installed-package-test.sh BUILD_DIR C_COMPILER CXX_COMPILER PYTHON
+# C++20 (C++ headers, static library), find_package for C++, and Python through
+# PYTHONPATH when the module was built.
+# Usage: installed-package-test.sh BUILD_DIR C_COMPILER CXX_COMPILER [PYTHON]
 set -euo pipefail
-build=$1 cc=$2 cxx=$3 python=$4
+build=$1 cc=$2 cxx=$3 python=${4:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
@@ -39,7 +40,7 @@ int main(int, char** argv) {
   return zqx::ModelFile(argv[1]).value(1, 1, 1) == 2.5f ? 0 : 1;
 }
 CPP
-"$cxx" -std=c++20 -Wall -Werror "$work/client20.cpp" -o "$work/client-cxx20" $flags -Wl,-rpath,"$libdir"
+"$cxx" -std=c++20 -Wall -Werror "$work/client20.cpp" -o "$work/client-cxx20" $(pkg-config --cflags --libs zqxread-cxx)
 "$work/client-cxx20" "$work/m.zqx"
 
 mkdir "$work/cmake-client"
@@ -49,18 +50,18 @@ cmake_minimum_required(VERSION 3.25)
 project(client LANGUAGES CXX)
 find_package(zqxread REQUIRED)
 add_executable(client client.cpp)
-target_link_libraries(client PRIVATE zqxread::zqxread)
-set_target_properties(client PROPERTIES BUILD_RPATH "${zqxread_DIR}/../..")
+target_link_libraries(client PRIVATE zqxread::core)
 CMAKE
 cmake -S "$work/cmake-client" -B "$work/cmake-client/build" -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
 cmake --build "$work/cmake-client/build" >/dev/null
 "$work/cmake-client/build/client" "$work/m2.zqx"
 
-# The module goes where the interpreter reads packages for the prefix, with
-# its metadata, so xarray finds the engine.
-site=$(dirname "$(find "$prefix" -path '*/zqxread/__init__.py')")/..
-PYTHONPATH=$site "$python" - "$work/m3.zqx" "$(pkg-config --modversion zqxread)" <<'PY'
+if [ -n "$python" ]; then
+  # The module goes where the interpreter reads packages for the prefix, with
+  # its metadata, so xarray finds the engine.
+  site=$(dirname "$(find "$prefix" -path '*/zqxread/__init__.py')")/..
+  PYTHONPATH=$site "$python" - "$work/m3.zqx" "$(pkg-config --modversion zqxread)" <<'PY'
 import sys
 
 import xarray as xr
@@ -73,10 +74,13 @@ with zqxread.ModelWriter(sys.argv[1], 2, 1) as writer:
 with xr.open_dataset(sys.argv[1], engine="zqx") as dataset:
     assert dataset["variable_1"].values.tolist() == [[4.0, 5.0]]
 PY
-# Installed for /usr, Debian's interpreter reads it from /usr/lib/python3/dist-packages.
-if [ "$python" = /usr/bin/python3 ] && [ -f /etc/debian_version ]; then
-  ZQXREAD_PYTHON=$python DESTDIR=$work/dest cmake --install "$build" --prefix /usr --component Unspecified >/dev/null
-  test -f "$work/dest/usr/lib/python3/dist-packages/zqxread/__init__.py"
-  test -f "$work/dest/usr/lib/python3/dist-packages/zqxread-$(pkg-config --modversion zqxread).dist-info/entry_points.txt"
+  # Installed for /usr, Debian's interpreter reads it from /usr/lib/python3/dist-packages.
+  if [ "$python" = /usr/bin/python3 ] && [ -f /etc/debian_version ]; then
+    ZQXREAD_PYTHON=$python DESTDIR=$work/dest cmake --install "$build" --prefix /usr --component Unspecified >/dev/null
+    test -f "$work/dest/usr/lib/python3/dist-packages/zqxread/__init__.py"
+    test -f "$work/dest/usr/lib/python3/dist-packages/zqxread-$(pkg-config --modversion zqxread).dist-info/entry_points.txt"
+  fi
+  echo "installed package: C89, C++17, C++20, find_package and Python clients work"
+else
+  echo "installed package: C89, C++17, C++20 and find_package clients work (no Python module built)"
 fi
-echo "installed package: C89, C++17, C++20, find_package and Python clients work"

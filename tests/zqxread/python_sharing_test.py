@@ -133,7 +133,9 @@ class ClusterTest(unittest.TestCase):
             zones = {1: [1, 2], 2: [3, 4, 6]}
             expected = zone_means_by_loop(paths, zones)
             with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
-                    Client(cluster):
+                    Client(cluster) as client:
+                with zqxread.ModelFile(paths[0]) as model:
+                    self.assertEqual(client.submit(total_of, model).result(), total_of(model))
                 dataset = xr.open_mfdataset(paths, engine="zqx", combine="nested", concat_dim="run", parallel=True,
                                             chunks={"time": 30})
                 zone = xr.DataArray(np.zeros(6, dtype=np.int32), dims="segment", coords={"segment": dataset.segment})

@@ -3,20 +3,14 @@
 // array for blocks.
 #include "zqxread/model-file.h"
 
-#include <fcntl.h>
-#include <sys/uio.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstring>
 #include <mutex>
 #include <utility>
 #include <vector>
 
 #include "byte-order.h"
+#include "platform-io.h"
 
 namespace zqx {
 
@@ -37,13 +31,13 @@ constexpr std::uint64_t CopiedTableBytes = std::uint64_t{64} << 20;
 // one scattered read, the bytes between them landing in a scratch area: one
 // system call costs about as much as copying this many bytes.
 constexpr std::uint64_t JoinedGapBytes = 32 * 1024;
-constexpr std::size_t MaxPiecesPerRead = 1024;  // the system's limit on one scattered read
+constexpr std::size_t MaxPiecesPerRead = platform::MaxPieces;  // the limit on one scattered read
 
 class FileDescriptor {
  public:
   explicit FileDescriptor(int fd) : fd_(fd) {}
   ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) (void)platform::closeFile(fd_);
   }
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
@@ -58,18 +52,10 @@ std::string describe(const std::filesystem::path& path, const std::string& what)
   return path.string() + ": " + what;
 }
 
-// Reads `count` bytes at `offset`; returns how many it got before the end of
-// the file, or -1 with errno set.
-std::int64_t readAt(int fd, unsigned char* buffer, std::size_t count, std::uint64_t offset) {
+// True when all `count` bytes at `offset` could be read.
+bool readWhole(int fd, unsigned char* buffer, std::size_t count, std::uint64_t offset) {
   std::size_t got = 0;
-  while (got < count) {
-    const ssize_t n = ::pread(fd, buffer + got, count - got, static_cast<off_t>(offset + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return static_cast<std::int64_t>(got);
+  return platform::readAt(fd, buffer, count, offset, got) == 0 && got == count;
 }
 
 // True when [first, first + count) lies within 1..total, all in 64 bits.
@@ -82,7 +68,7 @@ void requireSize(std::size_t given, std::uint64_t wanted) {
 }
 
 [[noreturn]] void throwReadFailure(int error) {
-  throw ReadError(std::string("cannot read the model-output file: ") + std::strerror(error), error);
+  throw ReadError("cannot read the model-output file: " + platform::errorText(error), error);
 }
 
 [[noreturn]] void throwCutShort() {
@@ -108,25 +94,26 @@ OpenError::OpenError(OpenStatus status, const std::string& message)
     : std::runtime_error(message), status_(status) {}
 
 ModelFile::ModelFile(const std::filesystem::path& path) {
-  // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) {
-    throw OpenError(OpenStatus::cannotOpen, describe(path, std::strerror(errno)));
+  // Opening a FIFO does not wait for a writer; it is refused below.
+  int opened = -1;
+  if (const int error = platform::openFile(path, platform::OpenMode::ReadShared, opened); error != 0) {
+    throw OpenError(OpenStatus::cannotOpen, describe(path, platform::errorText(error)));
   }
-  struct stat status {};
-  if (::fstat(fd.get(), &status) != 0) {
-    throw OpenError(OpenStatus::cannotOpen, describe(path, std::strerror(errno)));
+  FileDescriptor fd(opened);
+  platform::FileInfo status;
+  if (const int error = platform::fileInfo(fd.get(), status); error != 0) {
+    throw OpenError(OpenStatus::cannotOpen, describe(path, platform::errorText(error)));
   }
-  if (!S_ISREG(status.st_mode)) {
+  if (!status.regular) {
     throw OpenError(OpenStatus::cannotOpen, describe(path, "not a regular file"));
   }
-  const auto fileBytes = static_cast<std::uint64_t>(status.st_size);
+  const std::uint64_t fileBytes = status.size;
 
   std::array<unsigned char, HeaderBytes> headerBytes{};
   if (fileBytes < HeaderBytes) {
     throw OpenError(OpenStatus::notZqxFile, describe(path, "shorter than a ZQX header"));
   }
-  if (readAt(fd.get(), headerBytes.data(), headerBytes.size(), 0) != static_cast<std::int64_t>(HeaderBytes)) {
+  if (!readWhole(fd.get(), headerBytes.data(), headerBytes.size(), 0)) {
     throw OpenError(OpenStatus::cannotOpen, describe(path, "the header cannot be read"));
   }
   if (!std::equal(Magic.begin(), Magic.end(), headerBytes.begin())) {
@@ -153,8 +140,7 @@ ModelFile::ModelFile(const std::filesystem::path& path) {
   const std::uint64_t tableBytes = layout->dataOffset - HeaderBytes;
   if (tableBytes <= CopiedTableBytes) {
     table_.resize(static_cast<std::size_t>(tableBytes));
-    if (readAt(fd.get(), reinterpret_cast<unsigned char*>(table_.data()), table_.size(), HeaderBytes) !=
-        static_cast<std::int64_t>(table_.size())) {
+    if (!readWhole(fd.get(), reinterpret_cast<unsigned char*>(table_.data()), table_.size(), HeaderBytes)) {
       throw OpenError(OpenStatus::cannotOpen, describe(path, "the variable table cannot be read"));
     }
   }
@@ -189,7 +175,7 @@ ModelFile& ModelFile::operator=(ModelFile&& other) noexcept {
 }
 
 void ModelFile::release() noexcept {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) (void)platform::closeFile(fd_);
   fd_ = -1;
   table_.clear();
   cache_.reset();
@@ -217,9 +203,9 @@ TextField ModelFile::variableDescription(std::int32_t variable) const {
 }
 
 void ModelFile::readDirect(std::uint64_t offset, unsigned char* destination, std::size_t count) const {
-  const std::int64_t got = readAt(fd_, destination, count, offset);
-  if (got < 0) throwReadFailure(errno);
-  if (got != static_cast<std::int64_t>(count)) throwCutShort();
+  std::size_t got = 0;
+  if (const int error = platform::readAt(fd_, destination, count, offset, got); error != 0) throwReadFailure(error);
+  if (got != count) throwCutShort();
 }
 
 void ModelFile::readBytes(std::uint64_t offset, unsigned char* destination, std::size_t count) const {
@@ -303,7 +289,7 @@ void ModelFile::readRecordBytes(std::int32_t firstStep, std::int32_t stepCount, 
   // Neighbouring records in one scattered read: the wanted bytes of each
   // record, then the gap to the next into a scratch area they all share.
   std::vector<unsigned char> scratch(static_cast<std::size_t>(gap));
-  std::vector<iovec> pieces;
+  std::vector<platform::Piece> pieces;
   pieces.reserve(MaxPiecesPerRead);
   while (left > 0) {
     const std::int32_t steps = std::min<std::int32_t>(left, static_cast<std::int32_t>(MaxPiecesPerRead / 2));
@@ -321,21 +307,22 @@ void ModelFile::readRecordBytes(std::int32_t firstStep, std::int32_t stepCount, 
     std::size_t done = 0;
     std::size_t first = 0;  // the piece where the remaining bytes start
     while (done < total) {
-      const ssize_t n = ::preadv(fd_, pieces.data() + first, static_cast<int>(pieces.size() - first),
-                                 static_cast<off_t>(offset));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throwReadFailure(errno);
-      if (n == 0) throwCutShort();
-      auto got = static_cast<std::size_t>(n);
+      std::size_t got = 0;
+      if (const int error = platform::readPiecesAt(fd_, pieces.data() + first, static_cast<int>(pieces.size() - first),
+                                                   offset, got);
+          error != 0) {
+        throwReadFailure(error);
+      }
+      if (got == 0) throwCutShort();
       done += got;
       offset += got;
       while (got > 0 && first < pieces.size()) {  // skip what was filled; trim a piece filled in part
-        if (got >= pieces[first].iov_len) {
-          got -= pieces[first].iov_len;
+        if (got >= pieces[first].size) {
+          got -= pieces[first].size;
           ++first;
         } else {
-          pieces[first].iov_base = static_cast<unsigned char*>(pieces[first].iov_base) + got;
-          pieces[first].iov_len -= got;
+          pieces[first].data = static_cast<unsigned char*>(pieces[first].data) + got;
+          pieces[first].size -= got;
           got = 0;
         }
       }
@@ -379,13 +366,13 @@ void ModelFile::readStepTimes(std::int32_t firstStep, std::int32_t stepCount, st
 }
 
 void ModelFile::verifyUnchanged() const {
-  struct stat status {};
-  if (::fstat(fd_, &status) != 0) throwReadFailure(errno);
-  if (static_cast<std::uint64_t>(status.st_size) < layout_.dataEnd) throwCutShort();
+  platform::FileInfo status;
+  if (const int error = platform::fileInfo(fd_, status); error != 0) throwReadFailure(error);
+  if (status.size < layout_.dataEnd) throwCutShort();
   std::array<unsigned char, HeaderBytes> now{};
-  const std::int64_t got = readAt(fd_, now.data(), now.size(), 0);
-  if (got < 0) throwReadFailure(errno);
-  if (got != static_cast<std::int64_t>(HeaderBytes)) throwCutShort();
+  std::size_t got = 0;
+  if (const int error = platform::readAt(fd_, now.data(), now.size(), 0, got); error != 0) throwReadFailure(error);
+  if (got != HeaderBytes) throwCutShort();
   // A writer still appending raises the step count and may set the start and
   // end times; every other byte must be as it was.
   const Header header = decodeHeader(now);
@@ -399,7 +386,7 @@ void ModelFile::verifyUnchanged() const {
 }
 
 void ModelFile::adviseSequentialReading() const {
-  if (fd_ >= 0) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  platform::adviseSequentialReading(fd_);
 }
 
 }  // namespace zqx

@@ -1,13 +1,7 @@
 // The writer: header and table first, then each record before the header that counts it.
 #include "zqxread/model-writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/uio.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -15,7 +9,7 @@
 #include <vector>
 
 #include "byte-order.h"
-#include "write-all.h"
+#include "platform-io.h"
 #include "writer-file.h"
 #include "zqxread/model-file.h"
 
@@ -68,10 +62,10 @@ ModelWriter::ModelWriter(AppendToExisting, const std::filesystem::path& path, st
   try {
     // Checked as a reader checks it, on the very file that is locked.
     const ModelFile existing(file.target);
-    struct stat locked {};
-    struct stat checked {};
-    if (::fstat(file.fd, &locked) != 0 || ::stat(file.target.c_str(), &checked) != 0 ||
-        locked.st_dev != checked.st_dev || locked.st_ino != checked.st_ino) {
+    platform::FileInfo locked;
+    platform::FileInfo checked;
+    if (platform::fileInfo(file.fd, locked) != 0 || platform::pathInfo(file.target, checked) != 0 ||
+        locked.device != checked.device || locked.inode != checked.inode) {
       throw WriteError(path.string() + ": the file was replaced while it was opened to append");
     }
     if (existing.segmentCount() != segmentCount || existing.variableCount() != variableCount) {
@@ -92,13 +86,13 @@ ModelWriter::ModelWriter(AppendToExisting, const std::filesystem::path& path, st
       if (header_.endTime != 0.0) explicitEndTime_ = header_.endTime;
     }
   } catch (const OpenError& error) {
-    ::close(file.fd);
+    (void)platform::closeFile(file.fd);
     throw WriteError(std::string("cannot append: ") + error.what());
   } catch (const ReadError& error) {
-    ::close(file.fd);
+    (void)platform::closeFile(file.fd);
     throw WriteError(path.string() + ": cannot append: " + error.what());
   } catch (...) {
-    ::close(file.fd);
+    (void)platform::closeFile(file.fd);
     throw;
   }
   fd_ = file.fd;
@@ -116,7 +110,7 @@ ModelWriter::~ModelWriter() {
 }
 
 void ModelWriter::failWrite(const std::string& what, int error) const {
-  throw WriteError(path_.string() + ": " + what + ": " + std::strerror(error));
+  throw WriteError(path_.string() + ": " + what + ": " + platform::errorText(error));
 }
 
 void ModelWriter::requireOpen(const char* operation) const {
@@ -131,8 +125,8 @@ void ModelWriter::requireNoSteps(const char* operation) const {
 
 void ModelWriter::writeHeader(const Header& header) {
   std::array<unsigned char, HeaderBytes> bytes = encodeHeader(header);
-  iovec part{bytes.data(), bytes.size()};
-  if (const int error = detail::writeAllAt(fd_, &part, 1, 0)) failWrite("cannot write the header", error);
+  platform::Piece part{bytes.data(), bytes.size()};
+  if (const int error = platform::writePiecesAt(fd_, &part, 1, 0)) failWrite("cannot write the header", error);
 }
 
 // Blank names and descriptions, written in pieces: the table of a file with
@@ -143,8 +137,8 @@ void ModelWriter::writeBlankVariableTable() {
   const std::uint64_t tableBytes = layout_.dataOffset - HeaderBytes;
   for (std::uint64_t done = 0; done < tableBytes;) {
     const std::uint64_t piece = std::min(PieceBytes, tableBytes - done);
-    iovec part{const_cast<char*>(blanks.data()), static_cast<std::size_t>(piece)};
-    if (const int error = detail::writeAllAt(fd_, &part, 1, HeaderBytes + done)) {
+    platform::Piece part{const_cast<char*>(blanks.data()), static_cast<std::size_t>(piece)};
+    if (const int error = platform::writePiecesAt(fd_, &part, 1, HeaderBytes + done)) {
       failWrite("cannot write the variable table", error);
     }
     done += piece;
@@ -184,8 +178,8 @@ void ModelWriter::setVariable(std::int32_t variable, std::string_view name, std:
   std::memcpy(entry, name.data(), name.size());
   std::memcpy(entry + TextFieldBytes, description.data(), description.size());
   const std::size_t offset = static_cast<std::size_t>(VariableEntryBytes) * static_cast<std::size_t>(variable - 1);
-  iovec part{entry, sizeof entry};
-  if (const int error = detail::writeAllAt(fd_, &part, 1, HeaderBytes + offset)) {
+  platform::Piece part{entry, sizeof entry};
+  if (const int error = platform::writePiecesAt(fd_, &part, 1, HeaderBytes + offset)) {
     failWrite("cannot write the variable table", error);
   }
 }
@@ -216,11 +210,11 @@ void ModelWriter::setEndTime(double time) {
 
 // Writes `stepCount` records that start with step `firstStep`, then the header
 // that counts them. A failure leaves the header counting only earlier steps.
-void ModelWriter::writeRecords(std::int32_t firstStep, iovec* parts, int partCount, std::int32_t stepCount,
+void ModelWriter::writeRecords(std::int32_t firstStep, platform::Piece* parts, int partCount, std::int32_t stepCount,
                                double lastTime) {
   // At the records' own offset, so that a retry after a failed write replaces
   // what that write left instead of following it.
-  if (const int error = detail::writeAllAt(fd_, parts, partCount, layout_.recordOffset(firstStep))) {
+  if (const int error = platform::writePiecesAt(fd_, parts, partCount, layout_.recordOffset(firstStep))) {
     const std::int32_t lastStep = firstStep + stepCount - 1;
     failWrite(stepCount == 1 ? "cannot write step " + std::to_string(firstStep)
                              : "cannot write steps " + std::to_string(firstStep) + " to " + std::to_string(lastStep),
@@ -273,7 +267,7 @@ void ModelWriter::appendStep(double time, std::span<const float> values) {
   flush();
   unsigned char timeBytes[StepTimeBytes];
   detail::storeF64(timeBytes, time);
-  iovec parts[2];
+  platform::Piece parts[2];
   parts[0] = {timeBytes, sizeof timeBytes};
   std::vector<unsigned char> bigEndianValues;
   if constexpr (detail::hostIsLittleEndian) {
@@ -321,7 +315,7 @@ void ModelWriter::flush() {
   requireOpen("flushing");
   publishOnce();
   if (bufferedSteps_ == 0) return;
-  iovec part{buffer_.data(), buffer_.size()};
+  platform::Piece part{buffer_.data(), buffer_.size()};
   writeRecords(header_.stepCount + 1, &part, 1, bufferedSteps_, lastStepTime_);
   buffer_.clear();
   bufferedSteps_ = 0;
@@ -336,13 +330,13 @@ void ModelWriter::close() {
     if (const int error = detail::syncToDisk(fd)) failWrite("cannot sync", error);
   } catch (...) {
     // A file that never carried its name goes with its writer.
-    if (!temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
-    ::close(fd);
+    if (!temporaryPath_.empty()) (void)platform::removeFile(temporaryPath_);
+    (void)platform::closeFile(fd);
     fd_ = -1;
     throw;
   }
   fd_ = -1;
-  if (::close(fd) != 0) failWrite("cannot close", errno);
+  if (const int error = platform::closeFile(fd); error != 0) failWrite("cannot close", error);
 }
 
 }  // namespace zqx

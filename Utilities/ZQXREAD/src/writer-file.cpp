@@ -2,15 +2,7 @@
 // untouched or valid, and keep two writers from sharing a file.
 #include "writer-file.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
+#include "platform-io.h"
 #include "zqxread/model-writer.h"
 
 namespace zqx::detail {
@@ -18,7 +10,7 @@ namespace zqx::detail {
 namespace {
 
 [[noreturn]] void fail(const std::filesystem::path& path, const std::string& what, int error) {
-  throw WriteError(path.string() + ": " + what + (error != 0 ? std::string(": ") + std::strerror(error) : ""));
+  throw WriteError(path.string() + ": " + what + (error != 0 ? ": " + platform::errorText(error) : ""));
 }
 
 // A link is followed to the file it names, so the link itself stays.
@@ -31,32 +23,26 @@ std::filesystem::path resolvedTarget(const std::filesystem::path& path) {
   return path;
 }
 
-// Takes the lock (LOCK_EX or LOCK_SH) without waiting; true when another
-// open of the file holds a conflicting one.
-bool lockedByAnother(int fd, int operation) {
-  // flock locks belong to the open file: another open of the same file, even
-  // in this process, conflicts.
-  while (::flock(fd, operation | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    return true;
-  }
-  return false;
+// Takes the lock without waiting; true when another open of the file holds a
+// conflicting one (or the lock cannot be had at all).
+bool lockedByAnother(int fd, platform::LockKind kind) {
+  bool busy = false;
+  return platform::tryLock(fd, kind, busy) != 0 || busy;
 }
 
 // Refuses a target that is not a regular file, or one that another writer has open.
 void requireTargetFree(const std::filesystem::path& target) {
-  int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0 && errno == EACCES) fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    if (errno == ENOENT) return;
-    fail(target, "cannot open", errno);
+  int fd = -1;
+  if (const int error = platform::openFile(target, platform::OpenMode::Probe, fd); error != 0) {
+    if (platform::isMissing(error)) return;
+    fail(target, "cannot open", error);
   }
-  struct stat status {};
-  const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  platform::FileInfo status;
+  const bool regular = platform::fileInfo(fd, status) == 0 && status.regular;
   // A shared lock for the probe: two writers probing at once must not see
   // each other's probe as a writer holding the file.
-  const bool busy = regular && lockedByAnother(fd, LOCK_SH);
-  ::close(fd);  // also drops the probe's lock
+  const bool busy = regular && lockedByAnother(fd, platform::LockKind::Shared);
+  (void)platform::closeFile(fd);  // also drops the probe's lock
   if (!regular) fail(target, "not a regular file", 0);
   if (busy) fail(target, "another writer has this file open", 0);
 }
@@ -75,31 +61,34 @@ WriterFile createLockedTemporary(const std::filesystem::path& path) {
   // holds is refused. The name is checked again after the lock, because the
   // holder may have renamed its file away in between.
   for (int attempt = 0; attempt < 8; ++attempt) {
-    const int fd = ::open(file.temporary.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) fail(path, "cannot create", errno);
-    if (lockedByAnother(fd, LOCK_EX)) {
-      ::close(fd);
+    int fd = -1;
+    if (const int error = platform::openFile(file.temporary, platform::OpenMode::CreateNoFollow, fd); error != 0) {
+      fail(path, "cannot create", error);
+    }
+    if (lockedByAnother(fd, platform::LockKind::Exclusive)) {
+      (void)platform::closeFile(fd);
       fail(path, "another writer is creating this file", 0);
     }
-    struct stat opened {};
-    struct stat named {};
-    if (::fstat(fd, &opened) == 0 && ::stat(file.temporary.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
-        opened.st_ino == named.st_ino) {
+    platform::FileInfo opened;
+    platform::FileInfo named;
+    if (platform::fileInfo(fd, opened) == 0 && platform::pathInfo(file.temporary, named) == 0 &&
+        opened.device == named.device && opened.inode == named.inode) {
       file.fd = fd;
       break;
     }
-    ::close(fd);
+    (void)platform::closeFile(fd);
   }
   if (file.fd < 0) fail(path, "cannot create: its temporary file keeps changing", 0);
   try {
-    struct stat status {};
-    if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) fail(path, "not a regular file", 0);
+    platform::FileInfo status;
+    if (platform::fileInfo(file.fd, status) != 0 || !status.regular) fail(path, "not a regular file", 0);
     requireTargetFree(file.target);
-    if (::ftruncate(file.fd, 0) != 0) fail(path, "cannot create", errno);
+    if (const int error = platform::truncateFile(file.fd, 0); error != 0) fail(path, "cannot create", error);
     // A replacement keeps the permissions of the file it replaces.
-    struct stat old {};
-    if (::stat(file.target.c_str(), &old) == 0 && ::fchmod(file.fd, old.st_mode & 07777) != 0) {
-      fail(path, "cannot set the permissions", errno);
+    if (platform::FileInfo old; platform::pathInfo(file.target, old) == 0) {
+      if (const int error = platform::copyPermissions(file.fd, old); error != 0) {
+        fail(path, "cannot set the permissions", error);
+      }
     }
   } catch (...) {
     abandon(file);
@@ -108,43 +97,22 @@ WriterFile createLockedTemporary(const std::filesystem::path& path) {
   return file;
 }
 
-int syncToDisk(int fd) {
-  while (::fsync(fd) != 0) {
-    if (errno != EINTR) return errno;
-  }
-  return 0;
-}
-
-namespace {
-
-// The rename itself is durable once the folder is synced. File systems that
-// cannot sync a folder (EINVAL) give the rename the durability they have.
-int syncFolderOf(const std::filesystem::path& path) {
-  const std::filesystem::path folder = path.parent_path();
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int error = syncToDisk(fd);
-  if (error == EINVAL || error == EROFS) error = 0;
-  ::close(fd);
-  return error;
-}
-
-}  // namespace
+int syncToDisk(int fd) { return platform::syncFile(fd); }
 
 void publish(WriterFile& file) {
   if (file.temporary.empty()) return;
   requireTargetFree(file.target);
   if (const int error = syncToDisk(file.fd)) fail(file.target, "cannot sync " + file.temporary.string(), error);
-  if (std::rename(file.temporary.c_str(), file.target.c_str()) != 0) {
-    fail(file.target, "cannot rename " + file.temporary.string() + " to it", errno);
+  if (const int error = platform::replaceFile(file.temporary, file.target); error != 0) {
+    fail(file.target, "cannot rename " + file.temporary.string() + " to it", error);
   }
   file.temporary.clear();
-  if (const int error = syncFolderOf(file.target)) fail(file.target, "cannot sync its folder", error);
+  if (const int error = platform::syncFolder(file.target.parent_path())) fail(file.target, "cannot sync its folder", error);
 }
 
 void abandon(WriterFile& file) noexcept {
-  if (!file.temporary.empty()) ::unlink(file.temporary.c_str());
-  if (file.fd >= 0) ::close(file.fd);
+  if (!file.temporary.empty()) (void)platform::removeFile(file.temporary);
+  if (file.fd >= 0) (void)platform::closeFile(file.fd);
   file.fd = -1;
   file.temporary.clear();
 }
@@ -152,15 +120,16 @@ void abandon(WriterFile& file) noexcept {
 WriterFile openLockedExisting(const std::filesystem::path& path) {
   WriterFile file;
   file.target = resolvedTarget(path);
-  file.fd = ::open(file.target.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (file.fd < 0) fail(path, "cannot open to append", errno);
-  struct stat status {};
-  if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(file.fd);
+  if (const int error = platform::openFile(file.target, platform::OpenMode::ReadWrite, file.fd); error != 0) {
+    fail(path, "cannot open to append", error);
+  }
+  platform::FileInfo status;
+  if (platform::fileInfo(file.fd, status) != 0 || !status.regular) {
+    (void)platform::closeFile(file.fd);
     fail(path, "not a regular file", 0);
   }
-  if (lockedByAnother(file.fd, LOCK_EX)) {
-    ::close(file.fd);
+  if (lockedByAnother(file.fd, platform::LockKind::Exclusive)) {
+    (void)platform::closeFile(file.fd);
     fail(path, "another writer has this file open", 0);
   }
   return file;

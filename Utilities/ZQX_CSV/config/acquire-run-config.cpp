@@ -27,7 +27,7 @@ RunConfig readFoundControlFile() {
 
 RunConfig acquireRunConfig() {
   // Whatever keeps ZQX2CSV.CTL from opening, the run goes on as if it were absent.
-  if (openChannelWithStatus(ControlFileChannel, ControlFileName, OpenStatus::Old, ChannelUse::Input) == 0)
+  if (openChannelWithStatus(ControlFileChannel, ControlFileName, OpenStatus::Old, ChannelUse::Input).opened())
     return readFoundControlFile();
 
   say("Would You Like to Read Previously Created Control File (Y or N)");
@@ -38,7 +38,7 @@ RunConfig acquireRunConfig() {
 
   say("Enter Control File Name");
   const NameField typedName = readTextValue(ConsoleInputChannel);
-  if (openChannelWithStatus(ControlFileChannel, asText(typedName), OpenStatus::Old, ChannelUse::Input) != 0) {
+  if (!openChannelWithStatus(ControlFileChannel, asText(typedName), OpenStatus::Old, ChannelUse::Input).opened()) {
     writeFreeForm(ConsoleOutputChannel, {"Error Opening Control File: ", asText(typedName)});
     stopRun(1);
   }

@@ -3,11 +3,10 @@
 // instead of one per 4 KiB page.
 #pragma once
 
-#include <sys/mman.h>
-
 #include <cstddef>
-#include <cstdlib>
 #include <new>
+
+#include "records/os-file.h"
 
 namespace zqx2csv {
 
@@ -25,10 +24,8 @@ class LargeTableAllocator {
     const std::size_t bytes = count * sizeof(T);
     if (bytes < HugePageBytes) return static_cast<T*>(::operator new(bytes));
     // Whole huge pages, aligned to them, asked for before the first touch.
-    const std::size_t rounded = (bytes + HugePageBytes - 1) / HugePageBytes * HugePageBytes;
-    void* storage = std::aligned_alloc(HugePageBytes, rounded);
+    void* storage = os::allocateLargeTable(bytes, HugePageBytes);
     if (storage == nullptr) throw std::bad_alloc();
-    ::madvise(storage, rounded, MADV_HUGEPAGE);  // advice only: without it, ordinary pages
     return static_cast<T*>(storage);
   }
 
@@ -36,7 +33,7 @@ class LargeTableAllocator {
     if (count * sizeof(T) < HugePageBytes) {
       ::operator delete(storage);
     } else {
-      std::free(storage);
+      os::freeLargeTable(storage);
     }
   }
 

@@ -1,7 +1,6 @@
 // Opening the model-output file and taking its inventory.
 #include "model/take-inventory.h"
 
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <exception>
@@ -16,6 +15,7 @@
 #include "records/channels.h"
 #include "records/formatted-output.h"
 #include "records/io-error.h"
+#include "records/os-file.h"
 #include "records/record-layout.h"
 #include "records/run-time-messages.h"
 #include "records/table-storage.h"
@@ -29,10 +29,9 @@ namespace {
 // now, before any record is written, and keep it from being opened later.
 void guardModelFile(const NameField& modelFileName) {
   const std::string name(nameFieldFileName(modelFileName));
-  struct stat status {};
-  if (name.empty() || ::stat(name.c_str(), &status) != 0) return;
-  const FileIdentity identity{static_cast<std::uint64_t>(status.st_dev),
-                              static_cast<std::uint64_t>(status.st_ino)};
+  os::FileStatus status;
+  if (name.empty() || os::pathStatus(name.c_str(), status) != 0) return;
+  const FileIdentity identity{status.device, status.inode};
   if (const auto channel = channelConnectedTo(identity))
     raiseRuntimeError(message::AlreadyConnected, IoOperation::Open, *channel);
   protectFile(identity);

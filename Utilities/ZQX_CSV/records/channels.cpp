@@ -3,12 +3,8 @@
 // 8192-byte blocks. Input is read in large chunks and split into lines here.
 #include "records/channels.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -25,13 +21,6 @@ namespace {
 
 constexpr std::size_t BlockSize = 8192;
 constexpr std::size_t InputChunkSize = 65536;
-
-// Codes returned by openChannelWithStatus for failures that are not the
-// operating system's; they lie above every error number.
-constexpr int BadFileSpecificationCode = 10001;
-constexpr int NewForExistingFileCode = 10002;
-constexpr int AlreadyConnectedCode = 10003;
-constexpr int BufferAllocationCode = 10004;
 
 using message::AlreadyConnected;
 using message::BadFileSpecification;
@@ -90,7 +79,7 @@ ChannelTable& table() {
   static ChannelTable instance = [] {
     // A console or file that is a closed pipe gives a write error (reported
     // like a full disk) instead of ending the process silently.
-    std::signal(SIGPIPE, SIG_IGN);
+    os::prepareStandardStreams();
     setOpenFilesCompletion(closeAllChannelsFor);
     ChannelTable initial;
     initial.channels.emplace(ConsoleInputChannel, consoleChannel(Channel::Kind::ConsoleInput, 0));
@@ -128,7 +117,7 @@ int writeBlock(Channel& channel) {
   channel.blockUsed = 0;
   if (error != 0) return error;
   if (channel.cutPending) {
-    off_t end = 0;
+    os::FileOffset end = 0;
     if (const int offsetError = os::currentOffset(channel.fd, end); offsetError != 0) return offsetError;
     if (const int cutError = os::truncateFile(channel.fd, end); cutError != 0) return cutError;
     channel.cutPending = false;
@@ -141,7 +130,7 @@ int completeAndClose(Channel& channel) {
   int error = writeBlock(channel);
   if (error == 0 && channel.cutPending && channel.blockAttempted) {
     // The first block failed part-way: still drop the old content behind it.
-    off_t end = 0;
+    os::FileOffset end = 0;
     if (os::currentOffset(channel.fd, end) == 0) (void)os::truncateFile(channel.fd, end);
   }
   const int closeError = os::closeFile(channel.fd);
@@ -171,9 +160,9 @@ void appendToBlock(int number, Channel& channel, std::string_view bytes) {
 void dropReadAhead(int number, Channel& channel) {
   InputBuffer& input = channel.input;
   if (input.begin == input.end) return;
-  off_t position = 0;
+  os::FileOffset position = 0;
   int error = os::currentOffset(channel.fd, position);
-  if (error == 0) error = os::seekTo(channel.fd, position - static_cast<off_t>(input.end - input.begin));
+  if (error == 0) error = os::seekTo(channel.fd, position - static_cast<os::FileOffset>(input.end - input.begin));
   input.begin = input.end = 0;
   if (error != 0) raiseSystemError(error, channel.name, IoOperation::Write, number);
 }
@@ -190,31 +179,13 @@ void appendLineText(std::string& line, const char* bytes, std::size_t count) {
   }
 }
 
-struct OpenOutcome {
-  int code = 0;               // 0, an error number, or one of the codes above
-  bool systemError = false;   // code is an error number
-  std::string_view message;   // the run-time message when not a system error
-  std::string path;
-};
+ChannelOpenStatus refuse(ChannelOpenResult result) { return {result, 0}; }
 
-OpenOutcome refuse(int code, std::string_view message) {
-  OpenOutcome outcome;
-  outcome.code = code;
-  outcome.message = message;
-  return outcome;
-}
+ChannelOpenStatus refuseBySystem(int error) { return {ChannelOpenResult::RefusedBySystem, error}; }
 
-OpenOutcome refuseBySystem(int error, std::string_view path) {
-  OpenOutcome outcome;
-  outcome.code = error;
-  outcome.systemError = true;
-  outcome.path = std::string(path);
-  return outcome;
-}
-
-OpenOutcome connect(int number, std::string_view fileName, OpenStatus status, ChannelUse use) {
+ChannelOpenStatus connect(int number, std::string_view fileName, OpenStatus status, ChannelUse use) {
   const std::string_view name = trimmedFileName(fileName);
-  if (name.empty()) return refuse(BadFileSpecificationCode, BadFileSpecification);
+  if (name.empty()) return refuse(ChannelOpenResult::BadFileSpecification);
 
   if (Channel* current = findChannel(number)) {
     if (current->kind == Channel::Kind::File && current->name == name) return {};
@@ -229,9 +200,9 @@ OpenOutcome connect(int number, std::string_view fileName, OpenStatus status, Ch
   }
 
   const std::string path(name);
-  int flags = O_RDWR;
-  if (status == OpenStatus::New) flags |= O_CREAT | O_EXCL;
-  if (status == OpenStatus::Unknown) flags |= O_CREAT;
+  unsigned flags = os::OpenReadWrite;
+  if (status == OpenStatus::New) flags |= os::OpenCreate | os::OpenExclusive;
+  if (status == OpenStatus::Unknown) flags |= os::OpenCreate;
 
   Channel channel;
   channel.kind = Channel::Kind::File;
@@ -239,44 +210,41 @@ OpenOutcome connect(int number, std::string_view fileName, OpenStatus status, Ch
   // Input from a FIFO or a device: opened for reading only, so that its end
   // of input arrives when its writer closes (a reader that also writes to a
   // FIFO would wait for itself for ever).
-  if (struct stat existing {}; use == ChannelUse::Input &&
-                               os::fileCalls().pathStatus(path.c_str(), &existing) == 0 &&
-                               !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
-    flags = O_RDONLY;
+  if (os::FileStatus existing; use == ChannelUse::Input && os::pathStatus(path.c_str(), existing) == 0 &&
+                               existing.kind == os::FileKind::Other) {
+    flags = os::OpenReadOnly;
     channel.writable = false;
   }
   int fd = -1;
-  if (int error = os::openFile(path.c_str(), flags, 0666, fd); error != 0) {
-    if (status == OpenStatus::New && error == EEXIST) return refuse(NewForExistingFileCode, NewForExistingFile);
-    struct stat existing {};
-    if (status == OpenStatus::New || os::fileCalls().pathStatus(path.c_str(), &existing) != 0)
-      return refuseBySystem(error, path);
+  if (int error = os::openFile(path.c_str(), flags, fd); error != 0) {
+    if (status == OpenStatus::New && error == EEXIST) return refuse(ChannelOpenResult::NewForExistingFile);
+    os::FileStatus existing;
+    if (status == OpenStatus::New || os::pathStatus(path.c_str(), existing) != 0) return refuseBySystem(error);
     // The file exists but may not be written: it is still there to be read.
-    error = os::openFile(path.c_str(), O_RDONLY, 0, fd);
-    if (error != 0) return refuseBySystem(error, path);
+    error = os::openFile(path.c_str(), os::OpenReadOnly, fd);
+    if (error != 0) return refuseBySystem(error);
     channel.writable = false;
   }
   channel.fd = fd;
 
-  struct stat opened {};
-  if (os::fileCalls().fileStatus(fd, &opened) != 0) {
-    const int error = errno != 0 ? errno : EIO;
+  os::FileStatus opened;
+  if (const int error = os::fileStatus(fd, opened); error != 0) {
     (void)os::closeFile(fd);
-    return refuseBySystem(error, path);
+    return refuseBySystem(error);
   }
-  if (S_ISDIR(opened.st_mode)) {
+  if (opened.kind == os::FileKind::Directory) {
     (void)os::closeFile(fd);
-    return refuseBySystem(EISDIR, path);
+    return refuseBySystem(EISDIR);
   }
-  channel.identity = {static_cast<std::uint64_t>(opened.st_dev), static_cast<std::uint64_t>(opened.st_ino)};
+  channel.identity = {opened.device, opened.inode};
   const auto& protectedFiles = table().protectedFiles;
   const bool isProtected = std::any_of(protectedFiles.begin(), protectedFiles.end(),
                                        [&](const FileIdentity& p) { return sameFile(p, channel.identity); });
   if (isProtected || channelConnectedTo(channel.identity).has_value()) {
     (void)os::closeFile(fd);
-    return refuse(AlreadyConnectedCode, AlreadyConnected);
+    return refuse(ChannelOpenResult::AlreadyConnected);
   }
-  channel.cutPending = channel.writable && S_ISREG(opened.st_mode) && opened.st_size > 0;
+  channel.cutPending = channel.writable && opened.kind == os::FileKind::Regular && opened.size > 0;
 
   try {
     channel.block = std::make_unique_for_overwrite<char[]>(BlockSize);
@@ -284,7 +252,23 @@ OpenOutcome connect(int number, std::string_view fileName, OpenStatus status, Ch
     table().channels.emplace(number, std::move(channel));
   } catch (const std::bad_alloc&) {
     (void)os::closeFile(fd);
-    return refuse(BufferAllocationCode, BufferAllocationFailed);
+    return refuse(ChannelOpenResult::BufferAllocationFailed);
+  }
+  return {};
+}
+
+}  // namespace
+
+namespace {
+
+std::string_view runTimeMessageOf(ChannelOpenResult result) {
+  switch (result) {
+    case ChannelOpenResult::BadFileSpecification: return BadFileSpecification;
+    case ChannelOpenResult::NewForExistingFile: return NewForExistingFile;
+    case ChannelOpenResult::AlreadyConnected: return AlreadyConnected;
+    case ChannelOpenResult::BufferAllocationFailed: return BufferAllocationFailed;
+    case ChannelOpenResult::Opened:
+    case ChannelOpenResult::RefusedBySystem: break;
   }
   return {};
 }
@@ -292,14 +276,20 @@ OpenOutcome connect(int number, std::string_view fileName, OpenStatus status, Ch
 }  // namespace
 
 void openChannel(int channel, std::string_view fileName, OpenStatus status) {
-  const OpenOutcome outcome = connect(channel, fileName, status, ChannelUse::InputAndOutput);
-  if (outcome.code == 0) return;
-  if (outcome.systemError) raiseSystemError(outcome.code, outcome.path, IoOperation::Open, channel);
-  raiseRuntimeError(outcome.message, IoOperation::Open, channel);
+  const ChannelOpenStatus outcome = connect(channel, fileName, status, ChannelUse::InputAndOutput);
+  if (outcome.opened()) return;
+  if (outcome.result == ChannelOpenResult::RefusedBySystem)
+    raiseSystemError(outcome.systemError, trimmedFileName(fileName), IoOperation::Open, channel);
+  raiseRuntimeError(runTimeMessageOf(outcome.result), IoOperation::Open, channel);
 }
 
-int openChannelWithStatus(int channel, std::string_view fileName, OpenStatus status, ChannelUse use) {
-  return connect(channel, fileName, status, use).code;
+ChannelOpenStatus openChannelWithStatus(int channel, std::string_view fileName, OpenStatus status, ChannelUse use) {
+  return connect(channel, fileName, status, use);
+}
+
+std::string channelOpenStatusText(const ChannelOpenStatus& status, std::string_view path) {
+  if (status.result == ChannelOpenResult::RefusedBySystem) return systemErrorText(status.systemError, path);
+  return std::string(runTimeMessageOf(status.result));
 }
 
 void writeRecord(int number, std::string_view record) {

@@ -23,10 +23,30 @@ void openChannel(int channel, std::string_view fileName, OpenStatus status);
 // FIFO or a device is opened for reading only, so that its end of input comes.
 enum class ChannelUse { InputAndOutput, Input };
 
-// As openChannel, but a failure does not end the run: returns 0 on success and
-// a nonzero code otherwise (the errno value, or a message number).
-int openChannelWithStatus(int channel, std::string_view fileName, OpenStatus status,
-                          ChannelUse use = ChannelUse::InputAndOutput);
+// What an open that does not end the run came to.
+enum class ChannelOpenResult {
+  Opened,
+  RefusedBySystem,  // the operating system refused it: see systemError
+  BadFileSpecification,
+  NewForExistingFile,
+  AlreadyConnected,
+  BufferAllocationFailed,
+};
+
+struct ChannelOpenStatus {
+  ChannelOpenResult result = ChannelOpenResult::Opened;
+  int systemError = 0;  // the error number when RefusedBySystem, else 0
+  bool opened() const { return result == ChannelOpenResult::Opened; }
+};
+
+// As openChannel, but a failure does not end the run: it is returned.
+[[nodiscard]] ChannelOpenStatus openChannelWithStatus(int channel, std::string_view fileName, OpenStatus status,
+                                                      ChannelUse use = ChannelUse::InputAndOutput);
+
+// The sentence for a failed open, as the report would give it: the run-time
+// message, or the system's text for its error on the file `path`. Empty for
+// an open that succeeded.
+std::string channelOpenStatusText(const ChannelOpenStatus& status, std::string_view path);
 
 // Writes one complete record to the channel followed by CR LF. Console output
 // goes out at once; file output is collected in 8192-byte blocks.

@@ -6,8 +6,15 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <emmintrin.h>
 #include <string>
+
+// The SSE2 path where the target has it, unless a build asks for the portable
+// one (ZQX_PORTABLE_SIMD, to prove both give the same bytes); the portable
+// path does the same binary64 operations with plain C++ and integer masks.
+#if defined(__SSE2__) && !defined(ZQX_PORTABLE_SIMD)
+#define ZQX_DECIMAL_DIGITS_SSE2 1
+#include <emmintrin.h>
+#endif
 
 namespace zqx2csv {
 
@@ -75,6 +82,7 @@ inline ScaledValue scaleToDigits(double magnitude) {
   // floor(e * log10(2)) estimated as (e * 19728) >> 16 (an arithmetic shift).
   const int k = (binaryExponent * 19728) >> 16;
   const int absK = k < 0 ? -k : k;
+#ifdef ZQX_DECIMAL_DIGITS_SSE2
   // The selections are masks in the vector registers, so that the value
   // stays there until its bits are taken.
   const __m128d power = _mm_set_sd(detail::PowersOfTen[static_cast<std::size_t>(absK)]);
@@ -87,6 +95,19 @@ inline ScaledValue scaleToDigits(double magnitude) {
   v = _mm_or_pd(_mm_and_pd(tenOrMore, _mm_div_sd(v, ten)), _mm_andnot_pd(tenOrMore, v));
   result.exponent = k + 1 + (_mm_movemask_pd(tenOrMore) & 1);
   const auto vBits = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_castpd_si128(v)));
+#else
+  // The same operations, the selections made by masks on the bits.
+  const double power = detail::PowersOfTen[static_cast<std::size_t>(absK)];
+  const std::uint64_t positiveK = std::uint64_t{0} - static_cast<std::uint64_t>(k > 0);
+  const std::uint64_t scaledBits = (std::bit_cast<std::uint64_t>(magnitude / power) & positiveK) |
+                                   (std::bit_cast<std::uint64_t>(magnitude * power) & ~positiveK);
+  const double scaled = std::bit_cast<double>(scaledBits);
+  const bool tenOrMore = !(scaled < 10.0);  // also NaN
+  const std::uint64_t tenOrMoreMask = std::uint64_t{0} - static_cast<std::uint64_t>(tenOrMore);
+  result.exponent = k + 1 + static_cast<int>(tenOrMore);
+  const std::uint64_t vBits =
+      (std::bit_cast<std::uint64_t>(scaled / 10.0) & tenOrMoreMask) | (scaledBits & ~tenOrMoreMask);
+#endif
   // For a normal input v now lies in about [0.98, 10), so its exponent field
   // is 1022 to 1026 and v = significand / 2^shift with shift 49 to 53.
   const int vExponentField = static_cast<int>((vBits >> 52) & 0x7ffu);

@@ -1,10 +1,7 @@
 // The run-time error report and the orderly stop.
 #include "records/io-error.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -100,41 +97,51 @@ void completeFilesForReport() {
 }
 
 bool isDirectory(const std::string& path) {
-  struct stat status {};
-  return os::fileCalls().pathStatus(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  os::FileStatus status;
+  return os::pathStatus(path.c_str(), status) == 0 && status.kind == os::FileKind::Directory;
+}
+
+bool isSeparator(char c) {
+#ifdef _WIN32
+  return c == '/' || c == '\\';
+#else
+  return c == '/';
+#endif
 }
 
 // A missing file is told apart from a missing path by its parent directory.
 bool parentDirectoryExists(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  const auto slash = path.rfind('/');
-  if (slash == std::string_view::npos) return true;  // the working directory
-  if (slash == 0) return true;                        // the root
+  while (path.size() > 1 && isSeparator(path.back())) path.remove_suffix(1);
+  std::size_t slash = path.size();
+  while (slash > 0 && !isSeparator(path[slash - 1])) --slash;
+  if (slash == 0) return true;  // the working directory
+  --slash;
+  if (slash == 0) return true;  // the root
+#ifdef _WIN32
+  if (slash == 2 && path[1] == ':') return true;  // the root of a drive
+#endif
   return isDirectory(std::string(path.substr(0, slash)));
 }
 
 }  // namespace
 
 std::string systemErrorText(int errorNumber, std::string_view path) {
-  switch (errorNumber) {
-    case ENOENT:
+  switch (os::errorKind(errorNumber)) {
+    case os::ErrorKind::NotFound:
       return parentDirectoryExists(path) ? "The system cannot find the file specified."
                                          : "The system cannot find the path specified.";
-    case ENOTDIR:
+    case os::ErrorKind::PathNotFound:
       return "The system cannot find the path specified.";
-    case EACCES:
-    case EPERM:
+    case os::ErrorKind::AccessDenied:
       return "Access Denied.";
-    case ETXTBSY:
-    case EBUSY:
+    case os::ErrorKind::InUse:
       return "The process cannot access the file because it is being used by another process.";
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
+    case os::ErrorKind::DiskFull:
       return "There is not enough space on the disk.";
-    default:
-      return std::strerror(errorNumber);
+    case os::ErrorKind::Other:
+      break;
   }
+  return os::errorText(errorNumber);
 }
 
 void raiseRuntimeError(std::string_view message, IoOperation operation, int channel) {
@@ -168,8 +175,7 @@ void setReportSink(ReportSink* sink) { reportSink = sink; }
 
 void writeToStandardError(std::string_view text) {
   // Standard error is unbuffered: one raw write, resumed after short writes.
-  std::size_t written = 0;
-  (void)os::writeAll(2, text, written);
+  (void)os::writeToStandardError(text);
 }
 
 void setOpenFilesCompletion(OpenFilesCompletion completion) { openFilesCompletion = completion; }

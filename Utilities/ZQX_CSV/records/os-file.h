@@ -1,23 +1,57 @@
-// The operating-system calls of the channels, behind one replaceable table so
-// that tests can make a disk fill up, a write fall short or an open be refused.
+// SPDX-License-Identifier: MIT
+// The operating-system calls of the program and of the zqx tool: files behind
+// one replaceable table, so that tests can make a disk fill up, a write fall
+// short or an open be refused; the standard streams, locks, renames and
+// large tables beside it.
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
 #include <string_view>
 
+// Files are descriptors (an int, -1 for none) on every system, and names are
+// UTF-8. A failing call of the table returns -1 and leaves its error number
+// in errno; every status below is 0 or such an error number: the system's
+// own on POSIX systems, and on Windows the system's code turned into the
+// errno value of the same meaning where one exists (so that every report
+// reads the same), or into a number of its own that errorText describes.
 namespace zqx2csv::os {
 
+using FileOffset = std::int64_t;
+using ByteCount = std::ptrdiff_t;
+
+// How a file is opened: one access, then any of the other bits. Every open is
+// closed on exec and never becomes a controlling terminal.
+inline constexpr unsigned OpenReadOnly = 0;
+inline constexpr unsigned OpenReadWrite = 1;
+inline constexpr unsigned OpenAccessMask = 3;
+inline constexpr unsigned OpenCreate = 4;     // created when missing
+inline constexpr unsigned OpenExclusive = 8;  // with OpenCreate: refused when it exists
+inline constexpr unsigned OpenNoFollow = 16;  // a symbolic link is refused
+inline constexpr unsigned OpenNoWait = 32;    // a FIFO opens at once, without waiting for its other end
+
+enum class FileKind { Regular, Directory, Other };
+
+struct FileStatus {
+  FileKind kind = FileKind::Other;
+  std::uint64_t device = 0;  // with `inode`: the same pair is the same file
+  std::uint64_t inode = 0;
+  FileOffset size = 0;
+};
+
+enum class SeekFrom { Start, Current };
+
 struct FileCalls {
-  int (*open)(const char* path, int flags, mode_t mode);
-  ssize_t (*read)(int fd, void* buffer, std::size_t size);
-  ssize_t (*write)(int fd, const void* buffer, std::size_t size);
-  off_t (*seek)(int fd, off_t offset, int whence);
-  int (*truncate)(int fd, off_t length);
-  int (*fileStatus)(int fd, struct stat* status);
-  int (*pathStatus)(const char* path, struct stat* status);
+  int (*open)(const char* path, unsigned flags);
+  ByteCount (*read)(int fd, void* buffer, std::size_t size);
+  ByteCount (*write)(int fd, const void* buffer, std::size_t size);
+  FileOffset (*seek)(int fd, FileOffset offset, SeekFrom from);
+  int (*truncate)(int fd, FileOffset length);
+  int (*fileStatus)(int fd, FileStatus* status);
+  int (*pathStatus)(const char* path, FileStatus* status);
   int (*close)(int fd);
 };
 
@@ -26,21 +60,72 @@ const FileCalls& fileCalls();
 const FileCalls& systemFileCalls();
 void setFileCalls(const FileCalls& calls);
 
-// The outcome of a call: 0, or the error number it failed with.
-int openFile(const char* path, int flags, mode_t mode, int& fd);
+// The calls of the table with interruptions retried, returning a status.
+[[nodiscard]] int openFile(const char* path, unsigned flags, int& fd);
 
 // Writes every byte, resuming after short writes and interruptions. Returns 0,
 // or the error number of the failing call (a write that makes no progress
 // counts as a full disk). `written` receives the bytes that did go out.
-int writeAll(int fd, std::string_view bytes, std::size_t& written);
+[[nodiscard]] int writeAll(int fd, std::string_view bytes, std::size_t& written);
 
 // Reads at most `size` bytes, resuming after interruptions. Returns 0 with
 // `got` = 0 at end of input, or the error number.
-int readSome(int fd, char* buffer, std::size_t size, std::size_t& got);
+[[nodiscard]] int readSome(int fd, char* buffer, std::size_t size, std::size_t& got);
 
-int closeFile(int fd);
-int truncateFile(int fd, off_t length);
-int currentOffset(int fd, off_t& offset);
-int seekTo(int fd, off_t offset);
+[[nodiscard]] int closeFile(int fd);
+[[nodiscard]] int truncateFile(int fd, FileOffset length);
+[[nodiscard]] int currentOffset(int fd, FileOffset& offset);
+[[nodiscard]] int seekTo(int fd, FileOffset offset);
+[[nodiscard]] int fileStatus(int fd, FileStatus& status);
+[[nodiscard]] int pathStatus(const char* path, FileStatus& status);
+
+// What a report says of an error number, told apart by the situation.
+enum class ErrorKind { NotFound, PathNotFound, AccessDenied, InUse, DiskFull, Other };
+[[nodiscard]] ErrorKind errorKind(int error);
+// The system's own text for an error number (of the kind Other).
+std::string errorText(int error);
+
+// The standard streams as the program needs them: a closed pipe gives a
+// write error instead of ending the process, and on Windows no byte is
+// translated (every record ends in exactly CR LF). Called once at start.
+void prepareStandardStreams() noexcept;
+
+// Every byte to standard error, past interruptions and short writes; false
+// when it refuses them. Needs no memory, so a report can use it.
+bool writeToStandardError(std::string_view bytes) noexcept;
+
+[[nodiscard]] bool standardErrorIsTerminal() noexcept;
+
+// Standard error sent to `fd` until restored; `saved` keeps the old one.
+[[nodiscard]] int redirectStandardError(int fd, int& saved);
+void restoreStandardError(int saved) noexcept;
+
+// Locks of an open file, never waited for: `busy` is set when another open of
+// the file (in this process or another) holds a conflicting one. A lock goes
+// with the file's close.
+enum class LockKind { Shared, Exclusive };
+[[nodiscard]] int tryLock(int fd, LockKind kind, bool& busy);
+
+// Puts `from` in the place of `to` in one step, replacing it.
+[[nodiscard]] int replaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+[[nodiscard]] int removeFile(const std::filesystem::path& path);
+
+// A C stream on a named file (mode as for fopen); null with errno set.
+std::FILE* openStream(const std::filesystem::path& path, const char* mode);
+
+// A path from a UTF-8 name, and the UTF-8 name of a path.
+std::filesystem::path pathFromUtf8(std::string_view name);
+std::string utf8Name(const std::filesystem::path& path);
+
+// A new file with a unique name in the system's temporary folder, closed;
+// empty with `error` set when none could be made.
+std::filesystem::path createTemporaryFile(std::string_view prefix, int& error);
+
+[[nodiscard]] long processId() noexcept;
+
+// Storage for a large table, aligned to `alignment` (a power of two) and
+// given in huge pages where the system offers them; null when refused.
+void* allocateLargeTable(std::size_t bytes, std::size_t alignment) noexcept;
+void freeLargeTable(void* storage) noexcept;
 
 }  // namespace zqx2csv::os

@@ -19,7 +19,9 @@
 #include "zqxread/export.h"
 #include "zqxread/format.h"
 
-struct iovec;
+namespace zqx::platform {
+struct Piece;
+}
 
 namespace zqx {
 
@@ -96,7 +98,7 @@ class ZQXREAD_EXPORT ModelWriter {
  private:
   void requireOpen(const char* operation) const;
   void requireNoSteps(const char* operation) const;
-  void writeRecords(std::int32_t firstStep, iovec* parts, int partCount, std::int32_t stepCount, double lastTime);
+  void writeRecords(std::int32_t firstStep, platform::Piece* parts, int partCount, std::int32_t stepCount, double lastTime);
   Header headerToWrite(const Header& header, double lastWrittenTime) const;
   void writeHeader(const Header& header);
   void writeBlankVariableTable();

@@ -129,7 +129,7 @@ class ModelFile:
 
     def __del__(self):
         # At interpreter exit the library may already be gone; the process ends anyway.
-        if getattr(self, "_handle", None) is not None and lib.reader_close is not None:
+        if getattr(self, "_handle", None) is not None and getattr(lib, "reader_close", None) is not None:
             self.close()
 
     def __reduce__(self):

@@ -77,7 +77,7 @@ class ModelWriter:
         self.close()
 
     def __del__(self):
-        if getattr(self, "_handle", None) is not None and lib.writer_close is not None:
+        if getattr(self, "_handle", None) is not None and getattr(lib, "writer_close", None) is not None:
             try:
                 self.close()
             except lib.ZqxError:

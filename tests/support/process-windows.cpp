@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: MIT
+// Test support on Windows: a program started with CreateProcessW, its standard
+// streams on pipes served by threads; names and arguments UTF-8 in our code,
+// UTF-16 at the calls.
+#ifdef _WIN32
+#include "support/process.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <thread>
+
+namespace zqxtest {
+
+namespace {
+
+std::wstring wide(const std::string& text) {
+  if (text.empty()) return {};
+  const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0);
+  if (size <= 0) throw std::runtime_error("not UTF-8: " + text);
+  std::wstring result(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), result.data(), size);
+  return result;
+}
+
+// One argument quoted so that the C runtime's parser gives it back unchanged:
+// backslashes are literal except before a quote, where they are doubled.
+void appendQuoted(std::wstring& line, const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += argument;
+    return;
+  }
+  line += L'"';
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') {
+      line.append(2 * backslashes + 1, L'\\');
+    } else {
+      line.append(backslashes, L'\\');
+    }
+    backslashes = 0;
+    line += c;
+  }
+  line.append(2 * backslashes, L'\\');
+  line += L'"';
+}
+
+// A pipe whose child end is inherited and whose parent end is not.
+struct Pipe {
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+};
+
+Pipe makePipe(bool childReads) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  Pipe pipe;
+  if (!CreatePipe(&pipe.read, &pipe.write, &inherit, 0)) throw std::runtime_error("CreatePipe");
+  SetHandleInformation(childReads ? pipe.write : pipe.read, HANDLE_FLAG_INHERIT, 0);
+  return pipe;
+}
+
+void readAll(HANDLE from, std::string& into) {
+  char buffer[65536];
+  DWORD got = 0;
+  while (ReadFile(from, buffer, sizeof buffer, &got, nullptr) && got > 0) into.append(buffer, got);
+  CloseHandle(from);
+}
+
+}  // namespace
+
+ProgramResult runProcess(const std::string& executable, const std::vector<std::string>& arguments,
+                         const std::filesystem::path& workingDirectory, const std::string& input,
+                         int timeoutSeconds, bool errorOnTerminal) {
+  if (errorOnTerminal) throw std::runtime_error("no pseudo-terminal on Windows");
+  std::filesystem::path program(executable);
+  if (program.extension().empty()) program += ".exe";
+  std::wstring line;
+  appendQuoted(line, program.wstring());
+  for (const auto& argument : arguments) {
+    line += L' ';
+    appendQuoted(line, wide(argument));
+  }
+  Pipe in = makePipe(true), out = makePipe(false), err = makePipe(false);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in.read;
+  startup.hStdOutput = out.write;
+  startup.hStdError = err.write;
+  PROCESS_INFORMATION process{};
+  const std::wstring directory = workingDirectory.wstring();
+  const BOOL started = CreateProcessW(program.wstring().c_str(), line.data(), nullptr, nullptr, TRUE,
+                                      CREATE_NO_WINDOW, nullptr, directory.c_str(), &startup, &process);
+  CloseHandle(in.read);
+  CloseHandle(out.write);
+  CloseHandle(err.write);
+  ProgramResult result;
+  if (!started) {
+    CloseHandle(in.write);
+    CloseHandle(out.read);
+    CloseHandle(err.read);
+    result.exitStatus = 127;
+    return result;
+  }
+  std::thread feeder([&] {
+    std::size_t written = 0;
+    while (written < input.size()) {
+      DWORD put = 0;
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(input.size() - written, 1 << 20));
+      if (!WriteFile(in.write, input.data() + written, chunk, &put, nullptr)) break;
+      written += put;
+    }
+    CloseHandle(in.write);
+  });
+  std::thread outReader(readAll, out.read, std::ref(result.out));
+  std::thread errReader(readAll, err.read, std::ref(result.err));
+  if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeoutSeconds) * 1000u) == WAIT_TIMEOUT) {
+    TerminateProcess(process.hProcess, 128 + 9);
+    WaitForSingleObject(process.hProcess, INFINITE);
+  }
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  result.exitStatus = static_cast<int>(status);
+  feeder.join();
+  outReader.join();
+  errReader.join();
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return result;
+}
+
+bool terminalsAvailable() { return false; }
+
+int processId() { return static_cast<int>(GetCurrentProcessId()); }
+
+}  // namespace zqxtest
+#endif
