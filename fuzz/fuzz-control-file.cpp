@@ -58,10 +58,8 @@ bool sameNames(const std::vector<NameField>& a, const std::vector<NameField>& b)
 
 bool sameConfiguration(const RunConfig& a, const RunConfig& b) {
   return nameFieldFileName(a.modelFileName) == nameFieldFileName(b.modelFileName) &&
-         a.variableCount == b.variableCount && a.variableIndices == b.variableIndices &&
-         a.volumeVariableIndex == b.volumeVariableIndex && a.segmentCount == b.segmentCount &&
-         a.segmentNumbers == b.segmentNumbers && a.zoneCount == b.zoneCount &&
-         a.zoneSegmentCounts == b.zoneSegmentCounts && a.zoneSegments == b.zoneSegments &&
+         a.variableIndices == b.variableIndices && a.volumeVariableIndex == b.volumeVariableIndex &&
+         a.segmentNumbers == b.segmentNumbers && a.zoneSegments == b.zoneSegments &&
          a.csvNamesGiven == b.csvNamesGiven && sameNames(a.csvFileNames, b.csvFileNames) &&
          sameNames(a.zoneCsvFileNames, b.zoneCsvFileNames) &&
          a.percentilesWanted == b.percentilesWanted;

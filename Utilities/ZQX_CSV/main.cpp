@@ -1,7 +1,9 @@
-// The entry point: answers --help and --version, refuses any other argument,
-// sets the standard streams and the floating-point environment, then runs the job.
+// The entry point: answers --help and --version, takes a control file's name,
+// refuses any other argument, sets the standard streams and the floating-point
+// environment, then runs the job.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "records/floating-point-environment.h"
@@ -11,11 +13,12 @@
 namespace {
 
 constexpr const char* Usage =
-    "Usage: zqx2csv [--help | --version]\n"
+    "Usage: zqx2csv [CONTROL_FILE | --help | --version]\n"
     "\n"
     "Run without arguments in a working directory. zqx2csv reads the control file\n"
     "ZQX2CSV.CTL there; without one it offers to read a control file you name, or\n"
-    "asks for every setting and writes the answers to a new ZQX2CSV.CTL. It reads\n"
+    "asks for every setting and writes the answers to a new ZQX2CSV.CTL. Given\n"
+    "CONTROL_FILE, it reads that control file without asking anything. It reads\n"
     "the model file (ZQX file) the control file names and writes, in the working\n"
     "directory, one CSV file per selected variable, a Zone- file per variable when\n"
     "zones are defined, and SummaryStats.csv.\n"
@@ -24,16 +27,19 @@ constexpr const char* Usage =
     "  --version    show the version\n"
     "\n"
     "Exit status: 0 done; 1 the control file or the model file could not be opened;\n"
-    "2 a wrong argument; 255 a failure, reported on standard error.\n"
+    "2 a wrong argument; 255 a failure, reported on standard error; 130, 143 or 129\n"
+    "interrupted by SIGINT, SIGTERM or SIGHUP, also reported on standard error.\n"
     "\n"
     "zqx info FILE lists a model file's variables; zqx ctl writes a control file;\n"
     "zqx check tests one before a run.\n"
     "Documentation: man zqx2csv, and the files in " ZQX_DOC_DIR "\n";
 
-// The arguments are answered or refused before any file is opened.
-void handleArguments(int argc, char** argv) {
-  if (argc <= 1) return;
+// The arguments are answered or refused before any file is opened. Returns
+// the control file named on the command line, if any.
+std::optional<std::string_view> handleArguments(int argc, char** argv) {
+  if (argc <= 1) return std::nullopt;
   const std::string_view argument = argv[1];
+  if (argc == 2 && !argument.empty() && !argument.starts_with('-')) return argument;
   if (argc == 2 && (argument == "--help" || argument == "-h")) {
     std::fputs(Usage, stdout);
   } else if (argc == 2 && argument == "--version") {
@@ -53,7 +59,7 @@ void handleArguments(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   zqx2csv::os::prepareStandardStreams();
-  handleArguments(argc, argv);
+  const std::optional<std::string_view> controlFile = handleArguments(argc, argv);
   zqx2csv::setFloatingPointEnvironment();
-  zqx2csv::runJob();
+  zqx2csv::runJob(controlFile);
 }

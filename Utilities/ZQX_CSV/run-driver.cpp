@@ -15,6 +15,7 @@
 #include "records/channels.h"
 #include "records/formatted-output.h"
 #include "records/io-error.h"
+#include "records/os-file.h"
 #include "stats/sorted-series.h"
 #include "stats/summary-file.h"
 #include "stats/zone-phase.h"
@@ -38,18 +39,19 @@ class ReportAfterProgressLine final : public ReportSink {
 
 }  // namespace
 
-void runJob() {
+void runJob(std::optional<std::string_view> controlFile) {
   static ReportAfterProgressLine reportSink;
   setReportSink(&reportSink);
+  os::catchInterruptions();
   writeBanner();
-  const RunConfig config = acquireRunConfig();
+  const RunConfig config = acquireRunConfig(controlFile);
   openCsvFiles(config);
   const OpenedModel model = takeInventory(config);
   const ModelInventory& inventory = model.inventory;
   printRunListing(config, inventory);
   const std::vector<std::string_view> variableNames = inventory.namesOf(config.variableIndices);
   ExtractedSeries extracted = extractSeries(config, inventory, model.file);
-  const bool zonesDefined = config.zoneCount >= 1;
+  const bool zonesDefined = config.zonesDefined();
   if (zonesDefined) writeZoneFiles(config, variableNames, extracted.stepTimes, extracted.zoneSeries);
 
   // The means are taken before the sort reorders the series where they lie.

@@ -12,5 +12,6 @@ int runExport(std::span<const std::string> arguments);
 int runSynth(std::span<const std::string> arguments);
 int runCtl(std::span<const std::string> arguments);
 int runCheck(std::span<const std::string> arguments);
+int runReport(std::span<const std::string> arguments);
 
 }  // namespace zqxtool

@@ -1,8 +1,10 @@
 // The validation of a control file that zqx check reports and zqx ctl
 // applies before it writes: the file read as zqx2csv reads it, with the model
 // file it names, and every problem the run would meet, by line.
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <compare>
@@ -18,11 +20,13 @@
 
 #include "command-line.h"
 #include "control-file-check.h"
+#include "control-file-reading.h"
 #include "config/control-file-format.h"
 #include "config/control-file.h"
 #include "records/channels.h"
 #include "records/formatted-output.h"
 #include "records/io-error.h"
+#include "records/os-file.h"
 #include "records/record-layout.h"
 #include "records/run-time-messages.h"
 #include "zqxread/model-file.h"
@@ -32,82 +36,6 @@ namespace zqxtool {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The run's error report, caught instead of ending the process.
-struct ReadFailed {};
-[[noreturn]] void readFailed(int) { throw ReadFailed{}; }
-
-// The first `limit` bytes of a regular file (nothing for other kinds of file).
-std::string leadingBytes(const std::string& path, std::size_t limit) {
-  std::error_code error;
-  if (!fs::is_regular_file(path, error)) return {};
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes(limit, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(limit));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return bytes;
-}
-
-// Line `number` (from 1) of the text, without its line end; nothing past the end.
-std::optional<std::string> lineOf(const std::string& text, std::int64_t number) {
-  std::size_t start = 0;
-  for (std::int64_t line = 1; line < number; ++line) {
-    const std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) return std::nullopt;
-    start = end + 1;
-  }
-  if (start >= text.size()) return std::nullopt;
-  std::string line = text.substr(start, text.find('\n', start) - start);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
-
-// Keeps the report of the program's own reader instead of showing it.
-class KeptReport final : public zqx2csv::ReportSink {
- public:
-  void write(std::string_view report) override { text.assign(report); }
-  std::string text;
-};
-
-// Runs the program's own reader with its report kept; the report's message
-// line comes back when the read fails.
-std::optional<std::string> readAsTheProgramDoes(zqx2csv::RunConfig& config, zqx2csv::ControlFileLines& lines) {
-  KeptReport report;
-  std::optional<std::string> message;
-  zqx2csv::setReportSink(&report);
-  zqx2csv::setRunEndHook(readFailed);
-  try {
-    config = zqx2csv::readControlFile(&lines);
-  } catch (const ReadFailed&) {
-    message = "";
-  }
-  zqx2csv::setRunEndHook(nullptr);
-  zqx2csv::setReportSink(nullptr);
-  if (message) {
-    // The second line: "? <message>" followed by CR LF.
-    const std::string& text = report.text;
-    const std::size_t start = text.find("\n? ");
-    if (start != std::string::npos) {
-      const std::size_t end = text.find_first_of("\r\n", start + 3);
-      message = text.substr(start + 3, end == std::string::npos ? std::string::npos : end - start - 3);
-    }
-  }
-  return message;
-}
-
-Problem explainReadFailure(const std::string& message, const zqx2csv::ControlFileLines& lines,
-                           const std::string& content) {
-  const std::string reading(lines.reading);
-  if (message == zqx2csv::message::PastEndOfFile) {
-    return {lines.lastLine, "the file ends here, while " + reading +
-                                " is still to be read: a line is missing, or a count above asks for more lines "
-                                "than follow it"};
-  }
-  Problem problem{lines.lastLine + 1, message + " (while reading " + reading + ")"};
-  if (message == zqx2csv::message::IllegalNumericCharacter) problem.text = "text where a number belongs: " + reading;
-  if (const auto line = lineOf(content, problem.line)) problem.text += ": \"" + *line + "\"";
-  return problem;
-}
 
 // The lines left after the last value: a count above that is smaller than
 // its list leaves the rest of the list here.
@@ -149,11 +77,11 @@ struct Identity {
 
 Identity identityOf(const std::string& name) {
   Identity identity;
-  struct stat status {};
-  if (::stat(name.c_str(), &status) == 0) {
+  zqx2csv::os::FileStatus status;
+  if (zqx2csv::os::pathStatus(name.c_str(), status) == 0) {
     identity.exists = true;
-    identity.device = status.st_dev;
-    identity.inode = status.st_ino;
+    identity.device = status.device;
+    identity.inode = status.inode;
     return identity;
   }
   std::error_code error;
@@ -165,6 +93,7 @@ Identity identityOf(const std::string& name) {
 // Whether the real user (not the effective one, as a set-user-ID or root
 // view would say) may create or replace the output.
 std::optional<std::string> unwritable(const fs::path& path) {
+#ifndef _WIN32
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   struct stat status {};
   if (::stat(path.c_str(), &status) == 0) {
@@ -176,11 +105,15 @@ std::optional<std::string> unwritable(const fs::path& path) {
            folder.string() + "'";
   }
   return std::nullopt;
+#else
+  (void)path;
+  return std::nullopt;  // the run itself reports an output it cannot open
+#endif
 }
 
 void checkOutputs(std::vector<Problem>& problems, const zqx2csv::RunConfig& config,
                   const zqx2csv::ControlFileLines& lines, const std::string& controlPath, const std::string& modelPath) {
-  const bool withZones = config.zoneCount >= 1;
+  const bool withZones = config.zonesDefined();
   std::vector<Output> outputs;
   for (std::size_t i = 0; i < config.csvFileNames.size(); ++i) {
     const std::int64_t line = i < lines.csvFileNames.size() ? lines.csvFileNames[i] : 0;
@@ -317,7 +250,7 @@ void checkValueFits(std::vector<Problem>& problems, const zqx2csv::RunConfig& co
   for (std::size_t i = 0; i < config.variableIndices.size(); ++i) {
     const std::int64_t line = i < lines.variableIndices.size() ? lines.variableIndices[i] : 0;
     reportFit(problems, line, config.variableIndices[i], segmentExtremes[i], false, config.percentilesWanted);
-    if (config.zoneCount >= 1) {
+    if (config.zonesDefined()) {
       reportFit(problems, line, config.variableIndices[i], zoneExtremes[i], true, config.percentilesWanted);
     }
   }
@@ -327,7 +260,7 @@ void checkAgainstModel(std::vector<Problem>& problems, const zqx2csv::RunConfig&
                        const zqx2csv::ControlFileLines& lines, const zqx::ModelFile& file) {
   const char* nanColumn = "its values would all be NaN";
   checkNumbers(problems, config.variableIndices, lines.variableIndices, file.variableCount(), "variable", nanColumn);
-  if (config.zoneCount >= 1) {
+  if (config.zonesDefined()) {
     checkNumbers(problems, {config.volumeVariableIndex}, {lines.volumeVariableIndex}, file.variableCount(),
                  "the volume variable", "every zone average would be NaN");
   }
@@ -355,14 +288,10 @@ std::vector<Problem> checkControlFile(const std::string& path) {
                            "with LF or CR LF)"});
     return problems;
   }
-  if (const auto opened = zqx2csv::openChannelWithStatus(zqx2csv::ControlFileChannel, path, zqx2csv::OpenStatus::Old);
-      !opened.opened()) {
-    throw CommandError("cannot open " + path + ": " + zqx2csv::channelOpenStatusText(opened, path));
-  }
   zqx2csv::RunConfig config;
   zqx2csv::ControlFileLines lines;
-  if (const auto message = readAsTheProgramDoes(config, lines)) {
-    problems.push_back(explainReadFailure(*message, lines, content));
+  if (auto failure = readControlFileAsTheProgramDoes(path, content, config, lines)) {
+    problems.push_back({failure->line, std::move(failure->text)});
   } else {
     checkNothingFollows(problems, lines.lastLine);
     const std::string modelPath(zqx2csv::nameFieldFileName(config.modelFileName));

@@ -11,13 +11,16 @@
 #include "control-file-check.h"
 #include "pending-output.h"
 #include "commands.h"
+#include "records/os-file.h"
 #include "config/control-file-format.h"
 #include "config/control-file-writer.h"
 #include "config/run-config.h"
 #include "records/channels.h"
 #include "records/io-error.h"
+#include "records/run-time-messages.h"
 #include "selection-lists.h"
 #include "selection.h"
+#include "zqxread/field-text.h"
 #include "zqxread/model-file.h"
 
 namespace zqxtool {
@@ -133,7 +136,7 @@ int runCtl(std::span<const std::string> arguments) {
   const std::string output = commandLine.option("output").value_or(std::string(zqx2csv::ControlFileName));
   const zqx::ModelFile file = [&] {
     try {
-      return zqx::ModelFile(modelPath);
+      return zqx::ModelFile(zqx2csv::os::pathFromUtf8(modelPath));
     } catch (const zqx::OpenError& error) {
       throw CommandError(error.what());
     }
@@ -147,11 +150,7 @@ int runCtl(std::span<const std::string> arguments) {
   const auto volume = commandLine.option("volume");
   if (!config.zoneSegments.empty() && !volume) throw UsageError("--zones needs --volume");
   config.volumeVariableIndex = volume ? parseVariable(*volume, file) : 0;
-  config.variableCount = static_cast<std::int32_t>(config.variableIndices.size());
-  config.segmentCount = static_cast<std::int32_t>(config.segmentNumbers.size());
-  config.zoneCount = static_cast<std::int32_t>(config.zoneSegments.size());
-  for (const auto& zone : config.zoneSegments) config.zoneSegmentCounts.push_back(static_cast<std::int32_t>(zone.size()));
-  for (const std::string& name : csvNames(commandLine, file, config.variableIndices, config.zoneCount > 0))
+  for (const std::string& name : csvNames(commandLine, file, config.variableIndices, config.zonesDefined()))
     config.csvFileNames.push_back(zqx2csv::makeNameField(name));
   config.csvNamesGiven = true;
   const char answer = percentileAnswer(commandLine);
@@ -161,6 +160,10 @@ int runCtl(std::span<const std::string> arguments) {
   // lines, so they are the dialogue's own bytes.
   const bool toStandardOutput = output == "-";
   if (!toStandardOutput) {
+    // A name the records layer would refuse is refused before anything is built.
+    if (zqx::nameInField(output).empty()) {
+      throw CommandError("cannot create " + output + ": " + std::string(zqx2csv::message::BadFileSpecification));
+    }
     std::error_code ignored;
     if (std::filesystem::symlink_status(output, ignored).type() != std::filesystem::file_type::not_found) {
       throw CommandError(output + " exists; remove it or name another file with -o");

@@ -11,6 +11,7 @@
 #include "allocation.h"
 #include "command-line.h"
 #include "commands.h"
+#include "records/os-file.h"
 #include "csv-reader.h"
 #include "netcdf-export.h"
 #include "number-text.h"
@@ -80,65 +81,73 @@ class TableWriter {
     text_.push_back('\n');
     if (selection_.stepCount() == 0) return finish();
 
-    const auto valuesPerStep = file_.layout().valuesPerRecord;
-    const bool wholeSteps = valuesPerStep <= ValueBudget;
+    // The selected segments in blocks of at most ValueBudget values a step,
+    // each block's reads planned once by the library and run for every step.
     const std::uint64_t variables = static_cast<std::uint64_t>(selection_.variableCount());
-    const std::uint64_t blockSegments = wholeSteps ? 0 : std::max<std::uint64_t>(1, ValueBudget / std::max<std::uint64_t>(1, variables));
-    allocateFor(values_, wholeSteps ? valuesPerStep : blockSegments * variables, "one step's values");
-    if (wholeSteps) file_.adviseSequentialReading();
+    const std::uint64_t blockSegments = std::max<std::uint64_t>(1, ValueBudget / std::max<std::uint64_t>(1, variables));
+    std::vector<std::int32_t> variableNumbers;
+    for (const NumberRange& range : selection_.variables)
+      for (std::int64_t v = range.first; v <= range.last; ++v) variableNumbers.push_back(static_cast<std::int32_t>(v));
+    std::vector<std::int32_t> segments;
+    auto closeBlock = [&] {
+      zqx::SelectionPlan plan = file_.planSelection(variableNumbers, segments, {.withStepTimes = blocks_.empty()});
+      blocks_.push_back({std::move(segments), std::move(plan)});
+      segments = {};
+    };
+    for (const NumberRange& range : selection_.segments) {
+      for (std::int64_t s = range.first; s <= range.last; ++s) {
+        segments.push_back(static_cast<std::int32_t>(s));
+        if (segments.size() == blockSegments) closeBlock();
+      }
+    }
+    if (!segments.empty()) closeBlock();
+    if (blocks_.empty()) blocks_.push_back({{}, file_.planSelection({}, {}, {.withStepTimes = true})});
+    std::uint64_t largest = 0;
+    for (const Block& block : blocks_) largest = std::max<std::uint64_t>(largest, block.plan.valuesPerStep());
+    allocateFor(values_, largest, "one step's values");
+    if (file_.layout().valuesPerRecord <= ValueBudget) file_.adviseSequentialReading();
     Progress progress("zqx export", static_cast<std::uint64_t>(selection_.stepCount()));
     for (std::int64_t t = selection_.steps.first; t <= selection_.steps.last; ++t) {
       const auto step = static_cast<std::int32_t>(t);
-      timeText_.clear();
-      appendNumber(timeText_, file_.stepTime(step));
-      // A file cut or replaced while it is read ends the export with an error, not with wrong values.
-      file_.verifyUnchanged();
-      if (wholeSteps) file_.readStepValues(step, values_);
-      for (const NumberRange& segments : selection_.segments) {
-        for (std::int64_t first = segments.first; first <= segments.last;) {
-          const std::int64_t count =
-              wholeSteps ? segments.size() : std::min<std::int64_t>(static_cast<std::int64_t>(blockSegments), segments.last - first + 1);
-          if (!wholeSteps) readSegmentBlock(step, static_cast<std::int32_t>(first), static_cast<std::int32_t>(count));
-          writeRows(first, count, wholeSteps);
-          first += count;
+      for (std::size_t k = 0; k < blocks_.size(); ++k) {
+        const Block& block = blocks_[k];
+        double time = 0.0;
+        file_.readSelection(block.plan, step, 1, std::span<float>(values_).first(block.plan.valuesPerStep()),
+                            k == 0 ? std::span<double>(&time, 1) : std::span<double>(), &buffer_);
+        if (k == 0) {
+          // A file cut, replaced or rewritten while it is read ends the export
+          // with an error, not with wrong values.
+          file_.verifyUnchanged();
+          timeText_.clear();
+          appendNumber(timeText_, time);
         }
+        writeRows(block.segments);
       }
       progress.show(static_cast<std::uint64_t>(t - selection_.steps.first + 1));
     }
     progress.finish();
+    file_.verifyUnchanged();
     finish();
   }
 
  private:
-  // The selected variables' values of `count` segments from `first`, variable after variable.
-  void readSegmentBlock(std::int32_t step, std::int32_t first, std::int32_t count) {
-    std::size_t at = 0;
-    for (const NumberRange& range : selection_.variables) {
-      for (std::int64_t v = range.first; v <= range.last; ++v) {
-        file_.readBlock(static_cast<std::int32_t>(v), first, count, step, 1,
-                  std::span<float>(values_).subspan(at, static_cast<std::size_t>(count)));
-        at += static_cast<std::size_t>(count);
-      }
-    }
-  }
+  // Selected segments, in order, and the plan of their reads.
+  struct Block {
+    std::vector<std::int32_t> segments;
+    zqx::SelectionPlan plan;
+  };
 
-  void writeRows(std::int64_t first, std::int64_t count, bool wholeSteps) {
-    const auto segmentsInFile = static_cast<std::size_t>(file_.segmentCount());
-    for (std::int64_t i = 0; i < count; ++i) {
-      const std::int64_t segment = first + i;
+  // The rows of a block's segments: values_ holds the block's values, variable after variable.
+  void writeRows(const std::vector<std::int32_t>& segments) {
+    const std::size_t count = segments.size();
+    for (std::size_t i = 0; i < count; ++i) {
       text_ += timeText_;
       text_.push_back(',');
-      text_ += std::to_string(segment);
-      std::size_t column = 0;
-      for (const NumberRange& range : selection_.variables) {
-        for (std::int64_t v = range.first; v <= range.last; ++v, ++column) {
-          const std::size_t index = wholeSteps
-                                        ? static_cast<std::size_t>(v - 1) * segmentsInFile + static_cast<std::size_t>(segment - 1)
-                                        : column * static_cast<std::size_t>(count) + static_cast<std::size_t>(i);
-          text_.push_back(',');
-          appendNumber(text_, values_[index]);
-          flushIfFull();
-        }
+      text_ += std::to_string(segments[i]);
+      for (std::size_t column = 0; column < static_cast<std::size_t>(selection_.variableCount()); ++column) {
+        text_.push_back(',');
+        appendNumber(text_, values_[column * count + i]);
+        flushIfFull();
       }
       text_.push_back('\n');
       flushIfFull();
@@ -163,6 +172,8 @@ class TableWriter {
   std::string text_;
   std::string timeText_;
   std::vector<float> values_;
+  std::vector<Block> blocks_;
+  zqx::SelectionBuffer buffer_;
 };
 
 NetcdfOptions netcdfOptions(const CommandLine& commandLine, const std::vector<std::string>& arguments) {
@@ -199,7 +210,7 @@ int runExport(std::span<const std::string> arguments) {
 
   const zqx::ModelFile file = [&] {
     try {
-      return zqx::ModelFile(commandLine.operands[0]);
+      return zqx::ModelFile(zqx2csv::os::pathFromUtf8(commandLine.operands[0]));
     } catch (const zqx::OpenError& error) {
       throw CommandError(error.what());
     }

@@ -256,7 +256,7 @@ int runImport(std::span<const std::string> arguments) {
     if (commandLine.option(netcdfOnly)) throw UsageError(std::string("--") + netcdfOnly + " goes with a netCDF input");
   }
   const std::string inputName = input == "-" ? "standard input" : input;
-  CsvReader reader(input);
+  CsvReader reader(zqx2csv::os::pathFromUtf8(input));
   try {
     TableImporter(reader, inputName, pending.temporaryPath(), givenDate.value_or(DefaultReferenceDate)).run();
   } catch (const zqx::WriteError& error) {

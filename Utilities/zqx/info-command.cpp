@@ -7,6 +7,7 @@
 
 #include "command-line.h"
 #include "commands.h"
+#include "records/os-file.h"
 #include "number-text.h"
 #include "model/step-calendar.h"
 #include "model/step-texts.h"
@@ -89,7 +90,7 @@ int runInfo(std::span<const std::string> arguments) {
   const std::string& path = commandLine.operands[0];
   const zqx::ModelFile file = [&] {
     try {
-      return zqx::ModelFile(path);
+      return zqx::ModelFile(zqx2csv::os::pathFromUtf8(path));
     } catch (const zqx::OpenError& error) {
       throw CommandError(error.what());
     }

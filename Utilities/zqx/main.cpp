@@ -29,6 +29,8 @@ constexpr const char* Usage =
     "  ctl -m FILE -v VARS -s SEGS [-z ZONES --volume VAR] [-o CTL]\n"
     "                                 write a control file for zqx2csv\n"
     "  check [CTL]                    report every problem a control file would meet\n"
+    "  report [CTL] [-o FILE]         an HTML page of a run's series, zone averages and\n"
+    "                                 statistics (or: report MODEL -v VARS -s SEGS ...)\n"
     "\n"
     "'zqx COMMAND --help' describes a command; 'zqx --version' shows the version.\n";
 
@@ -44,6 +46,7 @@ constexpr Command Commands[] = {
     {"synth", zqxtool::runSynth},
     {"ctl", zqxtool::runCtl},
     {"check", zqxtool::runCheck},
+    {"report", zqxtool::runReport},
 };
 
 int runCommand(const std::vector<std::string>& arguments) {

@@ -25,6 +25,7 @@
 #include "civil-days.h"
 #include "netcdf-file.h"
 #include "progress.h"
+#include "records/os-file.h"
 #include "tool-os.h"
 
 namespace zqxtool {
@@ -351,11 +352,16 @@ class NetcdfWriter {
     const std::size_t segments = static_cast<std::size_t>(selection_.segmentCount());
     for (std::size_t c = 0; c < unit.columns; ++c) {
       float* variableValues = values.data() + c * rows * segments;
+      const std::int32_t variable = variables_[unit.firstColumn + c].zqxIndex;
       for (const Slab& slab : slabs_) {
         float* out = variableValues + rows * slab.start;
+        if (!wholeRecords_) {  // the slab's segments of one variable, step-major: the library's block layout
+          readSlab(variable, slab, unit.firstStep, rows, out);
+          continue;
+        }
         std::size_t column0 = 0;
         for (std::size_t p = slab.firstPiece; p < slab.endPiece; ++p) {
-          copyPiece(variables_[unit.firstColumn + c].zqxIndex, pieces_[p], unit.firstStep, rows, out, column0, slab.width);
+          copyPiece(variable, pieces_[p], rows, out, column0, slab.width);
           column0 += pieces_[p].count;
         }
       }
@@ -377,30 +383,27 @@ class NetcdfWriter {
     }
   }
 
-  // Copies one piece of segments, every step of the block, into the columns
-  // from `column0` of a slab `width` wide at `out`.
-  void copyPiece(std::int32_t variable, const Piece& piece, std::int32_t firstStep, std::size_t rows, float* out,
-                 std::size_t column0, std::size_t width) {
-    if (wholeRecords_) {
-      const std::uint64_t record = file_.layout().valuesPerRecord;
-      const std::size_t offset = static_cast<std::size_t>(variable - 1) * static_cast<std::size_t>(file_.segmentCount()) +
-                                 static_cast<std::size_t>(piece.first - 1);
-      for (std::size_t i = 0; i < rows; ++i) {
-        const float* from = records_.data() + i * record + offset;
-        std::copy(from, from + piece.count, out + i * width + column0);
-      }
-      return;
-    }
-    if (width == piece.count) {  // the slab is this piece: read straight into it
-      file_.readBlock(variable, piece.first, static_cast<std::int32_t>(piece.count), firstStep,
-                      static_cast<std::int32_t>(rows), std::span<float>(out, rows * width));
-      return;
-    }
-    allocateFor(pieceValues_, rows * piece.count, "one variable's block of values");
-    file_.readBlock(variable, piece.first, static_cast<std::int32_t>(piece.count), firstStep,
-                    static_cast<std::int32_t>(rows), pieceValues_);
+  // One variable at a slab's segments over `rows` steps, read through one
+  // plan of the library into the slab's place.
+  void readSlab(std::int32_t variable, const Slab& slab, std::int32_t firstStep, std::size_t rows, float* out) {
+    slabNumbers_.clear();
+    for (std::size_t p = slab.firstPiece; p < slab.endPiece; ++p)
+      for (std::size_t k = 0; k < pieces_[p].count; ++k)
+        slabNumbers_.push_back(pieces_[p].first + static_cast<std::int32_t>(k));
+    const zqx::SelectionPlan plan = file_.planSelection(std::span<const std::int32_t>(&variable, 1), slabNumbers_);
+    file_.readSelection(plan, firstStep, static_cast<std::int32_t>(rows), std::span<float>(out, rows * slab.width), {},
+                        &readBuffer_);
+  }
+
+  // Copies one piece of segments of the block's whole records, every step,
+  // into the columns from `column0` of a slab `width` wide at `out`.
+  void copyPiece(std::int32_t variable, const Piece& piece, std::size_t rows, float* out, std::size_t column0,
+                 std::size_t width) {
+    const std::uint64_t record = file_.layout().valuesPerRecord;
+    const std::size_t offset = static_cast<std::size_t>(variable - 1) * static_cast<std::size_t>(file_.segmentCount()) +
+                               static_cast<std::size_t>(piece.first - 1);
     for (std::size_t i = 0; i < rows; ++i) {
-      const float* from = pieceValues_.data() + i * piece.count;
+      const float* from = records_.data() + i * record + offset;
       std::copy(from, from + piece.count, out + i * width + column0);
     }
   }
@@ -416,10 +419,11 @@ class NetcdfWriter {
   std::vector<Column> variables_;
   bool wholeRecords_ = false;
   std::vector<Slab> slabs_;
+  std::vector<std::int32_t> slabNumbers_;  // the segments of the slab being read
+  zqx::SelectionBuffer readBuffer_;
   std::vector<Piece> pieces_;
   std::size_t unitVariables_ = 1;  // variables per unit
-  std::vector<float> records_;  // the reading thread's, as is pieceValues_
-  std::vector<float> pieceValues_;
+  std::vector<float> records_;  // the reading thread's, as are slabNumbers_ and readBuffer_
   // One unit (and its block's times) being read while the other is written.
   std::array<std::vector<float>, 2> units_;
   std::array<std::vector<double>, 2> unitTimes_;
@@ -428,8 +432,8 @@ class NetcdfWriter {
 // A netCDF file is written with seeks, so a stream gets it from a temporary
 // file once it is complete.
 void copyToStream(const std::filesystem::path& from, std::FILE* to, const std::string& outputName) {
-  std::FILE* in = std::fopen(from.c_str(), "rb");
-  if (in == nullptr) throw CommandError("cannot read back " + from.string() + ": " + std::strerror(errno));
+  std::FILE* in = zqx2csv::os::openStream(from, "rb");
+  if (in == nullptr) throw CommandError("cannot read back " + from.string() + ": " + zqx2csv::os::errorText(errno));
   std::vector<char> buffer(1 << 20);
   for (;;) {
     const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), in);

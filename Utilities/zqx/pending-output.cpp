@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "command-line.h"
+#include "records/os-file.h"
 #include "tool-os.h"
 
 namespace zqxtool {
@@ -70,7 +71,7 @@ PendingOutput::PendingOutput(const std::string& name) : name_(name) {
     stream_ = true;
     return;
   }
-  finalPath_ = followLinks(name, name);
+  finalPath_ = followLinks(zqx2csv::os::pathFromUtf8(name), name);
   if (::stat(finalPath_.c_str(), &status) == 0) {
     if (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode)) {
       stream_ = true;
@@ -81,7 +82,7 @@ PendingOutput::PendingOutput(const std::string& name) : name_(name) {
   if (finalPath_.filename().empty()) throw UsageError("'" + name + "' is not a file name");
   removeAbandonedTemporaries(finalPath_);
   temporaryPath_ = finalPath_;
-  temporaryPath_.replace_filename("." + finalPath_.filename().string() + ".partial-" + std::to_string(::getpid()));
+  temporaryPath_.replace_filename("." + finalPath_.filename().string() + ".partial-" + std::to_string(zqx2csv::os::processId()));
   fs::path writerOwn = temporaryPath_;
   writerOwn.replace_filename("." + temporaryPath_.filename().string() + ".zqx-new");
   for (const fs::path& path : {temporaryPath_, writerOwn}) {
@@ -108,10 +109,8 @@ namespace {
 
 // Takes an exclusive lock without waiting; false when another open file holds one.
 bool lockExclusively(int fd) {
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EINTR) return false;
-  }
-  return true;
+  bool busy = false;
+  return zqx2csv::os::tryLock(fd, zqx2csv::os::LockKind::Exclusive, busy) == 0 && !busy;
 }
 
 }  // namespace
@@ -122,27 +121,29 @@ void PendingOutput::claimAsModelFile() {
   // from creation to close: the same lock keeps two writers of one name apart.
   claimPath_ = finalPath_;
   claimPath_.replace_filename("." + finalPath_.filename().string() + ".zqx-new");
-  const int fd = ::open(claimPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) {
-    const int error = errno;
+  int fd = -1;
+  if (const int error = zqx2csv::os::openFile(zqx2csv::os::utf8Name(claimPath_).c_str(),
+                                              zqx2csv::os::OpenReadWrite | zqx2csv::os::OpenCreate |
+                                                  zqx2csv::os::OpenNoFollow,
+                                              fd);
+      error != 0) {
     claimPath_.clear();
-    throw CommandError("cannot create " + name_ + ": " + std::strerror(error));
+    throw CommandError("cannot create " + name_ + ": " + zqx2csv::os::errorText(error));
   }
   if (!lockExclusively(fd)) {
-    ::close(fd);
+    (void)zqx2csv::os::closeFile(fd);
     claimPath_.clear();
     throw CommandError("cannot write " + name_ + ": another writer is creating this file");
   }
   claimFd_ = fd;
   if (const int slot = os::rememberTemporary(claimPath_); slot >= 0) cleanupSlots_.push_back(slot);
-  const int target = ::open(finalPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (target >= 0) {
+  if (int target = -1; zqx2csv::os::openFile(zqx2csv::os::utf8Name(finalPath_).c_str(),
+                                              zqx2csv::os::OpenReadOnly | zqx2csv::os::OpenNoWait, target) == 0) {
     // A shared lock: another probe does not count as a writer.
-    int locked = 0;
-    while ((locked = ::flock(target, LOCK_SH | LOCK_NB)) != 0 && errno == EINTR) {
-    }
-    ::close(target);
-    if (locked != 0) {
+    bool busy = false;
+    const bool locked = zqx2csv::os::tryLock(target, zqx2csv::os::LockKind::Shared, busy) == 0 && !busy;
+    (void)zqx2csv::os::closeFile(target);
+    if (!locked) {
       releaseClaim();
       throw CommandError("cannot write " + name_ + ": another writer has this file open");
     }
@@ -151,7 +152,7 @@ void PendingOutput::claimAsModelFile() {
 
 void PendingOutput::releaseClaim() noexcept {
   if (claimFd_ < 0) return;
-  ::unlink(claimPath_.c_str());  // while still locked, so no later claim is removed
+  (void)zqx2csv::os::removeFile(claimPath_);  // while still locked, so no later claim is removed
   ::close(claimFd_);
   claimFd_ = -1;
   claimPath_.clear();
@@ -172,7 +173,7 @@ void PendingOutput::holdTemporary() {
 std::FILE* PendingOutput::open() {
   if (standardOutput_) return stdout;
   if (stream_) {
-    std::FILE* file = std::fopen(finalPath_.c_str(), "wb");
+    std::FILE* file = zqx2csv::os::openStream(finalPath_, "wb");
     if (file == nullptr) throw CommandError("cannot create " + name_ + ": " + std::strerror(errno));
     return file;
   }
@@ -228,7 +229,7 @@ void PendingOutput::commitWithoutReplacing() {
     fail("cannot create " + name_, errno);
   }
   committed_ = true;
-  ::unlink(temporaryPath_.c_str());
+  (void)zqx2csv::os::removeFile(temporaryPath_);
   forgetTemporaries();
   if (heldFd_ >= 0) {
     ::close(heldFd_);
@@ -244,8 +245,8 @@ void PendingOutput::commit() {
   if (::stat(finalPath_.c_str(), &old) == 0 && ::chmod(temporaryPath_.c_str(), old.st_mode & 07777) != 0) {
     fail("cannot set the permissions of " + temporaryPath_.string(), errno);
   }
-  if (std::rename(temporaryPath_.c_str(), finalPath_.c_str()) != 0) {
-    fail("cannot rename " + temporaryPath_.string() + " to " + finalPath_.string(), errno);
+  if (const int error = zqx2csv::os::replaceFile(temporaryPath_, finalPath_)) {
+    fail("cannot rename " + temporaryPath_.string() + " to " + finalPath_.string(), error);
   }
   committed_ = true;
   forgetTemporaries();

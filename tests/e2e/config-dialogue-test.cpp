@@ -186,10 +186,10 @@ struct BrokenDialogue {
   const char* name;
   std::string consoleInput;
   std::string report;
-  std::vector<std::string> fileLines;  // what ZQX2CSV.CTL holds afterwards
+  std::vector<std::string> fileLines;  // what ZQX2CSV.CTL held when the run stopped
 };
 
-TEST(ConfigDialogueE2E, BadAnswersEndTheRunAndKeepTheLinesWritten) {
+TEST(ConfigDialogueE2E, BadAnswersEndTheRunAndLeaveNoControlFile) {
   const std::string eof = zqxtest::runtimeErrorReport("Attempt to read past end of file", "READ", 5);
   const std::string illegal =
       zqxtest::runtimeErrorReport("Illegal character in numeric input", "READ", 5);
@@ -239,7 +239,9 @@ TEST(ConfigDialogueE2E, BadAnswersEndTheRunAndKeepTheLinesWritten) {
     EXPECT_EQ(run.exitStatus, 255);
     EXPECT_EQ(run.err, c.report);
     EXPECT_TRUE(startsWith(run.out, DialogueStart)) << run.out;
-    EXPECT_EQ(zqxtest::readFile(dir / "ZQX2CSV.CTL"), crlf(c.fileLines));
+    // The lines written so far were a control file begun, not a control file:
+    // removed, so the next run asks again instead of failing on them.
+    EXPECT_FALSE(std::filesystem::exists(dir / "ZQX2CSV.CTL"));
   }
 }
 

@@ -63,12 +63,6 @@ std::string answers(std::size_t count) {
   return input;
 }
 
-std::string firstLines(const std::string& text, std::size_t count) {
-  std::size_t end = 0;
-  for (std::size_t i = 0; i < count; ++i) end = text.find("\r\n", end) + 2;
-  return text.substr(0, end);
-}
-
 std::vector<std::string> directoryEntries(const fs::path& dir) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
@@ -85,7 +79,6 @@ TEST(Faults, CompleteDialogueWritesTheWholeControlFile) {
 }
 
 TEST(Faults, EndOfConsoleInputAtEveryPrompt) {
-  const std::string completeControlFile = controlFileText(dialogueSettings());
   for (std::size_t given = 0; given < Dialogue.size(); ++given) {
     const DialogueRead& read = Dialogue[given];
     SCOPED_TRACE(std::string("input ends at: ") + read.prompt + " (after " + std::to_string(given) +
@@ -98,12 +91,8 @@ TEST(Faults, EndOfConsoleInputAtEveryPrompt) {
     EXPECT_EQ(result.exitStatus, 255);
     EXPECT_EQ(result.err, runtimeErrorReport("Attempt to read past end of file", "READ", 5));
     EXPECT_TRUE(result.out.ends_with(consoleLine(read.prompt))) << result.out;
-    if (given == 0) {
-      EXPECT_EQ(directoryEntries(dir.path()), std::vector<std::string>{"model.zqx"});
-      continue;
-    }
-    EXPECT_EQ(directoryEntries(dir.path()), (std::vector<std::string>{"ZQX2CSV.CTL", "model.zqx"}));
-    EXPECT_EQ(readFile(dir / "ZQX2CSV.CTL"), firstLines(completeControlFile, read.linesWritten));
+    // The control file begun by the dialogue is removed: the next run asks again.
+    EXPECT_EQ(directoryEntries(dir.path()), std::vector<std::string>{"model.zqx"});
   }
 }
 

@@ -79,13 +79,9 @@ TEST_F(ModelChangesDuringRun, CutOrReplacedEndsTheRunWithTheReport) {
     writeModelFile(modelPath, modelOf(2, Steps));
     zqx2csv::openChannel(zqx2csv::variableCsvChannel(1), (dir / "out.csv").string(), zqx2csv::OpenStatus::Unknown);
     zqx2csv::RunConfig config;
-    config.variableCount = 1;
     config.variableIndices = {2};
     config.volumeVariableIndex = 1;
-    config.segmentCount = 2;
     config.segmentNumbers = {1, 2};
-    config.zoneCount = 1;
-    config.zoneSegmentCounts = {2};
     config.zoneSegments = {{1, 2}};
     const zqx::ModelFile file(modelPath);
     zqx2csv::ModelInventory inventory;
@@ -114,9 +110,7 @@ TEST_F(ModelChangesDuringRun, StepsAppendedByTheWriterAreNoFault) {
   const std::string first = readFile(modelPath);
   zqx2csv::openChannel(zqx2csv::variableCsvChannel(1), (dir / "out.csv").string(), zqx2csv::OpenStatus::Unknown);
   zqx2csv::RunConfig config;
-  config.variableCount = 1;
   config.variableIndices = {2};
-  config.segmentCount = 1;
   config.segmentNumbers = {2};
   const zqx::ModelFile file(modelPath);
   zqx2csv::ModelInventory inventory;

@@ -1,5 +1,6 @@
 // The program's arguments: --help and --version answer and touch nothing, any
-// other argument is refused before anything is opened.
+// other option is refused before anything is opened (a control file named as
+// the argument is run in runs-among-others-test.cpp).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,11 +18,13 @@ TEST(ProgramArguments, AreAnsweredOrRefusedWithoutTouchingAFile) {
     std::string outStart;  // the start of standard output
     std::string errStart;  // the start of standard error
   } cases[] = {
-      {{"--help"}, 0, "Usage: zqx2csv [--help | --version]\n", ""},
-      {{"-h"}, 0, "Usage: zqx2csv [--help | --version]\n", ""},
+      {{"--help"}, 0, "Usage: zqx2csv [CONTROL_FILE | --help | --version]\n", ""},
+      {{"-h"}, 0, "Usage: zqx2csv [CONTROL_FILE | --help | --version]\n", ""},
       {{"--version"}, 0, "zqx2csv 1.", ""},
       {{"-v"}, 2, "", "zqx2csv: unknown argument '-v'\n\nUsage: zqx2csv"},
-      {{"ZQX2CSV.CTL"}, 2, "", "zqx2csv: unknown argument 'ZQX2CSV.CTL'\n\nUsage: zqx2csv"},
+      {{"--"}, 2, "", "zqx2csv: unknown argument '--'\n\nUsage: zqx2csv"},
+      {{"-"}, 2, "", "zqx2csv: unknown argument '-'\n\nUsage: zqx2csv"},
+      {{"ZQX2CSV.CTL", "x.ctl"}, 2, "", "zqx2csv: takes at most one argument\n\nUsage: zqx2csv"},
       {{"--help", "--version"}, 2, "", "zqx2csv: takes at most one argument\n\nUsage: zqx2csv"},
   };
   for (const auto& c : cases) {

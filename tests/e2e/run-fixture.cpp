@@ -1,6 +1,8 @@
 // End-to-end helpers: see run-fixture.h.
 #include "e2e/run-fixture.h"
 
+#include "config/control-file-format.h"
+
 namespace zqxtest {
 
 namespace {
@@ -15,38 +17,40 @@ std::string consoleLine(const std::string& text) { return " " + text + "\r\n"; }
 
 std::string controlFileText(const ControlSettings& settings) {
   std::string text;
-  const auto comment = [&](const std::string& line) { text += " " + line + "\r\n"; };
+  const auto comment = [&](zqx2csv::ControlField field) {
+    text += " " + std::string(zqx2csv::controlFileRow(field).comment) + "\r\n";
+  };
+  using zqx2csv::ControlField;
   const auto integer = [&](std::int32_t value) { text += " " + freeFormInteger(value) + "\r\n"; };
   const auto name = [&](const std::string& value) { text += nameLine(value) + "\r\n"; };
 
-  comment("====== ZQXFILE Name to Process");
+  comment(ControlField::ModelFileName);
   name(settings.modelFileName);
-  comment("====== Number of Variables to Extract from ZQXFILE");
+  comment(ControlField::VariableCount);
   integer(static_cast<std::int32_t>(settings.variables.size()));
-  comment("====== Index Number of Variable Numbers Determine by Looking at ZQXFile in TRUXL 1 to the "
-          "Number Above");
+  comment(ControlField::VariableNumbers);
   for (std::int32_t v : settings.variables) integer(v);
-  comment("====== Index Number for Volume Variable in ZQXFILE used to calculate Volume weighted Averages");
+  comment(ControlField::VolumeVariable);
   integer(settings.volumeVariable);
-  comment("====== Number of Segments to extract");
+  comment(ControlField::SegmentCount);
   integer(static_cast<std::int32_t>(settings.segments.size()));
-  comment("====== Segment Number to extract, 1 to number of segments to extract");
+  comment(ControlField::SegmentNumbers);
   for (std::int32_t s : settings.segments) integer(s);
-  comment("====== Number of Zones to Define, combines a series of segments into 1 zone result");
+  comment(ControlField::ZoneCount);
   integer(static_cast<std::int32_t>(settings.zones.size()));
   for (const auto& zone : settings.zones) {
-    comment("====== Number of Segments in Zone being defined");
+    comment(ControlField::ZoneSegmentCount);
     integer(static_cast<std::int32_t>(zone.size()));
-    comment("====== Segment numbers included in current zone 1 to number of segments in zone");
+    comment(ControlField::ZoneSegmentNumbers);
     for (std::int32_t s : zone) integer(s);
   }
-  comment("====== Enter 1 if CSV File Names are Provided Below");
+  comment(ControlField::CsvNamesFlag);
   integer(settings.csvFileNames ? 1 : 0);
   if (settings.csvFileNames) {
-    comment("====== CSV File Names for each of the variables being extracted (line 4))");
+    comment(ControlField::CsvFileNames);
     for (const auto& csv : *settings.csvFileNames) name(csv);
   }
-  comment("===== Calculate Percentiles (Y or N)");
+  comment(ControlField::PercentileAnswer);
   text += std::string(" ") + settings.percentileAnswer + "\r\n";
   return text;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -20,11 +21,8 @@ std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
 
 RunConfig zoneConfig(std::vector<std::vector<std::int32_t>> zones) {
   RunConfig config;
-  config.variableCount = 1;
   config.variableIndices = {1};
   config.volumeVariableIndex = VolumeVariable;
-  config.zoneCount = static_cast<std::int32_t>(zones.size());
-  for (const auto& zone : zones) config.zoneSegmentCounts.push_back(static_cast<std::int32_t>(zone.size()));
   config.zoneSegments = std::move(zones);
   return config;
 }
@@ -32,7 +30,9 @@ RunConfig zoneConfig(std::vector<std::vector<std::int32_t>> zones) {
 // The averages of one step for rows of values and volumes of segments 1..n.
 std::vector<float> averages(const RunConfig& config, const std::vector<float>* values,
                             const std::vector<float>* volumes, std::int32_t lastSegment) {
-  ZoneAverager averager(config, 1, lastSegment);
+  std::vector<std::int32_t> rowSegments(static_cast<std::size_t>(std::max(lastSegment, 0)));
+  for (std::size_t k = 0; k < rowSegments.size(); ++k) rowSegments[k] = static_cast<std::int32_t>(k + 1);
+  ZoneAverager averager(config, rowSegments);
   averager.takeVolumes(volumes != nullptr ? volumes->data() : nullptr);
   std::vector<float> result(static_cast<std::size_t>(averager.zones()));
   averager.average(values != nullptr ? values->data() : nullptr, result);

@@ -63,11 +63,11 @@ ModelInventory takeInventory(const RunConfig& config) {
   GetEndTime(&inventory.endTime);
   writeFormatted(ConsoleOutputChannel, endTimeLayout, {inventory.endTime});
   inventory.referenceDayNumber = dayNumberFromDate(year, month, day);
-  inventory.variableNames = allocateTable<VariableName>({inventory.modelVariableCount});
   for (std::int32_t i = 1; i <= inventory.modelVariableCount; ++i) {
-    VariableName& name = inventory.variableNames[static_cast<std::size_t>(i - 1)];
+    VariableName name;
     name.fill(' ');
     GetVariableName(&i, name.data(), VariableNameWidth);
+    inventory.keepName(i, name);
   }
   return inventory;
 }
@@ -86,8 +86,8 @@ struct Extracted {
 
 Extracted extractSeries(const RunConfig& config, const ModelInventory& inventory) {
   const std::int32_t steps = std::max<std::int32_t>(inventory.stepCount, 0);
-  const std::int32_t variables = extent(config.variableCount, config.variableIndices.size());
-  const std::int32_t segments = extent(config.segmentCount, config.segmentNumbers.size());
+  const std::int32_t variables = extent(config.variableCount(), config.variableIndices.size());
+  const std::int32_t segments = extent(config.segmentCount(), config.segmentNumbers.size());
   Extracted series{allocateTable<double>({steps}), SeriesTable(steps, variables, segments)};
 
   for (std::int32_t t = 1; t <= steps; ++t) {
@@ -128,15 +128,15 @@ SeriesTable runZonePhase(const RunConfig& config, const ModelInventory& inventor
                          const std::vector<double>& stepTimes) {
   static const RecordLayout headerLayout = RecordLayout::parse("(A30,',',200(I5,','))");
   static const RecordLayout dataLayout = RecordLayout::parse("(F15.5,',',100(F15.5,','))");
-  for (std::int32_t j = 1; j <= config.variableCount; ++j) {
-    FormattedWrite header(zoneCsvChannel(j, config.variableCount), headerLayout);
+  for (std::int32_t j = 1; j <= config.variableCount(); ++j) {
+    FormattedWrite header(zoneCsvChannel(j, config.variableCount()), headerLayout);
     header.item(inventory.variableName(config.variableIndices[static_cast<std::size_t>(j - 1)]));
-    for (std::int32_t z = 1; z <= config.zoneCount; ++z) header.item(z);
+    for (std::int32_t z = 1; z <= config.zoneCount(); ++z) header.item(z);
     header.finish();
   }
 
-  const std::int32_t variables = std::clamp(config.variableCount, 0, static_cast<std::int32_t>(config.variableIndices.size()));
-  const std::int32_t zones = std::clamp(config.zoneCount, 0, static_cast<std::int32_t>(config.zoneSegments.size()));
+  const std::int32_t variables = std::clamp(config.variableCount(), 0, static_cast<std::int32_t>(config.variableIndices.size()));
+  const std::int32_t zones = std::clamp(config.zoneCount(), 0, static_cast<std::int32_t>(config.zoneSegments.size()));
   SeriesTable zoneSeries(inventory.stepCount, variables, zones);
   for (std::int32_t t = 1; t <= zoneSeries.steps(); ++t) {
     for (std::int32_t j = 1; j <= variables; ++j) {
@@ -144,8 +144,8 @@ SeriesTable runZonePhase(const RunConfig& config, const ModelInventory& inventor
       for (std::int32_t z = 1; z <= zones; ++z) {
         const auto& segments = config.zoneSegments[static_cast<std::size_t>(z - 1)];
         const std::int32_t count =
-            static_cast<std::size_t>(z - 1) < config.zoneSegmentCounts.size()
-                ? std::clamp(config.zoneSegmentCounts[static_cast<std::size_t>(z - 1)], 0,
+            static_cast<std::size_t>(z - 1) < config.zoneSegments.size()
+                ? std::clamp(static_cast<std::int32_t>(segments.size()), 0,
                              static_cast<std::int32_t>(segments.size()))
                 : static_cast<std::int32_t>(segments.size());
         float volumeSum = 0.0f;
@@ -164,7 +164,7 @@ SeriesTable runZonePhase(const RunConfig& config, const ModelInventory& inventor
 
   for (std::int32_t t = 1; t <= zoneSeries.steps(); ++t) {
     for (std::int32_t j = 1; j <= zoneSeries.variables(); ++j) {
-      FormattedWrite record(zoneCsvChannel(j, config.variableCount), dataLayout);
+      FormattedWrite record(zoneCsvChannel(j, config.variableCount()), dataLayout);
       record.item(stepTimes[static_cast<std::size_t>(t - 1)]);
       for (std::int32_t z = 1; z <= zoneSeries.places(); ++z) record.item(zoneSeries.at(t, j, z));
       record.finish();
@@ -195,7 +195,7 @@ int main() {
   const Extracted extracted = extractSeries(config, inventory);
 
   SeriesTable zoneSeries;
-  if (config.zoneCount >= 1) zoneSeries = runZonePhase(config, inventory, extracted.stepTimes);
+  if (config.zonesDefined()) zoneSeries = runZonePhase(config, inventory, extracted.stepTimes);
 
   SeriesTable segmentPercentiles;
   SeriesTable zonePercentiles;
@@ -209,7 +209,7 @@ int main() {
     announce("Calculating Summary Statistics and Writing CSV Files");
   }
   const SeriesMeans segmentMeans = meansOf(extracted.segmentSeries);
-  const SeriesMeans zoneMeans = config.zoneCount >= 1 ? meansOf(zoneSeries) : SeriesMeans{};
+  const SeriesMeans zoneMeans = config.zonesDefined() ? meansOf(zoneSeries) : SeriesMeans{};
   writeSummary(config, inventory.namesOf(config.variableIndices), {segmentMeans, zoneMeans, segmentPercentiles, zonePercentiles});
   stopRun();
 }

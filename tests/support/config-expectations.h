@@ -22,6 +22,7 @@ struct RunEnded {
 // A configuration as the tests expect it; names as the file names they yield.
 struct ExpectedConfig {
   std::string modelFileName{};
+  // The counts the run uses: the sizes of the lists.
   std::int32_t variableCount = 0;
   std::vector<std::int32_t> variableIndices{};
   std::int32_t volumeVariableIndex = 0;
@@ -42,15 +43,21 @@ inline std::vector<std::string> fileNames(const std::vector<zqx2csv::NameField>&
   return names;
 }
 
+inline std::vector<std::int32_t> zoneSizes(const zqx2csv::RunConfig& config) {
+  std::vector<std::int32_t> sizes;
+  for (const auto& zone : config.zoneSegments) sizes.push_back(static_cast<std::int32_t>(zone.size()));
+  return sizes;
+}
+
 inline void expectConfig(const zqx2csv::RunConfig& actual, const ExpectedConfig& expected) {
   EXPECT_EQ(zqx2csv::nameFieldFileName(actual.modelFileName), expected.modelFileName);
-  EXPECT_EQ(actual.variableCount, expected.variableCount);
+  EXPECT_EQ(actual.variableCount(), expected.variableCount);
   EXPECT_EQ(actual.variableIndices, expected.variableIndices);
   EXPECT_EQ(actual.volumeVariableIndex, expected.volumeVariableIndex);
-  EXPECT_EQ(actual.segmentCount, expected.segmentCount);
+  EXPECT_EQ(actual.segmentCount(), expected.segmentCount);
   EXPECT_EQ(actual.segmentNumbers, expected.segmentNumbers);
-  EXPECT_EQ(actual.zoneCount, expected.zoneCount);
-  EXPECT_EQ(actual.zoneSegmentCounts, expected.zoneSegmentCounts);
+  EXPECT_EQ(actual.zoneCount(), expected.zoneCount);
+  EXPECT_EQ(zoneSizes(actual), expected.zoneSegmentCounts);
   EXPECT_EQ(actual.zoneSegments, expected.zoneSegments);
   EXPECT_EQ(actual.csvNamesGiven, expected.csvNamesGiven);
   EXPECT_EQ(fileNames(actual.csvFileNames), expected.csvFileNames);
@@ -63,13 +70,13 @@ inline void expectConfig(const zqx2csv::RunConfig& actual, const ExpectedConfig&
 inline void expectSameConfig(const zqx2csv::RunConfig& actual, const zqx2csv::RunConfig& expected) {
   expectConfig(actual, ExpectedConfig{
                            .modelFileName = std::string(zqx2csv::nameFieldFileName(expected.modelFileName)),
-                           .variableCount = expected.variableCount,
+                           .variableCount = expected.variableCount(),
                            .variableIndices = expected.variableIndices,
                            .volumeVariableIndex = expected.volumeVariableIndex,
-                           .segmentCount = expected.segmentCount,
+                           .segmentCount = expected.segmentCount(),
                            .segmentNumbers = expected.segmentNumbers,
-                           .zoneCount = expected.zoneCount,
-                           .zoneSegmentCounts = expected.zoneSegmentCounts,
+                           .zoneCount = expected.zoneCount(),
+                           .zoneSegmentCounts = zoneSizes(expected),
                            .zoneSegments = expected.zoneSegments,
                            .csvNamesGiven = expected.csvNamesGiven,
                            .csvFileNames = fileNames(expected.csvFileNames),

@@ -8,7 +8,8 @@ program fortran_module_test
   type(zqx_writer) :: writer
   type(zqx_reader) :: reader
   real(real64) :: written(3, 2), back64(3, 2), times(2)
-  real(real32) :: appended(3, 2), back32(2, 1)
+  real(real32) :: appended(3, 2), back32(2, 1), picked32(3, 2, 2)
+  real(real64) :: picked64(3, 2, 1)
   character(len=40) :: name
   integer(int32) :: segments, variables, steps
   integer :: s, v, failures
@@ -47,6 +48,16 @@ program fortran_module_test
   call check(all(real(back64(:, 2), real32) == appended(:, 2)), 'appended values')
   call check(zqx_read_block(reader, 1_int32, 2_int32, 2_int32, back32) == zqx_ok, 'block real32')
   call check(all(back32(:, 1) == appended(2:3, 1)), 'block real32 values')
+  ! values(j, i, step) of variables [2, 1] at segments [3, 1, 3].
+  call check(zqx_read_selection(reader, [2_int32, 1_int32], [3_int32, 1_int32, 3_int32], 1_int32, picked32) &
+             == zqx_ok, 'selection real32')
+  call check(all(picked32(:, 1, 1) == real(written([3, 1, 3], 2), real32)), 'selection step 1 variable 2')
+  call check(all(picked32(:, 2, 2) == appended([3, 1, 3], 1)), 'selection step 2 variable 1')
+  call check(zqx_read_selection(reader, [1_int32, 2_int32], [2_int32, 2_int32, 1_int32], 2_int32, picked64) &
+             == zqx_ok, 'selection real64')
+  call check(all(real(picked64(:, 2, 1), real32) == appended([2, 2, 1], 2)), 'selection real64 values')
+  call check(zqx_read_selection(reader, [3_int32, 1_int32], [1_int32, 1_int32, 1_int32], 1_int32, picked64) &
+             == zqx_out_of_range, 'selection of a variable not in the file')
   ! A refusal: a status and the library's message as a Fortran string.
   call check(zqx_read_block(reader, 1_int32, 1_int32, 2_int32, back64) == zqx_out_of_range, 'refused range')
   call check(index(zqx_error_text(), 'steps') > 0, 'message "' // zqx_error_text() // '"')

@@ -22,13 +22,19 @@ module zqxread
   end type
 
   public :: zqx_version, zqx_error_text
-  public :: zqx_open, zqx_close, zqx_counts, zqx_variable_name, zqx_step_times, zqx_read_block
+  public :: zqx_open, zqx_close, zqx_counts, zqx_variable_name, zqx_step_times, zqx_read_block, zqx_read_selection
   public :: zqx_create, zqx_open_append, zqx_set_reference_date, zqx_set_variable, zqx_append_step, &
             zqx_close_writer
 
   ! values(segment, step): one variable over a block of segments and steps.
   interface zqx_read_block
     module procedure read_block_real32, read_block_real64
+  end interface
+
+  ! values(j, i, step): variables(i) at segments(j) over a block of steps from
+  ! first_step; the lists in any order, repeats allowed.
+  interface zqx_read_selection
+    module procedure read_selection_real32, read_selection_real64
   end interface
 
   ! values(segment, variable): one step, as the file stores it.
@@ -91,6 +97,17 @@ module zqxread
       real(c_float), intent(out) :: values(*)
       integer(c_size_t), value :: capacity
       integer(c_int) :: c_reader_read_block
+    end function
+    function c_reader_read_selection(reader, variables, variable_count, segments, segment_count, first_step, &
+                                     step_count, values, capacity) bind(c, name="zqx_reader_read_selection")
+      import :: c_ptr, c_int, c_int32_t, c_float, c_size_t
+      type(c_ptr), value :: reader
+      integer(c_int32_t), intent(in) :: variables(*), segments(*)
+      integer(c_size_t), value :: variable_count, segment_count
+      integer(c_int32_t), value :: first_step, step_count
+      real(c_float), intent(out) :: values(*)
+      integer(c_size_t), value :: capacity
+      integer(c_int) :: c_reader_read_selection
     end function
     function c_writer_create(path, segments, variables, buffer_bytes) bind(c, name="zqx_writer_create_buffered")
       import :: c_ptr, c_char, c_int32_t, c_size_t
@@ -245,6 +262,31 @@ contains
     real(real32), allocatable :: buffer(:, :)
     allocate(buffer(size(values, 1), size(values, 2)))
     status = read_block_real32(reader, variable, first_segment, first_step, buffer)
+    if (status == zqx_ok) values = real(buffer, real64)
+  end function
+
+  integer function read_selection_real32(reader, variables, segments, first_step, values) result(status)
+    type(zqx_reader), intent(in) :: reader
+    integer(int32), intent(in), contiguous :: variables(:), segments(:)
+    integer(int32), intent(in) :: first_step
+    real(real32), intent(inout), contiguous :: values(:, :, :)
+    if (size(values, 1) /= size(segments) .or. size(values, 2) /= size(variables)) then
+      status = zqx_bad_argument
+      return
+    end if
+    status = c_reader_read_selection(reader%handle, variables, int(size(variables), c_size_t), segments, &
+                                     int(size(segments), c_size_t), first_step, int(size(values, 3), c_int32_t), &
+                                     values, int(size(values), c_size_t))
+  end function
+
+  integer function read_selection_real64(reader, variables, segments, first_step, values) result(status)
+    type(zqx_reader), intent(in) :: reader
+    integer(int32), intent(in), contiguous :: variables(:), segments(:)
+    integer(int32), intent(in) :: first_step
+    real(real64), intent(inout) :: values(:, :, :)
+    real(real32), allocatable :: buffer(:, :, :)
+    allocate(buffer(size(values, 1), size(values, 2), size(values, 3)))
+    status = read_selection_real32(reader, variables, segments, first_step, buffer)
     if (status == zqx_ok) values = real(buffer, real64)
   end function
 

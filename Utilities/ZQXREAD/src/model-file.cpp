@@ -4,6 +4,10 @@
 #include "zqxread/model-file.h"
 
 #include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -11,6 +15,7 @@
 
 #include "byte-order.h"
 #include "platform-io.h"
+#include "positioned-reads.h"
 
 namespace zqx {
 
@@ -27,11 +32,9 @@ constexpr std::uint64_t NoBlock = ~std::uint64_t{0};
 // a larger one is read a name at a time, so no count makes the open allocate
 // without bound.
 constexpr std::uint64_t CopiedTableBytes = std::uint64_t{64} << 20;
-// Records whose wanted bytes lie at most this far apart are read together by
-// one scattered read, the bytes between them landing in a scratch area: one
-// system call costs about as much as copying this many bytes.
-constexpr std::uint64_t JoinedGapBytes = 32 * 1024;
-constexpr std::size_t MaxPiecesPerRead = platform::MaxPieces;  // the limit on one scattered read
+// The samples that tell a rewrite from an append: this many bytes at most of
+// the variable table, of the first record and of the last record.
+constexpr std::uint64_t SampleBytes = 4096;
 
 class FileDescriptor {
  public:
@@ -52,10 +55,9 @@ std::string describe(const std::filesystem::path& path, const std::string& what)
   return path.string() + ": " + what;
 }
 
-// True when all `count` bytes at `offset` could be read.
-bool readWhole(int fd, unsigned char* buffer, std::size_t count, std::uint64_t offset) {
-  std::size_t got = 0;
-  return platform::readAt(fd, buffer, count, offset, got) == 0 && got == count;
+// True when `count` bytes at `offset` were read.
+bool readAt(int fd, unsigned char* buffer, std::size_t count, std::uint64_t offset) {
+  return platform::readFully(fd, offset, buffer, count) == 0;
 }
 
 // True when [first, first + count) lies within 1..total, all in 64 bits.
@@ -75,11 +77,61 @@ void requireSize(std::size_t given, std::uint64_t wanted) {
   throw ReadError("the model-output file became shorter than its counts while it was open");
 }
 
+[[noreturn]] void throwReplaced() { throw ReadError("the model-output file was replaced while it was open"); }
+
+void throwOnFailure(int status) {
+  if (status == platform::EndOfFile) throwCutShort();
+  if (status != 0) throwReadFailure(status);
+}
+
+float quietNaN() { return std::bit_cast<float>(std::uint32_t{0x7FC00000u}); }
+
+// Runs a read into the caller's array; when it fails, the array is filled
+// with `failed` before the failure goes on, so no old contents remain.
+template <typename T, typename Read>
+void readOrFill(std::span<T> array, T failed, Read read) {
+  try {
+    read();
+  } catch (...) {
+    std::ranges::fill(array, failed);
+    throw;
+  }
+}
+
 }  // namespace
 
 // Direct-mapped by a multiplicative hash of the block number, so that the
 // regular strides of an extraction (one record, one variable apart) spread
 // over the whole cache. One lock serves every thread that reads single values.
+// What the last check of the file found, and the samples it compares after a
+// write. One lock serves the threads that check at once.
+struct SelectionBuffer::Batch {
+  platform::BatchReader reader;
+  std::vector<platform::RangeRead> reads;
+};
+
+struct ModelFile::ChangeCheck {
+  std::mutex lock;
+  platform::FileStatus status;  // at the last check that passed
+  // The change time moves in clock ticks, not at every write: a write in the
+  // tick of the status taken leaves it as it was. Only a status whose change
+  // time lies well before the clock at the check is trusted to tell that
+  // nothing was written since.
+  bool settled = false;
+  void take(const platform::FileStatus& now) {
+    status = now;
+    const auto clock = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    const auto changed = std::chrono::seconds(now.changeSeconds) + std::chrono::nanoseconds(now.changeNanoseconds);
+    settled = clock - changed > std::chrono::seconds(1);
+  }
+  struct Sample {
+    std::uint64_t offset;
+    std::vector<unsigned char> bytes;
+  };
+  std::vector<Sample> samples;
+};
+
 struct ModelFile::BlockCache {
   std::mutex lock;
   std::vector<std::uint64_t> blockNumbers;  // empty until the first value read
@@ -113,7 +165,7 @@ ModelFile::ModelFile(const std::filesystem::path& path) {
   if (fileBytes < HeaderBytes) {
     throw OpenError(OpenStatus::notZqxFile, describe(path, "shorter than a ZQX header"));
   }
-  if (!readWhole(fd.get(), headerBytes.data(), headerBytes.size(), 0)) {
+  if (!readAt(fd.get(), headerBytes.data(), headerBytes.size(), 0)) {
     throw OpenError(OpenStatus::cannotOpen, describe(path, "the header cannot be read"));
   }
   if (!std::equal(Magic.begin(), Magic.end(), headerBytes.begin())) {
@@ -140,14 +192,39 @@ ModelFile::ModelFile(const std::filesystem::path& path) {
   const std::uint64_t tableBytes = layout->dataOffset - HeaderBytes;
   if (tableBytes <= CopiedTableBytes) {
     table_.resize(static_cast<std::size_t>(tableBytes));
-    if (!readWhole(fd.get(), reinterpret_cast<unsigned char*>(table_.data()), table_.size(), HeaderBytes)) {
+    if (!readAt(fd.get(), reinterpret_cast<unsigned char*>(table_.data()), table_.size(), HeaderBytes)) {
       throw OpenError(OpenStatus::cannotOpen, describe(path, "the variable table cannot be read"));
     }
   }
+  // What tells a rewrite in place from a writer appending: the file's status
+  // now, and samples of the bytes that no appending writer changes.
+  auto check = std::make_unique<ChangeCheck>();
+  platform::FileStatus atOpen;
+  if (const int error = platform::statusOf(fd.get(), atOpen); error != 0) {
+    throw OpenError(OpenStatus::cannotOpen, describe(path, platform::errorText(error)));
+  }
+  check->take(atOpen);
+  auto sample = [&](std::uint64_t offset, std::uint64_t bytes) {
+    if (bytes == 0) return;
+    ChangeCheck::Sample taken{offset, std::vector<unsigned char>(static_cast<std::size_t>(bytes))};
+    if (!readAt(fd.get(), taken.bytes.data(), taken.bytes.size(), offset)) {
+      throw OpenError(OpenStatus::cannotOpen, describe(path, "the step records cannot be read"));
+    }
+    check->samples.push_back(std::move(taken));
+  };
+  sample(HeaderBytes, std::min(SampleBytes, tableBytes));
+  if (header.stepCount > 0) {
+    const std::uint64_t bytes = std::min(SampleBytes, layout->recordBytes);
+    sample(layout->dataOffset, bytes);
+    if (header.stepCount > 1) sample(layout->dataEnd - bytes, bytes);
+  }
+
   header_ = header;
   layout_ = *layout;
   headerBytes_ = headerBytes;
+  path_ = path;
   cache_ = std::make_unique<BlockCache>();
+  check_ = std::move(check);
   fd_ = fd.release();
 }
 
@@ -157,9 +234,11 @@ ModelFile::ModelFile(ModelFile&& other) noexcept
     : header_(other.header_),
       layout_(other.layout_),
       fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
       headerBytes_(other.headerBytes_),
       table_(std::move(other.table_)),
-      cache_(std::move(other.cache_)) {}
+      cache_(std::move(other.cache_)),
+      check_(std::move(other.check_)) {}
 
 ModelFile& ModelFile::operator=(ModelFile&& other) noexcept {
   if (this != &other) {
@@ -167,9 +246,11 @@ ModelFile& ModelFile::operator=(ModelFile&& other) noexcept {
     header_ = other.header_;
     layout_ = other.layout_;
     fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
     headerBytes_ = other.headerBytes_;
     table_ = std::move(other.table_);
     cache_ = std::move(other.cache_);
+    check_ = std::move(other.check_);
   }
   return *this;
 }
@@ -179,6 +260,7 @@ void ModelFile::release() noexcept {
   fd_ = -1;
   table_.clear();
   cache_.reset();
+  check_.reset();
 }
 
 TextField ModelFile::readTextField(std::uint64_t offset) const {
@@ -203,9 +285,7 @@ TextField ModelFile::variableDescription(std::int32_t variable) const {
 }
 
 void ModelFile::readDirect(std::uint64_t offset, unsigned char* destination, std::size_t count) const {
-  std::size_t got = 0;
-  if (const int error = platform::readAt(fd_, destination, count, offset, got); error != 0) throwReadFailure(error);
-  if (got != count) throwCutShort();
+  throwOnFailure(platform::readFully(fd_, offset, destination, count));
 }
 
 void ModelFile::readBytes(std::uint64_t offset, unsigned char* destination, std::size_t count) const {
@@ -256,10 +336,30 @@ void ModelFile::readStepValues(std::int32_t step, std::span<float> values) const
   if (values.size() != layout_.valuesPerRecord) throw std::invalid_argument("value buffer of the wrong size");
   if (values.empty()) return;
   auto* destination = reinterpret_cast<unsigned char*>(values.data());
-  readDirect(layout_.recordOffset(step) + StepTimeBytes, destination, values.size_bytes());
+  readOrFill(values, quietNaN(),
+             [&] { readDirect(layout_.recordOffset(step) + StepTimeBytes, destination, values.size_bytes()); });
   if constexpr (!detail::hostIsLittleEndian) {
     for (std::size_t i = 0; i < values.size(); ++i) values[i] = detail::loadF32(destination + ValueBytes * i);
   }
+}
+
+// The pieces of a plan for `stepCount` steps, each piece of each step a read
+// of its own, sent to the system as a batch.
+void ModelFile::readPieces(const SelectionPlan& plan, std::int32_t firstStep, std::size_t stepCount,
+                           unsigned char* buffer, SelectionBuffer& scratch) const {
+  if (!scratch.batch_) scratch.batch_ = std::make_unique<SelectionBuffer::Batch>();
+  std::vector<platform::RangeRead>& reads = scratch.batch_->reads;
+  reads.clear();
+  reads.reserve(stepCount * plan.pieces().size());
+  for (std::size_t k = 0; k < stepCount; ++k) {
+    const std::uint64_t record = layout_.recordOffset(static_cast<std::int32_t>(firstStep + static_cast<std::int64_t>(k)));
+    unsigned char* stepBuffer = buffer + k * plan.stepBufferBytes();
+    for (const SelectionPlan::Piece& piece : plan.pieces()) {
+      reads.push_back({record + piece.offsetInRecord, stepBuffer + piece.bufferOffset,
+                       static_cast<std::size_t>(piece.bytes)});
+    }
+  }
+  throwOnFailure(scratch.batch_->reader.read(fd_, reads));
 }
 
 void ModelFile::readRecordBytes(std::int32_t firstStep, std::int32_t stepCount, std::uint64_t offsetInRecord,
@@ -270,67 +370,20 @@ void ModelFile::readRecordBytes(std::int32_t firstStep, std::int32_t stepCount, 
   }
   requireSize(bytes.size(), static_cast<std::uint64_t>(stepCount) * bytesPerStep);
   if (stepCount == 0 || bytesPerStep == 0) return;
-
-  const std::uint64_t gap = layout_.recordBytes - bytesPerStep;
-  unsigned char* destination = bytes.data();
-  std::int32_t step = firstStep;
-  std::int32_t left = stepCount;
-  if (gap == 0 || gap > JoinedGapBytes || left == 1) {
-    if (gap == 0) {  // whole records side by side: one read
-      readDirect(layout_.recordOffset(step) + offsetInRecord, destination, bytes.size());
+  readOrFill(bytes, static_cast<unsigned char>(0), [&] {
+    if (bytesPerStep == layout_.recordBytes) {  // whole records side by side: one read
+      readDirect(layout_.recordOffset(firstStep) + offsetInRecord, bytes.data(), bytes.size());
       return;
     }
-    for (; left > 0; --left, ++step, destination += bytesPerStep) {
-      readDirect(layout_.recordOffset(step) + offsetInRecord, destination, bytesPerStep);
+    std::vector<platform::RangeRead> reads;
+    reads.reserve(static_cast<std::size_t>(stepCount));
+    for (std::int32_t k = 0; k < stepCount; ++k) {
+      reads.push_back({layout_.recordOffset(firstStep + k) + offsetInRecord,
+                       bytes.data() + static_cast<std::size_t>(k) * bytesPerStep, bytesPerStep});
     }
-    return;
-  }
-
-  // Neighbouring records in one scattered read: the wanted bytes of each
-  // record, then the gap to the next into a scratch area they all share.
-  std::vector<unsigned char> scratch(static_cast<std::size_t>(gap));
-  std::vector<platform::Piece> pieces;
-  pieces.reserve(MaxPiecesPerRead);
-  while (left > 0) {
-    const std::int32_t steps = std::min<std::int32_t>(left, static_cast<std::int32_t>(MaxPiecesPerRead / 2));
-    pieces.clear();
-    std::size_t total = 0;
-    for (std::int32_t k = 0; k < steps; ++k) {
-      pieces.push_back({destination + static_cast<std::size_t>(k) * bytesPerStep, bytesPerStep});
-      total += bytesPerStep;
-      if (k + 1 < steps) {
-        pieces.push_back({scratch.data(), scratch.size()});
-        total += scratch.size();
-      }
-    }
-    std::uint64_t offset = layout_.recordOffset(step) + offsetInRecord;
-    std::size_t done = 0;
-    std::size_t first = 0;  // the piece where the remaining bytes start
-    while (done < total) {
-      std::size_t got = 0;
-      if (const int error = platform::readPiecesAt(fd_, pieces.data() + first, static_cast<int>(pieces.size() - first),
-                                                   offset, got);
-          error != 0) {
-        throwReadFailure(error);
-      }
-      if (got == 0) throwCutShort();
-      done += got;
-      offset += got;
-      while (got > 0 && first < pieces.size()) {  // skip what was filled; trim a piece filled in part
-        if (got >= pieces[first].size) {
-          got -= pieces[first].size;
-          ++first;
-        } else {
-          pieces[first].data = static_cast<unsigned char*>(pieces[first].data) + got;
-          pieces[first].size -= got;
-          got = 0;
-        }
-      }
-    }
-    destination += static_cast<std::size_t>(steps) * bytesPerStep;
-    step += steps;
-    left -= steps;
-  }
+    platform::BatchReader reader;
+    throwOnFailure(reader.read(fd_, reads));
+  });
 }
 
 void ModelFile::readBlock(std::int32_t variable, std::int32_t firstSegment, std::int32_t segmentCount,
@@ -340,14 +393,9 @@ void ModelFile::readBlock(std::int32_t variable, std::int32_t firstSegment, std:
     throw std::out_of_range("variable, segments or steps not in the file");
   }
   requireSize(values.size(), static_cast<std::uint64_t>(stepCount) * static_cast<std::uint64_t>(segmentCount));
-  const std::uint64_t index = static_cast<std::uint64_t>(variable - 1) * static_cast<std::uint64_t>(this->segmentCount()) +
-                              static_cast<std::uint64_t>(firstSegment - 1);
-  auto* destination = reinterpret_cast<unsigned char*>(values.data());
-  readRecordBytes(firstStep, stepCount, StepTimeBytes + ValueBytes * index,
-                  ValueBytes * static_cast<std::size_t>(segmentCount), {destination, values.size_bytes()});
-  if constexpr (!detail::hostIsLittleEndian) {
-    for (std::size_t i = 0; i < values.size(); ++i) values[i] = detail::loadF32(destination + ValueBytes * i);
-  }
+  std::vector<std::int32_t> segments(static_cast<std::size_t>(segmentCount));
+  for (std::size_t j = 0; j < segments.size(); ++j) segments[j] = firstSegment + static_cast<std::int32_t>(j);
+  readSelection(planSelection(std::span<const std::int32_t>(&variable, 1), segments), firstStep, stepCount, values);
 }
 
 void ModelFile::readSeries(std::int32_t variable, std::int32_t segment, std::int32_t firstStep,
@@ -356,37 +404,56 @@ void ModelFile::readSeries(std::int32_t variable, std::int32_t segment, std::int
 }
 
 void ModelFile::readStepTimes(std::int32_t firstStep, std::int32_t stepCount, std::span<double> times) const {
-  auto* destination = reinterpret_cast<unsigned char*>(times.data());
   if (!holdsRange(firstStep, stepCount, this->stepCount())) throw std::out_of_range("steps not in the file");
   requireSize(times.size(), static_cast<std::uint64_t>(stepCount));
-  readRecordBytes(firstStep, stepCount, 0, StepTimeBytes, {destination, times.size_bytes()});
-  if constexpr (!detail::hostIsLittleEndian) {
-    for (std::size_t i = 0; i < times.size(); ++i) times[i] = detail::loadF64(destination + StepTimeBytes * i);
-  }
+  const SelectionPlan plan = planSelection({}, {}, {.withStepTimes = true});
+  readSelection(plan, firstStep, stepCount, {}, times);
 }
 
-void ModelFile::verifyUnchanged() const {
-  platform::FileInfo status;
-  if (const int error = platform::fileInfo(fd_, status); error != 0) throwReadFailure(error);
-  if (status.size < layout_.dataEnd) throwCutShort();
-  std::array<unsigned char, HeaderBytes> now{};
-  std::size_t got = 0;
-  if (const int error = platform::readAt(fd_, now.data(), now.size(), 0, got); error != 0) throwReadFailure(error);
-  if (got != HeaderBytes) throwCutShort();
+void ModelFile::verifyUnchanged(const std::function<bool()>& sameAsRead) const {
+  platform::FileStatus now;
+  if (const int status = platform::statusOf(fd_, now); status != 0) throwReadFailure(status);
+  if (now.size < layout_.dataEnd) throwCutShort();
+  // The path naming another file: replaced by a rename or a new copy. A path
+  // that no longer names any file leaves the open file as it was.
+  platform::FileStatus named;
+  if (platform::statusOfPath(path_.c_str(), named) == 0 && !named.sameFile(now)) throwReplaced();
+
+  std::array<unsigned char, HeaderBytes> header{};
+  throwOnFailure(platform::readFully(fd_, 0, header.data(), header.size()));
   // A writer still appending raises the step count and may set the start and
   // end times; every other byte must be as it was.
-  const Header header = decodeHeader(now);
   auto same = [&](std::uint32_t from, std::uint32_t to) {
-    return std::equal(now.begin() + from, now.begin() + to, headerBytes_.begin() + from);
+    return std::equal(header.begin() + from, header.begin() + to, headerBytes_.begin() + from);
   };
-  const bool unchanged = same(0, header_offset::stepCount) &&
-                         same(header_offset::stepCount + 4, header_offset::startTime) &&
-                         same(header_offset::endTime + 8, HeaderBytes) && header.stepCount >= header_.stepCount;
-  if (!unchanged) throw ReadError("the model-output file was replaced while it was open");
+  const bool headerKept = same(0, header_offset::stepCount) &&
+                          same(header_offset::stepCount + 4, header_offset::startTime) &&
+                          same(header_offset::endTime + 8, HeaderBytes) &&
+                          decodeHeader(header).stepCount >= header_.stepCount;
+  if (!headerKept) throwReplaced();
+
+  const std::lock_guard<std::mutex> hold(check_->lock);
+  if (check_->settled && now.sameChange(check_->status)) return;  // nothing written since the last check
+  // Written since: the samples and what the caller read must read as before.
+  std::vector<unsigned char> bytes;
+  for (const ChangeCheck::Sample& sample : check_->samples) {
+    bytes.resize(sample.bytes.size());
+    throwOnFailure(platform::readFully(fd_, sample.offset, bytes.data(), bytes.size()));
+    if (bytes != sample.bytes) throwReplaced();
+  }
+  if (sameAsRead && !sameAsRead()) throwReplaced();
+  // The status taken before the samples were read: a write after it moves the
+  // change time again and is looked at by the next check.
+  check_->take(now);
 }
 
 void ModelFile::adviseSequentialReading() const {
-  platform::adviseSequentialReading(fd_);
+  if (fd_ >= 0) platform::adviseSequentialReading(fd_);
 }
+
+SelectionBuffer::SelectionBuffer() = default;
+SelectionBuffer::~SelectionBuffer() = default;
+SelectionBuffer::SelectionBuffer(SelectionBuffer&&) noexcept = default;
+SelectionBuffer& SelectionBuffer::operator=(SelectionBuffer&&) noexcept = default;
 
 }  // namespace zqx

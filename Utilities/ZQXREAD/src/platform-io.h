@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 // Every call returns 0 or a system error number: errno on POSIX systems; on
 // Windows the system's error code, turned into the errno value of the same
@@ -14,6 +15,14 @@
 // Files are descriptors (an int, -1 for none) on every system; names are the
 // paths of our code, UTF-8 on Windows.
 namespace zqx::platform {
+
+// A path from a UTF-8 name (the names the C interface is given): on Windows a
+// path made from a plain string would read it in the system's code page.
+inline std::filesystem::path pathFromUtf8(std::string_view name) {
+  std::u8string text(name.size(), u8'\0');
+  for (std::size_t i = 0; i < name.size(); ++i) text[i] = static_cast<char8_t>(name[i]);
+  return std::filesystem::path(text);
+}
 
 // One piece of a scattered read or gathered write.
 struct Piece {

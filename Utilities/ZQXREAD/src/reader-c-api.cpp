@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "zqxread/field-text.h"
 #include "reader-handle.h"
 #include "zqxread/zqxread.h"
 #include "zqxread/zqxreader.h"
@@ -59,12 +60,7 @@ constexpr double MissingTime = std::bit_cast<double>(0x7FF8000000000000ull);
 // without leading and trailing blanks.
 std::string fileNameOfField(const char* field, std::int32_t length) {
   if (field == nullptr || length <= 0) return {};
-  std::string_view text(field, static_cast<std::size_t>(length));
-  text = text.substr(0, text.find('\0'));
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
+  return std::string(zqx::nameInField(std::string_view(field, static_cast<std::size_t>(length))));
 }
 
 void copyField(std::string_view stored, char* field, std::int32_t length) {

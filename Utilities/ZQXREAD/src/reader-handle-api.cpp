@@ -1,5 +1,6 @@
 // The handle-based C reader: each call checks its arguments once, then hands
 // the work to the file's own reads; exceptions become statuses here.
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -166,6 +167,31 @@ int zqx_reader_read_block(const zqx_reader* reader, int32_t variable, int32_t fi
     const std::int64_t needed = std::int64_t{segment_count} * std::int64_t{step_count};
     file.readBlock(variable, first_segment, segment_count, first_step, step_count,
                    destination("values", values, capacity, needed));
+  });
+}
+
+int zqx_reader_read_selection(const zqx_reader* reader, const int32_t* variables, size_t variable_count,
+                              const int32_t* segments, size_t segment_count, int32_t first_step, int32_t step_count,
+                              float* values, size_t capacity) {
+  return guarded("zqx_reader_read_selection", reader, [&](const zqx::ModelFile& file) {
+    if ((variables == nullptr && variable_count > 0) || (segments == nullptr && segment_count > 0)) {
+      throw std::invalid_argument("a null list of variables or segments");
+    }
+    // Every number is checked before anything is read: the plan refuses one the file does not hold.
+    const zqx::SelectionPlan plan =
+        file.planSelection({variables, variable_count}, {segments, segment_count});
+    requireRange("steps", first_step, step_count, file.stepCount());
+    const std::size_t perStep = plan.valuesPerStep();
+    if (perStep != 0 && static_cast<std::size_t>(step_count) > SIZE_MAX / perStep) {
+      throw std::invalid_argument("the block holds more values than memory can address");
+    }
+    const std::size_t needed = perStep * static_cast<std::size_t>(step_count);
+    if (values == nullptr && needed > 0) throw std::invalid_argument("a null array of values");
+    if (capacity < needed) {
+      throw std::invalid_argument("the array of values holds " + std::to_string(capacity) + ", the request needs " +
+                                  std::to_string(needed));
+    }
+    file.readSelection(plan, first_step, step_count, {values, needed});
   });
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "last-error.h"
+#include "platform-io.h"
 #include "zqxread/model-writer.h"
 #include "zqxread/zqxwrite.h"
 
@@ -61,14 +62,14 @@ zqx_writer* zqx_writer_create(const char* path, int32_t segment_count, int32_t v
 zqx_writer* zqx_writer_create_buffered(const char* path, int32_t segment_count, int32_t variable_count,
                                        size_t buffer_bytes) {
   return made(path, [&] {
-    return std::make_unique<zqx::ModelWriter>(path, segment_count, variable_count, zqx::WriterOptions{buffer_bytes});
+    return std::make_unique<zqx::ModelWriter>(zqx::platform::pathFromUtf8(path), segment_count, variable_count, zqx::WriterOptions{buffer_bytes});
   });
 }
 
 zqx_writer* zqx_writer_open_append(const char* path, int32_t segment_count, int32_t variable_count,
                                    size_t buffer_bytes) {
   return made(path, [&] {
-    return std::make_unique<zqx::ModelWriter>(zqx::AppendToExisting{}, path, segment_count, variable_count,
+    return std::make_unique<zqx::ModelWriter>(zqx::AppendToExisting{}, zqx::platform::pathFromUtf8(path), segment_count, variable_count,
                                               zqx::WriterOptions{buffer_bytes});
   });
 }

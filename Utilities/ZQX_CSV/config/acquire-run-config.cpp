@@ -2,6 +2,7 @@
 // user names, or from the console dialogue.
 #include "config/acquire-run-config.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "config/config-values.h"
@@ -23,9 +24,26 @@ RunConfig readFoundControlFile() {
   return readControlFile();
 }
 
+// The console shows a name the way the prompt's text value holds it: blanks
+// complete it to the field's width.
+std::string_view asShownName(std::string_view name, NameField& shown) {
+  if (name.size() >= shown.size()) return name;
+  shown = blankNameField();
+  std::copy(name.begin(), name.end(), shown.begin());
+  return asText(shown);
+}
+
 }  // namespace
 
-RunConfig acquireRunConfig() {
+RunConfig acquireRunConfig(std::optional<std::string_view> namedControlFile) {
+  if (namedControlFile) {
+    if (!openChannelWithStatus(ControlFileChannel, *namedControlFile, OpenStatus::Old, ChannelUse::Input).opened()) {
+      NameField shown;
+      writeFreeForm(ConsoleOutputChannel, {"Error Opening Control File: ", asShownName(*namedControlFile, shown)});
+      stopRun(1);
+    }
+    return readFoundControlFile();
+  }
   // Whatever keeps ZQX2CSV.CTL from opening, the run goes on as if it were absent.
   if (openChannelWithStatus(ControlFileChannel, ControlFileName, OpenStatus::Old, ChannelUse::Input).opened())
     return readFoundControlFile();

@@ -33,32 +33,34 @@ void writeIntegerLines(int channel, const std::vector<std::int32_t>& values) {
 }  // namespace
 
 void writeControlFile(int channel, const RunConfig& config, char percentileAnswer) {
-  writeCommentLine(channel, ModelFileNameComment);
-  writeNameLine(channel, config.modelFileName);
-  writeCommentLine(channel, VariableCountComment);
-  writeIntegerLine(channel, config.variableCount);
-  writeCommentLine(channel, VariableIndicesComment);
-  writeIntegerLines(channel, config.variableIndices);
-  writeCommentLine(channel, VolumeVariableComment);
-  writeIntegerLine(channel, config.volumeVariableIndex);
-  writeCommentLine(channel, SegmentCountComment);
-  writeIntegerLine(channel, config.segmentCount);
-  writeCommentLine(channel, SegmentNumbersComment);
-  writeIntegerLines(channel, config.segmentNumbers);
-  writeCommentLine(channel, ZoneCountComment);
-  writeIntegerLine(channel, config.zoneCount);
-  for (std::size_t zone = 0; zone < config.zoneSegments.size(); ++zone) {
-    writeCommentLine(channel, ZoneSegmentCountComment);
-    writeIntegerLine(channel, config.zoneSegmentCounts[zone]);
-    writeCommentLine(channel, ZoneSegmentsComment);
-    writeIntegerLines(channel, config.zoneSegments[zone]);
+  for (const ControlFileRow& row : ControlFileRows) {
+    if (repeatsPerZone(row.field)) continue;
+    writeCommentLine(channel, row.comment);
+    switch (row.field) {
+      case ControlField::ModelFileName: writeNameLine(channel, config.modelFileName); break;
+      case ControlField::VariableCount: writeIntegerLine(channel, config.variableCount()); break;
+      case ControlField::VariableNumbers: writeIntegerLines(channel, config.variableIndices); break;
+      case ControlField::VolumeVariable: writeIntegerLine(channel, config.volumeVariableIndex); break;
+      case ControlField::SegmentCount: writeIntegerLine(channel, config.segmentCount()); break;
+      case ControlField::SegmentNumbers: writeIntegerLines(channel, config.segmentNumbers); break;
+      case ControlField::ZoneCount:
+        writeIntegerLine(channel, config.zoneCount());
+        for (const std::vector<std::int32_t>& zone : config.zoneSegments) {
+          writeCommentLine(channel, controlFileRow(ControlField::ZoneSegmentCount).comment);
+          writeIntegerLine(channel, static_cast<std::int32_t>(zone.size()));
+          writeCommentLine(channel, controlFileRow(ControlField::ZoneSegmentNumbers).comment);
+          writeIntegerLines(channel, zone);
+        }
+        break;
+      case ControlField::CsvNamesFlag: writeIntegerLine(channel, CsvNamesFollow); break;
+      case ControlField::CsvFileNames:
+        for (const NameField& name : config.csvFileNames) writeNameLine(channel, name);
+        break;
+      case ControlField::PercentileAnswer: writeAnswerLine(channel, percentileAnswer); break;
+      case ControlField::ZoneSegmentCount:
+      case ControlField::ZoneSegmentNumbers: break;
+    }
   }
-  writeCommentLine(channel, CsvNamesFlagComment);
-  writeIntegerLine(channel, CsvNamesFollow);
-  writeCommentLine(channel, CsvFileNamesComment);
-  for (const NameField& name : config.csvFileNames) writeNameLine(channel, name);
-  writeCommentLine(channel, PercentilesComment);
-  writeAnswerLine(channel, percentileAnswer);
 }
 
 }  // namespace zqx2csv

@@ -30,7 +30,7 @@ class LineTrace {
 
 void skipComment(LineTrace& trace) {
   trace.reading("a comment line");
-  static_cast<void>(readLine(ControlFileChannel));
+  skipRecord(ControlFileChannel);
   trace.done();
 }
 
@@ -59,64 +59,81 @@ RunConfig readControlFile(ControlFileLines* lines) {
   LineTrace trace(lines);
   ControlFileLines ignored;
   ControlFileLines& at = lines != nullptr ? *lines : ignored;
+  std::int32_t variableCount = 0;
+  std::int32_t segmentCount = 0;
+  bool csvNamesGiven = false;
 
-  skipComment(trace);
-  trace.reading("the model file name");
-  config.modelFileName = readNameLine(ControlFileChannel);
-  at.modelFileName = trace.done();
-
-  skipComment(trace);
-  config.variableCount = readInteger(trace, "the number of variables");
-  skipComment(trace);
-  config.variableIndices =
-      readIntegerLines(config.variableCount, trace, "a variable number", lines ? &lines->variableIndices : nullptr);
-
-  skipComment(trace);
-  config.volumeVariableIndex = readInteger(trace, "the volume variable number");
-  at.volumeVariableIndex = trace.done();
-
-  skipComment(trace);
-  config.segmentCount = readInteger(trace, "the number of segments");
-  skipComment(trace);
-  config.segmentNumbers =
-      readIntegerLines(config.segmentCount, trace, "a segment number", lines ? &lines->segmentNumbers : nullptr);
-
-  skipComment(trace);
-  config.zoneCount = readInteger(trace, "the number of zones");
-  for (std::int32_t zone = 0; zone < config.zoneCount; ++zone) {
+  for (const ControlFileRow& row : ControlFileRows) {
+    if (repeatsPerZone(row.field) || (row.field == ControlField::CsvFileNames && !csvNamesGiven)) continue;
     skipComment(trace);
-    const std::int32_t segmentsInZone = readInteger(trace, "the number of segments in a zone");
-    appendEntry(config.zoneSegmentCounts, segmentsInZone);
-    skipComment(trace);
-    std::vector<std::int64_t> zoneLines;
-    appendEntry(config.zoneSegments,
-                readIntegerLines(segmentsInZone, trace, "a segment number of a zone", lines ? &zoneLines : nullptr));
-    if (lines != nullptr) appendEntry(lines->zoneSegments, std::move(zoneLines));
-  }
-
-  skipComment(trace);
-  const std::int32_t csvNamesFlag = readInteger(trace, "the CSV names flag");
-  if (csvNamesFlag == CsvNamesFollow) {
-    config.csvNamesGiven = true;
-    skipComment(trace);
-    for (std::int32_t i = 0; i < config.variableCount; ++i) {
-      trace.reading("a CSV file name");
-      appendEntry(config.csvFileNames, readNameLine(ControlFileChannel));
-      const std::int64_t line = trace.done();
-      if (lines != nullptr) appendEntry(lines->csvFileNames, line);
+    switch (row.field) {
+      case ControlField::ModelFileName:
+        trace.reading(row.reading);
+        config.modelFileName = readNameLine(ControlFileChannel);
+        at.modelFileName = trace.done();
+        break;
+      case ControlField::VariableCount:
+        variableCount = readInteger(trace, row.reading);
+        break;
+      case ControlField::VariableNumbers:
+        config.variableIndices =
+            readIntegerLines(variableCount, trace, row.reading, lines ? &lines->variableIndices : nullptr);
+        break;
+      case ControlField::VolumeVariable:
+        config.volumeVariableIndex = readInteger(trace, row.reading);
+        at.volumeVariableIndex = trace.done();
+        break;
+      case ControlField::SegmentCount:
+        segmentCount = readInteger(trace, row.reading);
+        break;
+      case ControlField::SegmentNumbers:
+        config.segmentNumbers =
+            readIntegerLines(segmentCount, trace, row.reading, lines ? &lines->segmentNumbers : nullptr);
+        break;
+      case ControlField::ZoneCount: {
+        const std::int32_t zoneCount = readInteger(trace, row.reading);
+        for (std::int32_t zone = 0; zone < zoneCount; ++zone) {
+          skipComment(trace);
+          const std::int32_t segmentsInZone =
+              readInteger(trace, controlFileRow(ControlField::ZoneSegmentCount).reading);
+          skipComment(trace);
+          std::vector<std::int64_t> zoneLines;
+          appendEntry(config.zoneSegments,
+                      readIntegerLines(segmentsInZone, trace, controlFileRow(ControlField::ZoneSegmentNumbers).reading,
+                                       lines ? &zoneLines : nullptr));
+          if (lines != nullptr) appendEntry(lines->zoneSegments, std::move(zoneLines));
+        }
+        break;
+      }
+      case ControlField::CsvNamesFlag:
+        csvNamesGiven = readInteger(trace, row.reading) == CsvNamesFollow;
+        config.csvNamesGiven = csvNamesGiven;
+        if (!csvNamesGiven) {
+          // No names in the file: the variables are written to Var1.csv, Var2.csv, ...
+          for (std::int32_t i = 0; i < config.variableCount(); ++i)
+            appendEntry(config.csvFileNames, defaultCsvFileName(i + 1));
+        }
+        break;
+      case ControlField::CsvFileNames:
+        for (std::int32_t i = 0; i < config.variableCount(); ++i) {
+          trace.reading(row.reading);
+          appendEntry(config.csvFileNames, readNameLine(ControlFileChannel));
+          const std::int64_t line = trace.done();
+          if (lines != nullptr) appendEntry(lines->csvFileNames, line);
+        }
+        break;
+      case ControlField::PercentileAnswer:
+        trace.reading(row.reading);
+        config.percentilesWanted = isYes(readAnswerValue(ControlFileChannel));
+        at.percentiles = trace.done();
+        break;
+      case ControlField::ZoneSegmentCount:
+      case ControlField::ZoneSegmentNumbers:
+        break;
     }
-  } else {
-    // No names in the file: the variables are written to Var1.csv, Var2.csv, ...
-    for (std::int32_t i = 0; i < config.variableCount; ++i)
-      appendEntry(config.csvFileNames, defaultCsvFileName(i + 1));
   }
   for (const NameField& csvFileName : config.csvFileNames)
     appendEntry(config.zoneCsvFileNames, zoneCsvFileNameFor(csvFileName));
-
-  skipComment(trace);
-  trace.reading("the percentile answer");
-  config.percentilesWanted = isYes(readAnswerValue(ControlFileChannel));
-  at.percentiles = trace.done();
   return config;
 }
 

@@ -8,15 +8,14 @@
 
 namespace zqx2csv {
 
+// Settled where it is read: each list holds exactly the entries its count in
+// the control file called for (none for a count below 1), and every count the
+// run uses is the size of its list.
 struct RunConfig {
   NameField modelFileName = blankNameField();
-  std::int32_t variableCount = 0;
   std::vector<std::int32_t> variableIndices;  // model variable numbers, in selection order
   std::int32_t volumeVariableIndex = 0;
-  std::int32_t segmentCount = 0;
   std::vector<std::int32_t> segmentNumbers;
-  std::int32_t zoneCount = 0;
-  std::vector<std::int32_t> zoneSegmentCounts;
   // zoneSegments[z - 1] lists the segment numbers of zone z, any number of them.
   std::vector<std::vector<std::int32_t>> zoneSegments;
   // True when the control file or the dialogue supplied the CSV file names.
@@ -25,6 +24,12 @@ struct RunConfig {
   std::vector<NameField> csvFileNames;      // one per selected variable
   std::vector<NameField> zoneCsvFileNames;  // "Zone-" + the CSV file name
   bool percentilesWanted = false;
+
+  // The lists come from 32-bit counts, so their sizes fit.
+  std::int32_t variableCount() const { return static_cast<std::int32_t>(variableIndices.size()); }
+  std::int32_t segmentCount() const { return static_cast<std::int32_t>(segmentNumbers.size()); }
+  std::int32_t zoneCount() const { return static_cast<std::int32_t>(zoneSegments.size()); }
+  bool zonesDefined() const { return !zoneSegments.empty(); }
 };
 
 // An answer means yes exactly when its character is "Y" or "y".

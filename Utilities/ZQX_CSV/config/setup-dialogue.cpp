@@ -18,6 +18,8 @@ void ask(std::string_view prompt) { writeFreeForm(ConsoleOutputChannel, {prompt}
 
 std::int32_t readInteger() { return readIntegerValue(ConsoleInputChannel); }
 
+void writeComment(ControlField field) { writeCommentLine(ControlFileChannel, controlFileRow(field).comment); }
+
 // `count` integers from the console, each written to the control file as soon
 // as it is read; none when the count is below 1.
 std::vector<std::int32_t> readAndWriteIntegers(std::int32_t count) {
@@ -34,56 +36,58 @@ std::vector<std::int32_t> readAndWriteIntegers(std::int32_t count) {
 
 RunConfig runSetupDialogue() {
   openChannel(ControlFileChannel, ControlFileName, OpenStatus::New);
+  // Until its last answer is written the file is not a control file: a run
+  // that ends before leaves none, and the next run asks again.
+  removeUnlessFinished(ControlFileChannel, true);
   RunConfig config;
 
-  writeCommentLine(ControlFileChannel, ModelFileNameComment);
+  writeComment(ControlField::ModelFileName);
   ask("Enter Name of ZQXFile to Process");
   config.modelFileName = readNameLine(ConsoleInputChannel);
   writeNameLine(ControlFileChannel, config.modelFileName);
 
   ask("The Number of Variables to Extract from ZQX");
-  writeCommentLine(ControlFileChannel, VariableCountComment);
-  config.variableCount = readInteger();
-  writeIntegerLine(ControlFileChannel, config.variableCount);
+  writeComment(ControlField::VariableCount);
+  const std::int32_t variableCount = readInteger();
+  writeIntegerLine(ControlFileChannel, variableCount);
 
-  writeCommentLine(ControlFileChannel, VariableIndicesComment);
+  writeComment(ControlField::VariableNumbers);
   ask("Enter the ZQX Variable Numbers to Process 1 per Line");
-  config.variableIndices = readAndWriteIntegers(config.variableCount);
+  config.variableIndices = readAndWriteIntegers(variableCount);
 
   ask("Enter Index for Volume Variable in ZQX used in Volume weighting average");
-  writeCommentLine(ControlFileChannel, VolumeVariableComment);
+  writeComment(ControlField::VolumeVariable);
   config.volumeVariableIndex = readInteger();
   writeIntegerLine(ControlFileChannel, config.volumeVariableIndex);
 
   ask("Enter Number of Segments to Process");
-  config.segmentCount = readInteger();
-  writeCommentLine(ControlFileChannel, SegmentCountComment);
-  writeIntegerLine(ControlFileChannel, config.segmentCount);
+  const std::int32_t segmentCount = readInteger();
+  writeComment(ControlField::SegmentCount);
+  writeIntegerLine(ControlFileChannel, segmentCount);
 
   ask("Enter Segment Numbers 1 Per Line");
-  writeCommentLine(ControlFileChannel, SegmentNumbersComment);
-  config.segmentNumbers = readAndWriteIntegers(config.segmentCount);
+  writeComment(ControlField::SegmentNumbers);
+  config.segmentNumbers = readAndWriteIntegers(segmentCount);
 
   ask("Enter Number of Zones to Process for Averaging 0=None");
-  config.zoneCount = readInteger();
-  writeCommentLine(ControlFileChannel, ZoneCountComment);
-  writeIntegerLine(ControlFileChannel, config.zoneCount);
-  for (std::int32_t zone = 0; zone < config.zoneCount; ++zone) {
+  const std::int32_t zoneCount = readInteger();
+  writeComment(ControlField::ZoneCount);
+  writeIntegerLine(ControlFileChannel, zoneCount);
+  for (std::int32_t zone = 0; zone < zoneCount; ++zone) {
     writeFreeForm(ConsoleOutputChannel, {"Enter the Number of Segments in Zone: ", zone + 1});
     const std::int32_t segmentsInZone = readInteger();
-    appendEntry(config.zoneSegmentCounts, segmentsInZone);
-    writeCommentLine(ControlFileChannel, ZoneSegmentCountComment);
+    writeComment(ControlField::ZoneSegmentCount);
     writeIntegerLine(ControlFileChannel, segmentsInZone);
     ask("Enter Segments for this Zone, One per line");
-    writeCommentLine(ControlFileChannel, ZoneSegmentsComment);
+    writeComment(ControlField::ZoneSegmentNumbers);
     appendEntry(config.zoneSegments, readAndWriteIntegers(segmentsInZone));
   }
 
   ask("Enter the CSV Filenames for each variable processed, one per line");
-  writeCommentLine(ControlFileChannel, CsvNamesFlagComment);
+  writeComment(ControlField::CsvNamesFlag);
   writeIntegerLine(ControlFileChannel, CsvNamesFollow);
-  writeCommentLine(ControlFileChannel, CsvFileNamesComment);
-  for (std::int32_t i = 0; i < config.variableCount; ++i) {
+  writeComment(ControlField::CsvFileNames);
+  for (std::int32_t i = 0; i < config.variableCount(); ++i) {
     const NameField csvFileName = makeNameField(asText(readTextValue(ConsoleInputChannel)));
     appendEntry(config.csvFileNames, csvFileName);
     writeNameLine(ControlFileChannel, csvFileName);
@@ -94,8 +98,9 @@ RunConfig runSetupDialogue() {
   ask("Do you want percentiles calculated (Y or N)");
   const char answer = readAnswerValue(ConsoleInputChannel);
   config.percentilesWanted = isYes(answer);
-  writeCommentLine(ControlFileChannel, PercentilesComment);
+  writeComment(ControlField::PercentileAnswer);
   writeAnswerLine(ControlFileChannel, answer);
+  removeUnlessFinished(ControlFileChannel, false);
   return config;
 }
 

@@ -10,7 +10,8 @@ namespace zqx2csv {
 // file ends the run through the error report before anything is asked), then
 // asks for every setting on the console and writes each answer to the file as
 // soon as it is read, in the control-file format. Returns the configuration
-// entered; the control file stays open until the run ends.
+// entered; the control file stays open until the run ends. A run that ends
+// before the last answer is written removes the file it created.
 RunConfig runSetupDialogue();
 
 }  // namespace zqx2csv

@@ -13,6 +13,7 @@
 #include "model/step-block-reader.h"
 #include "model/step-texts.h"
 #include "progress-line.h"
+#include "records/channels.h"
 #include "records/csv-record-writers.h"
 #include "records/formatted-output.h"
 #include "records/record-layout.h"
@@ -26,11 +27,6 @@ namespace {
 // The block buffers of the values of a few steps take about this much memory.
 constexpr std::size_t StepBlockValueBytes = 4 * 1024 * 1024;
 
-std::int32_t extent(std::int32_t count, std::size_t available) {
-  if (count <= 0) return 0;
-  return static_cast<std::int32_t>(std::min(static_cast<std::size_t>(count), available));
-}
-
 void writeHeaderRecords(const RunConfig& config, const ModelInventory& inventory,
                         std::int32_t variables, std::int32_t segments) {
   static const RecordLayout headerLayout = RecordLayout::parse("(A30,',',200(I5,','))");
@@ -43,17 +39,10 @@ void writeHeaderRecords(const RunConfig& config, const ModelInventory& inventory
   }
 }
 
-// Every segment the zones list, by the count of each zone's list.
+// Every segment the zones list.
 std::vector<std::int32_t> zoneSegmentNumbers(const RunConfig& config) {
   std::vector<std::int32_t> numbers;
-  const auto zones = static_cast<std::size_t>(extent(config.zoneCount, config.zoneSegments.size()));
-  for (std::size_t z = 0; z < zones; ++z) {
-    const auto& listed = config.zoneSegments[z];
-    const std::size_t count = z < config.zoneSegmentCounts.size()
-                                  ? static_cast<std::size_t>(extent(config.zoneSegmentCounts[z], listed.size()))
-                                  : listed.size();
-    numbers.insert(numbers.end(), listed.begin(), listed.begin() + static_cast<std::ptrdiff_t>(count));
-  }
+  for (const auto& listed : config.zoneSegments) numbers.insert(numbers.end(), listed.begin(), listed.end());
   return numbers;
 }
 
@@ -76,21 +65,20 @@ void storeBlock(std::span<const float> block, std::int32_t count, SeriesTable& t
 class Extraction {
  public:
   Extraction(const RunConfig& config, const ModelInventory& inventory, const zqx::ModelFile& file,
-             ExtractedSeries& series)
+             ExtractedSeries& series, VariableRecords records)
       : config_(config),
         inventory_(inventory),
         series_(series),
-        variables_(std::span<const std::int32_t>(config.variableIndices)
-                       .first(static_cast<std::size_t>(series.segmentSeries.variables()))),
-        zonesDefined_(config.zoneCount >= 1),
+        variables_(config.variableIndices),
+        zonesDefined_(config.zonesDefined()),
+        writeRecords_(records == VariableRecords::Written),
         reader_(file, neededVariables(), neededSegments()) {
-    const std::span<const std::int32_t> segments =
-        std::span<const std::int32_t>(config.segmentNumbers).first(static_cast<std::size_t>(series.segmentSeries.places()));
-    for (const std::int32_t s : segments) {
-      const bool held = s >= reader_.firstSegment() && s <= reader_.lastSegment();
-      segmentPositions_.push_back(held ? s - reader_.firstSegment() : -1);
+    for (const std::int32_t s : config.segmentNumbers) segmentPositions_.push_back(reader_.position(s));
+    if (writeRecords_) {
+      for (std::size_t v = 0; v < variables_.size(); ++v)
+        variableFiles_.emplace_back(variableCsvChannel(static_cast<std::int32_t>(v + 1)));
     }
-    if (zonesDefined_) zones_ = ZoneAverager(config, reader_.firstSegment(), reader_.lastSegment());
+    if (zonesDefined_) zones_ = ZoneAverager(config, reader_.rowSegments());
     series.zoneSeries = SeriesTable(series.segmentSeries.steps(), zonesDefined_ ? series.segmentSeries.variables() : 0,
                                     zones_.zones());
 
@@ -133,8 +121,7 @@ class Extraction {
     return needed;
   }
   std::vector<std::int32_t> neededSegments() const {
-    std::vector<std::int32_t> needed(config_.segmentNumbers.begin(),
-                                     config_.segmentNumbers.begin() + series_.segmentSeries.places());
+    std::vector<std::int32_t> needed(config_.segmentNumbers);
     if (zonesDefined_) {
       const std::vector<std::int32_t> zoneSegments = zoneSegmentNumbers(config_);
       needed.insert(needed.end(), zoneSegments.begin(), zoneSegments.end());
@@ -160,8 +147,9 @@ class Extraction {
         const std::int32_t position = segmentPositions_[k];
         values[k] = row != nullptr && position >= 0 ? row[position] : missingModelValue();
       }
-      writeDatedValuesRecord(variableCsvChannel(static_cast<std::int32_t>(v + 1)), texts.dateText(),
-                             texts.clockText(), {values, segments});
+      if (writeRecords_) {
+        writeDatedValuesRecord(variableFiles_[v], texts.dateText(), texts.clockText(), {values, segments});
+      }
       if (zonesDefined_) zones_.average(row, {zoneBlock_.data() + recordIndex * zones, zones});
     }
   }
@@ -171,7 +159,9 @@ class Extraction {
   ExtractedSeries& series_;
   std::span<const std::int32_t> variables_;  // the selected model variable numbers
   bool zonesDefined_;
+  bool writeRecords_;
   StepBlockReader reader_;
+  std::vector<RecordChannel> variableFiles_;  // held for the whole pass
   std::vector<std::int32_t> segmentPositions_;  // of each selected segment in a row; -1: not in the file
   ZoneAverager zones_;
   std::int32_t blockSteps_ = 1;
@@ -182,20 +172,20 @@ class Extraction {
 }  // namespace
 
 ExtractedSeries extractSeries(const RunConfig& config, const ModelInventory& inventory,
-                              const zqx::ModelFile& file) {
+                              const zqx::ModelFile& file, VariableRecords records) {
   const std::int32_t steps = std::max<std::int32_t>(inventory.stepCount, 0);
-  const std::int32_t variables = extent(config.variableCount, config.variableIndices.size());
-  const std::int32_t segments = extent(config.segmentCount, config.segmentNumbers.size());
+  const std::int32_t variables = config.variableCount();
+  const std::int32_t segments = config.segmentCount();
 
   ExtractedSeries series;
   series.stepTimes = allocateTable<double>({steps});
   series.segmentSeries = SeriesTable(steps, variables, segments);
-  writeHeaderRecords(config, inventory, variables, segments);
+  if (records == VariableRecords::Written) writeHeaderRecords(config, inventory, variables, segments);
   if (variables == 0) {
-    if (config.zoneCount >= 1) series.zoneSeries = SeriesTable(steps, 0, ZoneAverager(config, 1, 0).zones());
+    if (config.zonesDefined()) series.zoneSeries = SeriesTable(steps, 0, ZoneAverager(config, {}).zones());
     return series;
   }
-  Extraction(config, inventory, file, series).run();
+  Extraction(config, inventory, file, series, records).run();
   return series;
 }
 

@@ -17,6 +17,10 @@ struct ExtractedSeries {
   SeriesTable zoneSeries;         // steps x selected variables x zones, when zones are defined
 };
 
+// Whether the extraction writes the variable CSV files or only fills the tables
+// (a report draws the same numbers without writing the files).
+enum class VariableRecords { Written, Skipped };
+
 // Writes the header record of every variable CSV file, then reads the model
 // file once, a block of steps at a time, in step order: each step's time and
 // the values of the selected variables at the selected segments and at the
@@ -24,8 +28,9 @@ struct ExtractedSeries {
 // variable CSV file and, when zones are defined, its zone averages. Numbers
 // the file does not hold give the quiet NaN with the sign bit clear. With no
 // variable selected nothing is read. A failed read, or a file cut or replaced
-// during the run, ends the run with the system error report.
+// during the run, ends the run with the system error report. With
+// VariableRecords::Skipped no record is written and the tables are the same.
 ExtractedSeries extractSeries(const RunConfig& config, const ModelInventory& inventory,
-                              const zqx::ModelFile& file);
+                              const zqx::ModelFile& file, VariableRecords records = VariableRecords::Written);
 
 }  // namespace zqx2csv

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zqx2csv {
@@ -18,10 +19,16 @@ struct ModelInventory {
   double startTime = 0.0;
   double endTime = 0.0;
   std::int32_t referenceDayNumber = 0;
-  std::vector<VariableName> variableNames;  // variableNames[i - 1] is model variable i
+  // The names of the variables the run uses, in increasing number: a file may
+  // declare millions, and only these are read.
+  std::vector<std::pair<std::int32_t, VariableName>> keptNames;
+
+  // Keeps the name of model variable `number`, numbers given in increasing order.
+  void keepName(std::int32_t number, const VariableName& name);
 
   // The 30-character name of model variable `number`; a number the file does
-  // not hold gives "Variable not in file" followed by blanks.
+  // not hold (or whose name was not kept) gives "Variable not in file"
+  // followed by blanks.
   std::string_view variableName(std::int32_t number) const;
 
   // The names of the given model variables, in their order.

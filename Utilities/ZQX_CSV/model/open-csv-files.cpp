@@ -14,23 +14,20 @@ namespace zqx2csv {
 
 namespace {
 
-// Opens names[0..count) on the channels channelOf(1..count).
+// Opens names[i - 1] on channel channelOf(i) for every name.
 template <typename ChannelOf>
-void openEach(const std::vector<NameField>& names, std::int32_t count, ChannelOf channelOf) {
-  const auto available = static_cast<std::int32_t>(
-      std::min<std::size_t>(names.size(), static_cast<std::size_t>(count)));
-  for (const std::int32_t i : numbersUpTo(available))
-    openChannel(channelOf(i), asText(names[static_cast<std::size_t>(i - 1)]), OpenStatus::Unknown);
+void openEach(const std::vector<NameField>& names, ChannelOf channelOf) {
+  for (std::size_t i = 0; i < names.size(); ++i)
+    openChannel(channelOf(static_cast<std::int32_t>(i + 1)), asText(names[i]), OpenStatus::Unknown);
 }
 
 }  // namespace
 
 void openCsvFiles(const RunConfig& config) {
-  const std::int32_t variableCount = std::max<std::int32_t>(config.variableCount, 0);
-  openEach(config.csvFileNames, variableCount, [](std::int32_t i) { return variableCsvChannel(i); });
-  if (config.zoneCount <= 0) return;
-  openEach(config.zoneCsvFileNames, variableCount,
-           [variableCount](std::int32_t i) { return zoneCsvChannel(i, variableCount); });
+  const std::int32_t variableCount = config.variableCount();
+  openEach(config.csvFileNames, [](std::int32_t i) { return variableCsvChannel(i); });
+  if (!config.zonesDefined()) return;
+  openEach(config.zoneCsvFileNames, [variableCount](std::int32_t i) { return zoneCsvChannel(i, variableCount); });
 }
 
 }  // namespace zqx2csv

@@ -27,11 +27,6 @@ void writeHeading(const char* text) {
   writeRule();
 }
 
-// The first `count` entries of a list, never more than it holds.
-std::size_t listed(std::int32_t count, std::size_t available) {
-  return count <= 0 ? 0 : std::min(static_cast<std::size_t>(count), available);
-}
-
 }  // namespace
 
 void printRunListing(const RunConfig& config, const ModelInventory& inventory) {
@@ -44,34 +39,26 @@ void printRunListing(const RunConfig& config, const ModelInventory& inventory) {
 
   writeEmptyLine();
   writeHeading("           Variables Being Processed   ");
-  const std::size_t variables = listed(config.variableCount, config.variableIndices.size());
-  for (std::size_t i = 0; i < variables; ++i)
+  for (std::size_t i = 0; i < config.variableIndices.size(); ++i)
     writeFormatted(Console, variableLayout,
                    {static_cast<std::int32_t>(i + 1), inventory.variableName(config.variableIndices[i])});
   writeFormatted(Console, volumeLayout, {inventory.variableName(config.volumeVariableIndex)});
 
   writeEmptyLine();
   writeHeading("            Segments Being Processed   ");
-  const std::size_t segments = listed(config.segmentCount, config.segmentNumbers.size());
-  for (std::size_t i = 0; i < segments; ++i)
+  for (std::size_t i = 0; i < config.segmentNumbers.size(); ++i)
     writeFormatted(Console, segmentLayout,
                    {static_cast<std::int32_t>(i + 1), config.segmentNumbers[i]});
 
-  if (config.zoneCount > 0) {
+  if (config.zonesDefined()) {
     writeEmptyLine();
     writeRule();
-    writeFormatted(Console, zoneCountLayout, {config.zoneCount});
+    writeFormatted(Console, zoneCountLayout, {config.zoneCount()});
     writeRule();
     writeEmptyLine();
-    const std::size_t zones = listed(config.zoneCount, config.zoneSegments.size());
-    for (std::size_t z = 0; z < zones; ++z) {
+    for (std::size_t z = 0; z < config.zoneSegments.size(); ++z) {
       writeFormatted(Console, zoneLayout, {static_cast<std::int32_t>(z + 1)});
-      const std::vector<std::int32_t>& members = config.zoneSegments[z];
-      const std::int32_t memberCount =
-          z < config.zoneSegmentCounts.size() ? config.zoneSegmentCounts[z] : 0;
-      const std::size_t shown = listed(memberCount, members.size());
-      for (std::size_t k = 0; k < shown; ++k)
-        writeFormatted(Console, zoneSegmentLayout, {members[k]});
+      for (const std::int32_t member : config.zoneSegments[z]) writeFormatted(Console, zoneSegmentLayout, {member});
     }
   } else {
     writeEmptyLine();

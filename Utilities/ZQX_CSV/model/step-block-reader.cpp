@@ -1,30 +1,32 @@
-// Needed byte ranges of the step records, joined where the gap between them
-// costs less to read than another call, and read for a block of steps at once.
+// The needed values of a block of steps, planned once by the library and
+// read for each block, with the check of the file after every block.
 #include "model/step-block-reader.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "records/io-error.h"
+#include "records/table-storage.h"
 
 namespace zqx2csv {
 
-// The stored values are little-endian and are used where they were read.
-static_assert(std::endian::native == std::endian::little);
-
 namespace {
 
-constexpr std::uint64_t StepTimeBytes = 8;
-constexpr std::uint64_t ValueBytes = 4;
-// Reading a gap of this many bytes costs about what one more read call does.
-constexpr std::uint64_t JoinedGapBytes = 8 * 1024;
-// A block's reads take about this much memory, unless one step needs more.
+// A block's values take about this much memory, unless one step needs more.
 constexpr std::uint64_t BlockBufferBytes = 4 * 1024 * 1024;
 constexpr std::int32_t MaxBlockSteps = 1024;
 
 std::vector<std::int32_t> heldSortedUnique(std::span<const std::int32_t> numbers, std::int32_t count) {
   std::vector<std::int32_t> held;
-  for (const std::int32_t n : numbers)
-    if (n >= 1 && n <= count) held.push_back(n);
+  try {
+    for (const std::int32_t n : numbers)
+      if (n >= 1 && n <= count) held.push_back(n);
+  } catch (const std::bad_alloc&) {
+    raiseTableAllocationError();
+  }
   std::ranges::sort(held);
   held.erase(std::unique(held.begin(), held.end()), held.end());
   return held;
@@ -35,77 +37,52 @@ std::vector<std::int32_t> heldSortedUnique(std::span<const std::int32_t> numbers
 StepBlockReader::StepBlockReader(const zqx::ModelFile& file, std::span<const std::int32_t> variables,
                                  std::span<const std::int32_t> segments)
     : file_(file) {
-  const std::vector<std::int32_t> heldSegments = heldSortedUnique(segments, file.segmentCount());
-  const std::vector<std::int32_t> heldVariables =
-      heldSegments.empty() ? std::vector<std::int32_t>{} : heldSortedUnique(variables, file.variableCount());
-  if (!heldSegments.empty()) {
-    firstSegment_ = heldSegments.front();
-    lastSegment_ = heldSegments.back();
+  rowSegments_ = heldSortedUnique(segments, file.segmentCount());
+  if (!rowSegments_.empty()) rowVariables_ = heldSortedUnique(variables, file.variableCount());
+  try {
+    plan_ = file.planSelection(rowVariables_, rowSegments_, {.withStepTimes = true});
+  } catch (const std::bad_alloc&) {
+    raiseTableAllocationError();
   }
-  const auto segmentCount = static_cast<std::uint64_t>(file.segmentCount());
-  const auto rowBytes = ValueBytes * static_cast<std::uint64_t>(lastSegment_ - firstSegment_ + 1);
-
-  // Ranges in file order: the time, then each variable's row, joined across small gaps.
-  struct Span {
-    std::uint64_t begin, end;
-  };
-  std::vector<Span> spans{{0, StepTimeBytes}};
-  std::vector<std::pair<std::int32_t, std::uint64_t>> rowStarts;  // variable, offset in record
-  for (const std::int32_t variable : heldVariables) {
-    const std::uint64_t begin =
-        StepTimeBytes +
-        ValueBytes * (static_cast<std::uint64_t>(variable - 1) * segmentCount + static_cast<std::uint64_t>(firstSegment_ - 1));
-    rowStarts.emplace_back(variable, begin);
-    if (begin - spans.back().end <= JoinedGapBytes) {
-      spans.back().end = begin + rowBytes;
-    } else {
-      spans.push_back({begin, begin + rowBytes});
-    }
-  }
-
-  std::uint64_t bytesPerStep = 0;
-  for (const Span& s : spans) bytesPerStep += s.end - s.begin;
+  const std::uint64_t bytesPerStep = 8 + 4 * static_cast<std::uint64_t>(plan_.valuesPerStep());
   blockSteps_ = static_cast<std::int32_t>(
       std::clamp<std::uint64_t>(BlockBufferBytes / bytesPerStep, 1, static_cast<std::uint64_t>(MaxBlockSteps)));
+  values_ = allocateTable<float>({blockSteps_, static_cast<std::int64_t>(plan_.valuesPerStep())});
+  times_ = allocateTable<double>({blockSteps_});
+}
 
-  std::size_t areaStart = 0;
-  for (const Span& s : spans) {
-    const auto bytes = static_cast<std::size_t>(s.end - s.begin);
-    ranges_.push_back({s.begin, bytes, areaStart});
-    areaStart += bytes / ValueBytes * static_cast<std::size_t>(blockSteps_);
-  }
-  buffer_.resize(areaStart);
-  for (const auto& [variable, begin] : rowStarts) {
-    const std::uint64_t rowBegin = begin;  // a binding cannot be captured by every compiler
-    const auto range = static_cast<std::size_t>(
-        std::ranges::find_if(ranges_, [&](const Range& r) { return rowBegin < r.offset + r.bytes; }) - ranges_.begin());
-    rowPlaces_.push_back({variable, range, static_cast<std::size_t>(begin - ranges_[range].offset)});
-  }
+std::int32_t StepBlockReader::position(std::int32_t segment) const {
+  const auto found = std::ranges::lower_bound(rowSegments_, segment);
+  if (found == rowSegments_.end() || *found != segment) return -1;
+  return static_cast<std::int32_t>(found - rowSegments_.begin());
 }
 
 void StepBlockReader::read(std::int32_t firstStep, std::int32_t count) {
-  for (const Range& range : ranges_) {
-    auto* area = reinterpret_cast<unsigned char*>(buffer_.data() + range.areaStart);
-    file_.readRecordBytes(firstStep, count, range.offset, range.bytes,
-                          {area, range.bytes * static_cast<std::size_t>(count)});
+  const auto steps = static_cast<std::size_t>(count);
+  try {
+    file_.readSelection(plan_, firstStep, count, std::span<float>(values_).first(steps * plan_.valuesPerStep()),
+                        std::span<double>(times_).first(steps), &buffer_);
+    file_.verifyUnchanged([&] { return lastStepReadsAsBefore(firstStep + count - 1, steps - 1); });
+  } catch (const std::bad_alloc&) {
+    raiseTableAllocationError();
   }
-  file_.verifyUnchanged();
 }
 
-double StepBlockReader::stepTime(std::int32_t i) const {
-  const Range& range = ranges_.front();
-  double time = 0.0;
-  std::memcpy(&time, buffer_.data() + range.areaStart + static_cast<std::size_t>(i) * (range.bytes / ValueBytes),
-              sizeof time);
-  return time;
+bool StepBlockReader::lastStepReadsAsBefore(std::int32_t step, std::size_t i) {
+  const std::size_t perStep = plan_.valuesPerStep();
+  checkValues_.resize(perStep);
+  checkTime_.resize(1);
+  file_.readSelection(plan_, step, 1, checkValues_, checkTime_, &buffer_);
+  // Bit patterns, not values: a NaN read again is the same NaN.
+  return std::memcmp(checkValues_.data(), values_.data() + i * perStep, perStep * sizeof(float)) == 0 &&
+         std::bit_cast<std::uint64_t>(checkTime_[0]) == std::bit_cast<std::uint64_t>(times_[i]);
 }
 
 const float* StepBlockReader::row(std::int32_t i, std::int32_t variable) const {
-  const auto place = std::ranges::lower_bound(rowPlaces_, variable, {}, &RowPlace::variable);
-  if (place == rowPlaces_.end() || place->variable != variable) return nullptr;
-  const Range& range = ranges_[place->range];
-  return buffer_.data() + range.areaStart + static_cast<std::size_t>(i) * (range.bytes / ValueBytes) +
-         place->offsetInRange / ValueBytes;
+  const auto found = std::ranges::lower_bound(rowVariables_, variable);
+  if (found == rowVariables_.end() || *found != variable) return nullptr;
+  const auto index = static_cast<std::size_t>(found - rowVariables_.begin());
+  return values_.data() + (static_cast<std::size_t>(i) * rowVariables_.size() + index) * rowSegments_.size();
 }
 
 }  // namespace zqx2csv

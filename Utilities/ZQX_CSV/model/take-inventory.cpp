@@ -2,7 +2,9 @@
 #include "model/take-inventory.h"
 
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -10,7 +12,7 @@
 #include <utility>
 
 #include "model/model-read-error.h"
-#include "containers/numbers-up-to.h"
+#include "config/config-values.h"
 #include "model/step-calendar.h"
 #include "records/channels.h"
 #include "records/formatted-output.h"
@@ -37,6 +39,20 @@ void guardModelFile(const NameField& modelFileName) {
   protectFile(identity);
 }
 
+// The variables whose names the run shows: the selected ones and the volume
+// variable, each once, in increasing number, those the file holds.
+std::vector<std::int32_t> namedVariables(const RunConfig& config, std::int32_t modelVariableCount) {
+  std::vector<std::int32_t> numbers;
+  const auto add = [&](std::int32_t n) {
+    if (n >= 1 && n <= modelVariableCount) appendEntry(numbers, n);
+  };
+  for (const std::int32_t n : config.variableIndices) add(n);
+  add(config.volumeVariableIndex);
+  std::ranges::sort(numbers);
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  return numbers;
+}
+
 }  // namespace
 
 OpenedModel takeInventory(const RunConfig& config) {
@@ -46,7 +62,7 @@ OpenedModel takeInventory(const RunConfig& config) {
   std::optional<zqx::ModelFile> opened;
   const std::string_view fileName = nameFieldFileName(config.modelFileName);
   try {
-    if (!fileName.empty()) opened.emplace(std::filesystem::path(fileName));
+    if (!fileName.empty()) opened.emplace(os::pathFromUtf8(fileName));
   } catch (const std::exception&) {
     opened.reset();
   }
@@ -69,10 +85,9 @@ OpenedModel takeInventory(const RunConfig& config) {
   const zqx::DateTime& date = file.referenceDate();
   inventory.referenceDayNumber = dayNumberFromDate(date.year, date.month, date.day);
 
-  inventory.variableNames = allocateTable<VariableName>({inventory.modelVariableCount});
   try {
-    for (const std::int32_t i : numbersUpTo(inventory.modelVariableCount))
-      inventory.variableNames[static_cast<std::size_t>(i - 1)] = file.variableName(i).bytes;
+    for (const std::int32_t i : namedVariables(config, inventory.modelVariableCount))
+      inventory.keepName(i, file.variableName(i).bytes);
   } catch (const zqx::ReadError& error) {
     raiseModelReadError(error);
   }

@@ -9,30 +9,15 @@
 
 namespace zqx2csv {
 
-namespace {
-
-// The number of entries of a list that its count selects (never more than the
-// list holds, never below 0).
-template <typename T>
-std::size_t listedCount(std::int32_t count, const std::vector<T>& list) {
-  return static_cast<std::size_t>(std::clamp(count, std::int32_t{0}, static_cast<std::int32_t>(list.size())));
-}
-
-}  // namespace
-
 float missingModelValue() { return std::bit_cast<float>(std::uint32_t{0x7FC00000u}); }
 
-ZoneAverager::ZoneAverager(const RunConfig& config, std::int32_t firstSegment, std::int32_t lastSegment) {
-  const std::size_t zoneCount = listedCount(config.zoneCount, config.zoneSegments);
-  zoneEnds_.reserve(zoneCount);
-  for (std::size_t z = 0; z < zoneCount; ++z) {
-    const auto& segments = config.zoneSegments[z];
-    const std::size_t count = z < config.zoneSegmentCounts.size()
-                                  ? listedCount(config.zoneSegmentCounts[z], segments)
-                                  : segments.size();
-    for (std::size_t k = 0; k < count; ++k) {
-      const std::int32_t segment = segments[k];
-      positions_.push_back(segment >= firstSegment && segment <= lastSegment ? segment - firstSegment : -1);
+ZoneAverager::ZoneAverager(const RunConfig& config, std::span<const std::int32_t> rowSegments) {
+  zoneEnds_.reserve(config.zoneSegments.size());
+  for (const auto& segments : config.zoneSegments) {
+    for (const std::int32_t segment : segments) {
+      const auto found = std::ranges::lower_bound(rowSegments, segment);
+      const bool held = found != rowSegments.end() && *found == segment;
+      positions_.push_back(held ? static_cast<std::int32_t>(found - rowSegments.begin()) : -1);
     }
     zoneEnds_.push_back(positions_.size());
   }

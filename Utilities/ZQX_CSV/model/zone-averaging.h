@@ -14,12 +14,12 @@ namespace zqx2csv {
 float missingModelValue();
 
 // The zones of a run, each as the positions of its listed segments in a row of
-// values that holds segments firstSegment..lastSegment. A listed segment
-// outside that range has NaN as its value and its volume.
+// values that holds the segments `rowSegments` (increasing). A listed segment
+// that the row does not hold has NaN as its value and its volume.
 class ZoneAverager {
  public:
   ZoneAverager() = default;
-  ZoneAverager(const RunConfig& config, std::int32_t firstSegment, std::int32_t lastSegment);
+  ZoneAverager(const RunConfig& config, std::span<const std::int32_t> rowSegments);
 
   std::int32_t zones() const { return static_cast<std::int32_t>(zoneEnds_.size()); }
 

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "records/io-error.h"
+#include "records/layout-executor.h"
 #include "records/os-file.h"
 #include "records/run-time-messages.h"
+#include "zqxread/field-text.h"
 
 namespace zqx2csv {
 
@@ -58,12 +60,20 @@ struct Channel {
   bool recordInBlock = false;  // where the record begun by beginFileRecord lies
   InputBuffer input;
   std::int64_t linesTaken = 0;
+  // A line taken in pieces: the next piece continues it at this column.
+  bool withinLine = false;
+  std::size_t lineColumn = 0;
+  // A file that is not finished until its writer says so: removed when the
+  // run ends before that, so that no half-written file is taken for whole.
+  bool removedUnlessFinished = false;
 };
 
 struct ChannelTable {
   std::map<int, Channel> channels;
   std::vector<FileIdentity> protectedFiles;
   std::string consoleRecord;
+  std::vector<std::string> unfinishedFiles;  // closed, to be removed
+  std::map<int, RecordStorage> recordStorage;  // by channel number, kept across reconnections
 };
 
 Channel consoleChannel(Channel::Kind kind, int fd) {
@@ -99,14 +109,6 @@ bool sameFile(const FileIdentity& a, const FileIdentity& b) {
   return a.device == b.device && a.inode == b.inode;
 }
 
-std::string_view trimmedFileName(std::string_view text) {
-  if (const auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
 // Writes the pending block. The block is emptied whatever happens, so that a
 // failed block is never written twice. Returns 0 or the error number.
 int writeBlock(Channel& channel) {
@@ -125,7 +127,8 @@ int writeBlock(Channel& channel) {
   return 0;
 }
 
-// Writes what is pending and closes the file. Returns the first error met.
+// Writes what is pending and closes the file (a file never finished is noted
+// for removal). Returns the first error met.
 int completeAndClose(Channel& channel) {
   int error = writeBlock(channel);
   if (error == 0 && channel.cutPending && channel.blockAttempted) {
@@ -135,6 +138,16 @@ int completeAndClose(Channel& channel) {
   }
   const int closeError = os::closeFile(channel.fd);
   channel.fd = -1;
+  if (channel.removedUnlessFinished) {
+    // Removed once every file is closed; what it held is of no use.
+    channel.removedUnlessFinished = false;
+    try {
+      table().unfinishedFiles.push_back(channel.name);
+    } catch (const std::bad_alloc&) {
+      (void)os::removeFile(os::pathFromUtf8(channel.name));
+    }
+    return 0;
+  }
   return error != 0 ? error : closeError;
 }
 
@@ -167,24 +180,55 @@ void dropReadAhead(int number, Channel& channel) {
   if (error != 0) raiseSystemError(error, channel.name, IoOperation::Write, number);
 }
 
-void appendLineText(std::string& line, const char* bytes, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    const char c = bytes[i];
-    if (c == '\r') continue;
-    if (c == '\t') {
-      line.append(8 - line.size() % 8, ' ');
-    } else {
-      line.push_back(c);
+// A line as it is taken: its first `keep` characters are held, the rest only
+// counted (the column places the next TAB stop).
+struct LinePiece {
+  std::string* text;        // null: nothing held
+  std::size_t keep;
+  bool stopWhenFull = false;  // leave the rest of the line for the next piece
+  std::size_t column = 0;   // characters of the line so far
+  bool cut = false;         // characters beyond `keep` were dropped, or are left
+
+  // Takes the bytes of the line, all of them unless the piece is full first;
+  // returns how many it took.
+  std::size_t add(const char* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const char c = bytes[i];
+      if (stopWhenFull && text->size() >= keep) {
+        cut = true;
+        return i;
+      }
+      if (c == '\r') continue;
+      const std::size_t width = c == '\t' ? 8 - column % 8 : 1;
+      if (text != nullptr) {
+        const std::size_t room = keep - text->size();
+        const std::size_t held = stopWhenFull ? width : (width < room ? width : room);
+        if (c == '\t') {
+          text->append(held, ' ');
+        } else if (held == 1) {
+          text->push_back(c);
+        }
+        if (held < width && !stopWhenFull) cut = true;
+      }
+      column += width;
     }
+    return count;
   }
-}
+};
 
 ChannelOpenStatus refuse(ChannelOpenResult result) { return {result, 0}; }
 
 ChannelOpenStatus refuseBySystem(int error) { return {ChannelOpenResult::RefusedBySystem, error}; }
 
+// An interrupted run stops before its next record, read or opening: the
+// records already formatted are completed by the report.
+void stopIfInterrupted(IoOperation operation, int number) {
+  if (os::interruption() != 0) raiseInterruption(operation, number);
+}
+
 ChannelOpenStatus connect(int number, std::string_view fileName, OpenStatus status, ChannelUse use) {
-  const std::string_view name = trimmedFileName(fileName);
+  stopIfInterrupted(IoOperation::Open, number);
+  const std::string_view name = zqx::nameInField(fileName);
   if (name.empty()) return refuse(ChannelOpenResult::BadFileSpecification);
 
   if (Channel* current = findChannel(number)) {
@@ -211,12 +255,21 @@ ChannelOpenStatus connect(int number, std::string_view fileName, OpenStatus stat
   // of input arrives when its writer closes (a reader that also writes to a
   // FIFO would wait for itself for ever).
   if (os::FileStatus existing; use == ChannelUse::Input && os::pathStatus(path.c_str(), existing) == 0 &&
-                               existing.kind == os::FileKind::Other) {
+                               (existing.kind == os::FileKind::Fifo || existing.kind == os::FileKind::Other)) {
     flags = os::OpenReadOnly;
     channel.writable = false;
   }
+  // Output to a FIFO: opened for writing only, so that it needs a reader (a
+  // writer that also reads would never see one leave, and lose what it wrote).
+  bool fifoOutput = false;
+  if (os::FileStatus existing; use == ChannelUse::InputAndOutput && os::pathStatus(path.c_str(), existing) == 0 &&
+                               existing.kind == os::FileKind::Fifo) {
+    fifoOutput = true;
+  }
   int fd = -1;
-  if (int error = os::openFile(path.c_str(), flags, fd); error != 0) {
+  if (fifoOutput) {
+    if (const int error = os::openFifoForWriting(path.c_str(), fd); error != 0) return refuseBySystem(error);
+  } else if (int error = os::openFile(path.c_str(), flags, fd); error != 0) {
     if (status == OpenStatus::New && error == EEXIST) return refuse(ChannelOpenResult::NewForExistingFile);
     os::FileStatus existing;
     if (status == OpenStatus::New || os::pathStatus(path.c_str(), existing) != 0) return refuseBySystem(error);
@@ -243,6 +296,15 @@ ChannelOpenStatus connect(int number, std::string_view fileName, OpenStatus stat
   if (isProtected || channelConnectedTo(channel.identity).has_value()) {
     (void)os::closeFile(fd);
     return refuse(ChannelOpenResult::AlreadyConnected);
+  }
+  // An output file belongs to this run until it ends: another run that
+  // writes it at the same time would tear the records of both.
+  if (channel.writable && use == ChannelUse::InputAndOutput && opened.kind == os::FileKind::Regular) {
+    bool busy = false;
+    if (const int error = os::tryLock(fd, os::LockKind::Exclusive, busy); error != 0 || busy) {
+      (void)os::closeFile(fd);
+      return refuseBySystem(busy ? EBUSY : error);
+    }
   }
   channel.cutPending = channel.writable && opened.kind == os::FileKind::Regular && opened.size > 0;
 
@@ -279,7 +341,7 @@ void openChannel(int channel, std::string_view fileName, OpenStatus status) {
   const ChannelOpenStatus outcome = connect(channel, fileName, status, ChannelUse::InputAndOutput);
   if (outcome.opened()) return;
   if (outcome.result == ChannelOpenResult::RefusedBySystem)
-    raiseSystemError(outcome.systemError, trimmedFileName(fileName), IoOperation::Open, channel);
+    raiseSystemError(outcome.systemError, zqx::nameInField(fileName), IoOperation::Open, channel);
   raiseRuntimeError(runTimeMessageOf(outcome.result), IoOperation::Open, channel);
 }
 
@@ -293,6 +355,7 @@ std::string channelOpenStatusText(const ChannelOpenStatus& status, std::string_v
 }
 
 void writeRecord(int number, std::string_view record) {
+  stopIfInterrupted(IoOperation::Write, number);
   Channel* channel = findChannel(number);
   if (channel == nullptr) raiseRuntimeError(NotConnected, IoOperation::Write, number);
   if (record.size() > MaxRecordLength) raiseRuntimeError(RecordTooLong, IoOperation::Write, number);
@@ -323,8 +386,10 @@ void writeRecord(int number, std::string_view record) {
   }
 }
 
-char* beginFileRecord(int number, std::size_t capacity) {
-  Channel* channel = findChannel(number);
+namespace {
+
+char* beginRecordIn(Channel* channel, int number, std::size_t capacity) {
+  stopIfInterrupted(IoOperation::Write, number);
   if (channel == nullptr || channel->kind != Channel::Kind::File) return nullptr;
   if (!channel->writable) raiseRuntimeError(NotOpenForWrite, IoOperation::Write, number);
   if (capacity > MaxRecordLength) raiseRuntimeError(RecordTooLong, IoOperation::Write, number);
@@ -342,8 +407,7 @@ char* beginFileRecord(int number, std::size_t capacity) {
   return channel->recordBuffer.data();
 }
 
-void endFileRecord(int number, std::size_t length) {
-  Channel& channel = *findChannel(number);
+void endRecordIn(Channel& channel, int number, std::size_t length) {
   if (channel.recordInBlock) {
     char* end = channel.block.get() + channel.blockUsed + length;
     end[0] = '\r';
@@ -359,7 +423,29 @@ void endFileRecord(int number, std::size_t length) {
   appendToBlock(number, channel, "\r\n");
 }
 
-std::optional<std::string> takeLine(int number) {
+}  // namespace
+
+char* beginFileRecord(int number, std::size_t capacity) {
+  return beginRecordIn(findChannel(number), number, capacity);
+}
+
+void endFileRecord(int number, std::size_t length) { endRecordIn(*findChannel(number), number, length); }
+
+RecordChannel::RecordChannel(int number) : number_(number), channel_(findChannel(number)) {}
+
+char* RecordChannel::beginRecord(std::size_t capacity) {
+  return beginRecordIn(static_cast<Channel*>(channel_), number_, capacity);
+}
+
+void RecordChannel::endRecord(std::size_t length) {
+  endRecordIn(*static_cast<Channel*>(channel_), number_, length);
+}
+
+namespace {
+
+// Takes the next line of the channel into `piece`; false at end of input.
+bool takeLineInto(int number, LinePiece& piece) {
+  stopIfInterrupted(IoOperation::Read, number);
   Channel* channel = findChannel(number);
   if (channel == nullptr) raiseRuntimeError(NotConnected, IoOperation::Read, number);
   if (channel->kind == Channel::Kind::ConsoleOutput)
@@ -375,8 +461,9 @@ std::optional<std::string> takeLine(int number) {
       raiseAllocationFailure(IoOperation::Read, number);
     }
   }
-  std::string line;
-  bool anyByte = false;
+  bool anyByte = channel->withinLine;
+  if (channel->withinLine) piece.column = channel->lineColumn;
+  channel->withinLine = false;
   for (;;) {
     if (input.begin == input.end) {
       std::size_t got = 0;
@@ -390,22 +477,58 @@ std::optional<std::string> takeLine(int number) {
     const std::size_t available = input.end - input.begin;
     const auto* lineFeed = static_cast<const char*>(std::memchr(start, '\n', available));
     const std::size_t count = lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - start) : available;
+    std::size_t used = 0;
     try {
-      appendLineText(line, start, count);
+      used = piece.add(start, count);
     } catch (const std::bad_alloc&) {
       raiseAllocationFailure(IoOperation::Read, number);
     }
     anyByte = true;
-    input.begin += count;
+    input.begin += used;
+    if (used < count) {  // the piece is full: the line goes on in the next one
+      channel->withinLine = true;
+      channel->lineColumn = piece.column;
+      return true;
+    }
     if (lineFeed != nullptr) {
       ++input.begin;
       ++channel->linesTaken;
-      return line;
+      return true;
     }
   }
-  if (!anyByte) return std::nullopt;
+  if (!anyByte) return false;
   ++channel->linesTaken;
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> takeLine(int number) {
+  std::string line;
+  LinePiece piece{&line, std::string::npos};
+  if (!takeLineInto(number, piece)) return std::nullopt;
   return line;
+}
+
+std::optional<KeptLine> takeLineStart(int number, std::size_t keep) {
+  KeptLine line;
+  LinePiece piece{&line.text, keep};
+  if (!takeLineInto(number, piece)) return std::nullopt;
+  line.cut = piece.cut;
+  return line;
+}
+
+std::optional<KeptLine> takeLinePiece(int number, std::size_t most) {
+  KeptLine line;
+  LinePiece piece{&line.text, most, true};
+  if (!takeLineInto(number, piece)) return std::nullopt;
+  line.cut = piece.cut;
+  return line;
+}
+
+bool skipLine(int number) {
+  LinePiece piece{nullptr, 0};
+  return takeLineInto(number, piece);
 }
 
 std::int64_t linesTakenFrom(int number) {
@@ -418,13 +541,28 @@ void closeAllChannels(bool quiet) {
   for (;;) {
     const auto file = std::find_if(channels.begin(), channels.end(),
                                    [](const auto& entry) { return entry.second.kind == Channel::Kind::File; });
-    if (file == channels.end()) return;
+    if (file == channels.end()) break;
     const int number = file->first;
     Channel channel = std::move(file->second);
     channels.erase(file);
     const int error = completeAndClose(channel);
     if (error != 0 && !quiet) raiseSystemError(error, channel.name, IoOperation::Write, number);
   }
+  for (const std::string& name : table().unfinishedFiles) (void)os::removeFile(os::pathFromUtf8(name));
+  table().unfinishedFiles.clear();
+}
+
+RecordStorage* recordStorageOf(int number) {
+  try {
+    return &table().recordStorage[number];
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+void removeUnlessFinished(int number, bool removed) {
+  if (Channel* channel = findChannel(number); channel != nullptr && channel->kind == Channel::Kind::File)
+    channel->removedUnlessFinished = removed;
 }
 
 bool isChannelConnected(int channel) {
@@ -448,6 +586,7 @@ void resetChannelsForTesting(int consoleInputFd, int consoleOutputFd) {
   }
   current.channels.clear();
   current.protectedFiles.clear();
+  current.unfinishedFiles.clear();
   current.channels.emplace(ConsoleInputChannel, consoleChannel(Channel::Kind::ConsoleInput, consoleInputFd));
   current.channels.emplace(ConsoleOutputChannel, consoleChannel(Channel::Kind::ConsoleOutput, consoleOutputFd));
 }

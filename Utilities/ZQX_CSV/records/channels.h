@@ -15,8 +15,11 @@ namespace zqx2csv {
 enum class OpenStatus { Old, New, Unknown };
 
 // Connects `channel` to the named file. The name is cut at its first NUL and
-// stripped of leading and trailing blanks. Any failure ends the run through
-// the error report (operation OPEN, the channel).
+// stripped of leading and trailing blanks. A regular file opened for output
+// is locked (exclusive, not waiting) until it is closed: one that another
+// process holds is refused, untouched. A FIFO is opened for writing only and
+// refused when nothing reads it. Any failure ends the run through the error
+// report (operation OPEN, the channel).
 void openChannel(int channel, std::string_view fileName, OpenStatus status);
 
 // What a channel is opened for. A channel used only for input that names a
@@ -62,9 +65,51 @@ void writeRecord(int channel, std::string_view record);
 char* beginFileRecord(int channel, std::size_t capacity);
 void endFileRecord(int channel, std::size_t length);
 
+// A channel held for a phase of writing: looked up once, then every record is
+// built in place through it (beginRecord and endRecord as beginFileRecord and
+// endFileRecord). Valid while the channel stays connected.
+class RecordChannel {
+ public:
+  explicit RecordChannel(int number);
+  int number() const { return number_; }
+  char* beginRecord(std::size_t capacity);
+  void endRecord(std::size_t length);
+
+ private:
+  int number_;
+  void* channel_;  // the channel's entry in the table; null when not connected
+};
+
+// The storage that long records written to the channel keep between writes,
+// owned by the channel table for the whole run.
+struct RecordStorage;
+RecordStorage* recordStorageOf(int channel);
+
 // Takes the next line of the channel (without its LF; every CR dropped, TABs
-// expanded to the next multiple of 8). Returns nothing at end of input.
+// expanded to the next multiple of 8), however long. Returns nothing at end
+// of input.
 std::optional<std::string> takeLine(int channel);
+
+// The most characters of a line that the record reads hold at once.
+inline constexpr std::size_t KeptLineLength = 65536;
+
+struct KeptLine {
+  std::string text;
+  bool cut = false;  // the line has more than `text`
+};
+
+// As takeLine, holding the first `keep` characters; the rest of the line is
+// passed over without being held.
+std::optional<KeptLine> takeLineStart(int channel, std::size_t keep);
+
+// The next piece of at most `most` characters (a TAB's blanks are kept whole):
+// when `cut`, the line goes on and the next call gives its next piece, from
+// the same column.
+std::optional<KeptLine> takeLinePiece(int channel, std::size_t most);
+
+// Passes over the next line without holding any of it (a comment, however
+// long). False at end of input.
+bool skipLine(int channel);
 
 // How many lines takeLine has given from the channel: the number of the line
 // that the last read ended on, for messages that name it.
@@ -73,6 +118,11 @@ std::int64_t linesTakenFrom(int channel);
 // Completes (writes pending blocks of) and closes every connected file channel.
 // Errors met here are reported through the error report unless `quiet`.
 void closeAllChannels(bool quiet);
+
+// Marks the file connected to the channel as unfinished (`removed`) or
+// finished. An unfinished file is removed when it is closed, after it has been
+// completed: a run that ends before its writer finishes it leaves none.
+void removeUnlessFinished(int channel, bool removed);
 
 // True when the channel is connected to a file (not the console).
 bool isChannelConnected(int channel);

@@ -28,12 +28,12 @@ char* putValueFields(char* out, std::span<const float> values) {
 }
 
 // The records that follow the first one: only values, `perRecord` at most.
-void writeContinuationRecords(int channel, std::span<const float> values, std::size_t perRecord) {
+void writeContinuationRecords(RecordChannel& channel, std::span<const float> values, std::size_t perRecord) {
   while (!values.empty()) {
     const std::size_t count = std::min(values.size(), perRecord);
     const std::size_t length = count * ValueFieldBytes;
-    putValueFields(beginFileRecord(channel, length), values.first(count));
-    endFileRecord(channel, length);
+    putValueFields(channel.beginRecord(length), values.first(count));
+    channel.endRecord(length);
     values = values.subspan(count);
   }
 }
@@ -50,15 +50,15 @@ void writeThroughLayout(int channel, const RecordLayout& layout, std::span<const
 
 }  // namespace
 
-void writeDatedValuesRecord(int channel, std::string_view dateText, std::string_view clockText,
+void writeDatedValuesRecord(RecordChannel& channel, std::string_view dateText, std::string_view clockText,
                             std::span<const float> values) {
   const std::size_t first = std::min(values.size(), DatedValuesPerRecord);
   const std::size_t length = DatedPrefixBytes + first * ValueFieldBytes;
-  char* out = beginFileRecord(channel, length);
+  char* out = channel.beginRecord(length);
   if (out == nullptr) {
     static const RecordLayout layout = RecordLayout::parse("(A10,' ',A8,',',200(F15.5,','))");
     const OutputItem prefix[] = {OutputItem(dateText), OutputItem(clockText)};
-    writeThroughLayout(channel, layout, prefix, values);
+    writeThroughLayout(channel.number(), layout, prefix, values);
     return;
   }
   editText(out, 10, dateText);
@@ -66,25 +66,36 @@ void writeDatedValuesRecord(int channel, std::string_view dateText, std::string_
   editText(out + 11, 8, clockText);
   out[19] = ',';
   putValueFields(out + DatedPrefixBytes, values.first(first));
-  endFileRecord(channel, length);
+  channel.endRecord(length);
   writeContinuationRecords(channel, values.subspan(first), DatedValuesPerRecord);
 }
 
-void writeTimedValuesRecord(int channel, double modelTime, std::span<const float> values) {
+void writeTimedValuesRecord(RecordChannel& channel, double modelTime, std::span<const float> values) {
   const std::size_t first = std::min(values.size(), TimedValuesPerRecord);
   const std::size_t length = TimedPrefixBytes + first * ValueFieldBytes;
-  char* out = beginFileRecord(channel, length);
+  char* out = channel.beginRecord(length);
   if (out == nullptr) {
     static const RecordLayout layout = RecordLayout::parse("(F15.5,',',100(F15.5,','))");
     const OutputItem prefix[] = {OutputItem(modelTime)};
-    writeThroughLayout(channel, layout, prefix, values);
+    writeThroughLayout(channel.number(), layout, prefix, values);
     return;
   }
   editReal64(out, 15, 5, modelTime);
   out[15] = ',';
   putValueFields(out + TimedPrefixBytes, values.first(first));
-  endFileRecord(channel, length);
+  channel.endRecord(length);
   writeContinuationRecords(channel, values.subspan(first), TimedValuesPerRecord);
+}
+
+void writeDatedValuesRecord(int channel, std::string_view dateText, std::string_view clockText,
+                            std::span<const float> values) {
+  RecordChannel held(channel);
+  writeDatedValuesRecord(held, dateText, clockText, values);
+}
+
+void writeTimedValuesRecord(int channel, double modelTime, std::span<const float> values) {
+  RecordChannel held(channel);
+  writeTimedValuesRecord(held, modelTime, values);
 }
 
 }  // namespace zqx2csv

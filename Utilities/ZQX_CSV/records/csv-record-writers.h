@@ -7,16 +7,21 @@
 #include <span>
 #include <string_view>
 
+#include "records/channels.h"
+
 namespace zqx2csv {
 
 // The records of layout "(A10,' ',A8,',',200(F15.5,','))" for the items
 // dateText, clockText and the values: 200 values on the first record, then
 // records of 200 values each.
+void writeDatedValuesRecord(RecordChannel& channel, std::string_view dateText, std::string_view clockText,
+                            std::span<const float> values);
 void writeDatedValuesRecord(int channel, std::string_view dateText, std::string_view clockText,
                             std::span<const float> values);
 
 // The records of layout "(F15.5,',',100(F15.5,','))" for the items modelTime
 // and the values: 100 values on the first record, then records of 100 each.
+void writeTimedValuesRecord(RecordChannel& channel, double modelTime, std::span<const float> values);
 void writeTimedValuesRecord(int channel, double modelTime, std::span<const float> values);
 
 }  // namespace zqx2csv

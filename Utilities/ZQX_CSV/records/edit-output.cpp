@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "records/decimal-digits.h"
+#include "records/digit-pairs.h"
 
 namespace zqx2csv {
 
@@ -55,17 +56,6 @@ void editZeroField(char* out, int width, int decimals) {
 }
 
 
-constexpr std::array<char, 200> makeDigitPairs() {
-  std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}
-constexpr std::array<char, 200> DigitPairs = makeDigitPairs();
-
-inline void putTwoDigits(char* out, std::uint32_t value) { std::memcpy(out, DigitPairs.data() + 2 * value, 2); }
 
 inline void putEightDigits(char* out, std::uint32_t value) {
   const std::uint32_t high = value / 10000u;

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "records/decimal-digits.h"
+#include "records/digit-pairs.h"
 #include "records/edit-output.h"
 
 namespace zqx2csv {
@@ -28,13 +29,6 @@ inline constexpr std::array<std::uint64_t, 9> LowByteMasks = [] {
 
 inline constexpr std::uint64_t Blanks = 0x2020202020202020u;
 
-// "00" to "99" as little-endian pairs of ASCII digits.
-inline constexpr std::array<std::uint16_t, 100> DigitPairs = [] {
-  std::array<std::uint16_t, 100> pairs{};
-  for (unsigned n = 0; n < 100; ++n) pairs[n] = static_cast<std::uint16_t>(('0' + n / 10) | ('0' + n % 10) << 8);
-  return pairs;
-}();
-
 // The 2 * Pairs ASCII digits of a value below 10^(2 * Pairs), leading zeros
 // included, as a little-endian word (the first digit in the low byte). The
 // value becomes a binary fraction t / 2^K of 10^(2 * Pairs - 2), rounded up;
@@ -50,10 +44,10 @@ inline std::uint64_t digitPairsWord(std::uint32_t value) {
   constexpr std::uint64_t Unit = std::uint64_t{1} << K;
   constexpr std::uint64_t Scale = (Unit + IntegerPowersOfTen[2 * Pairs - 2] - 1) / IntegerPowersOfTen[2 * Pairs - 2];
   std::uint64_t t = value * Scale;
-  std::uint64_t word = DigitPairs[t >> K];
+  std::uint64_t word = digitPairWord(t >> K);
   for (int pair = 1; pair < Pairs; ++pair) {
     t = (t & (Unit - 1)) * 100u;
-    word |= std::uint64_t{DigitPairs[t >> K]} << (16 * pair);
+    word |= std::uint64_t{digitPairWord(t >> K)} << (16 * pair);
   }
   return word;
 }

@@ -19,6 +19,7 @@ class ChannelSink final : public RecordSink {
  public:
   explicit ChannelSink(int channel) : channel_(channel) {}
   void record(std::string_view characters) override { writeRecord(channel_, characters); }
+  RecordStorage* keptStorage() override { return recordStorageOf(channel_); }
   [[noreturn]] void fail(std::string_view message) override {
     raiseRuntimeError(message, IoOperation::Write, channel_);
   }

@@ -13,6 +13,7 @@ namespace zqx2csv {
 namespace {
 
 constexpr int ErrorExitStatus = 255;
+constexpr std::string_view RuntimeErrorHeader = "ZQX2CSV Runtime Error:";
 
 RunEndHook runEndHook = nullptr;
 OpenFilesCompletion openFilesCompletion = nullptr;
@@ -69,7 +70,7 @@ void completeFilesForReport() {
 }
 
 [[noreturn]] void report(std::string_view header, std::string_view message, bool withOperation,
-                         IoOperation operation, int channel) {
+                         IoOperation operation, int channel, int exitStatus = ErrorExitStatus) {
   completeFilesForReport();
   ReportText text;
   text.add("? ");
@@ -93,7 +94,7 @@ void completeFilesForReport() {
   } else {
     writeToStandardError(text.text());
   }
-  endRun(ErrorExitStatus);
+  endRun(exitStatus);
 }
 
 bool isDirectory(const std::string& path) {
@@ -107,6 +108,12 @@ bool isSeparator(char c) {
 #else
   return c == '/';
 #endif
+}
+
+bool isFifo(std::string_view path) {
+  os::FileStatus status;
+  const std::string name(path);
+  return os::pathStatus(name.c_str(), status) == 0 && status.kind == os::FileKind::Fifo;
 }
 
 // A missing file is told apart from a missing path by its parent directory.
@@ -136,6 +143,9 @@ std::string systemErrorText(int errorNumber, std::string_view path) {
       return "Access Denied.";
     case os::ErrorKind::InUse:
       return "The process cannot access the file because it is being used by another process.";
+    case os::ErrorKind::NoReader:
+      if (isFifo(path)) return "No process is reading the pipe.";
+      break;
     case os::ErrorKind::DiskFull:
       return "There is not enough space on the disk.";
     case os::ErrorKind::Other:
@@ -145,10 +155,11 @@ std::string systemErrorText(int errorNumber, std::string_view path) {
 }
 
 void raiseRuntimeError(std::string_view message, IoOperation operation, int channel) {
-  report("ZQX2CSV Runtime Error:", message, true, operation, channel);
+  report(RuntimeErrorHeader, message, true, operation, channel);
 }
 
 void raiseSystemError(int errorNumber, std::string_view path, IoOperation operation, int channel) {
+  if (errorNumber == EINTR && os::interruption() != 0) raiseInterruption(operation, channel);
   // The text is taken before the channels close, while the path still means
   // what it meant when the call failed.
   std::string text;
@@ -160,8 +171,12 @@ void raiseSystemError(int errorNumber, std::string_view path, IoOperation operat
   report("System Error:", text, true, operation, channel);
 }
 
+void raiseInterruption(IoOperation operation, int channel) {
+  report(RuntimeErrorHeader, message::RunInterrupted, true, operation, channel, os::interruptedExitStatus());
+}
+
 void raiseTableAllocationError() {
-  report("ZQX2CSV Runtime Error:", message::TableAllocationFailed, false, IoOperation::Read, 0);
+  report(RuntimeErrorHeader, message::TableAllocationFailed, false, IoOperation::Read, 0);
 }
 
 void stopRun(int exitStatus) {

@@ -44,9 +44,14 @@ void writeToStandardError(std::string_view text);
 
 // As above with the header "System Error:" and the text for an operating-system
 // error number (errno). `path` is the file concerned, used to tell a missing
-// file from a missing path; it may be empty.
+// file from a missing path; it may be empty. A call cut short by an
+// interruption (EINTR) is reported as the interruption.
 [[noreturn]] void raiseSystemError(int errorNumber, std::string_view path, IoOperation operation,
                                    int channel);
+
+// "Run interrupted": a signal ended the run (see os::catchInterruptions). The
+// exit status is the signal's customary one.
+[[noreturn]] void raiseInterruption(IoOperation operation, int channel);
 
 // "Runtime memory allocation fails": a table could not be obtained. No third line.
 [[noreturn]] void raiseTableAllocationError();

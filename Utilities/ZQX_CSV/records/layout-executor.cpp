@@ -15,40 +15,33 @@ constexpr std::size_t RecordBufferStep = 8192;
 
 }  // namespace
 
-struct RecordBuffer::KeptStorage {
-  char* data = nullptr;
-  std::size_t capacity = 0;
-};
-
 namespace {
 
-// Buffers alive at once are nested (a write inside a write at most), so a few
-// depths cover every use; deeper buffers keep nothing.
-constexpr std::size_t KeptDepths = 4;
 // Storage larger than this is given back after its record.
 constexpr std::size_t MaxKeptBytes = std::size_t{1} << 20;
-std::size_t buffersAlive = 0;
 
 }  // namespace
 
-RecordBuffer::RecordBuffer(RecordSink& sink) : sink_(sink), kept_(nullptr) {
-  static KeptStorage keptStorage[KeptDepths];
-  if (buffersAlive < KeptDepths) {
-    kept_ = &keptStorage[buffersAlive];
-    if (kept_->data != nullptr) {
-      data_ = kept_->data;
-      capacity_ = kept_->capacity;
-    }
+RecordBuffer::RecordBuffer(RecordSink& sink) : sink_(sink), kept_(sink.keptStorage()) {
+  if (kept_ != nullptr && kept_->inUse) kept_ = nullptr;  // a write within a write keeps nothing
+  if (kept_ == nullptr) return;
+  kept_->inUse = true;
+  if (kept_->data != nullptr) {
+    data_ = kept_->data.get();
+    capacity_ = kept_->capacity;
   }
-  ++buffersAlive;
 }
 
 RecordBuffer::~RecordBuffer() {
-  --buffersAlive;
-  if (data_ == inline_.data()) return;
-  if (kept_ != nullptr && capacity_ <= MaxKeptBytes) return;
-  if (kept_ != nullptr) *kept_ = {};
-  delete[] data_;
+  if (kept_ != nullptr) {
+    kept_->inUse = false;
+    if (kept_->capacity > MaxKeptBytes) {
+      kept_->data.reset();
+      kept_->capacity = 0;
+    }
+    return;
+  }
+  if (data_ != inline_.data()) delete[] data_;
 }
 
 void RecordBuffer::grow(std::size_t needed) {
@@ -58,10 +51,14 @@ void RecordBuffer::grow(std::size_t needed) {
   char* data = new (std::nothrow) char[capacity];
   if (data == nullptr) sink_.fail(message::BufferAllocationFailed);
   std::memcpy(data, data_, size_);
-  if (data_ != inline_.data()) delete[] data_;
+  if (kept_ != nullptr) {
+    kept_->data.reset(data);  // gives back the storage it held before, if any
+    kept_->capacity = capacity;
+  } else if (data_ != inline_.data()) {
+    delete[] data_;
+  }
   data_ = data;
   capacity_ = capacity;
-  if (kept_ != nullptr) *kept_ = {data, capacity};
 }
 
 char* RecordBuffer::claim(std::size_t count) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -15,6 +16,15 @@
 
 namespace zqx2csv {
 
+// Storage that record buffers keep from one record to the next, owned by
+// whoever the records are written for (a channel keeps one), so that writing
+// long records allocates once. One buffer uses it at a time.
+struct RecordStorage {
+  std::unique_ptr<char[]> data;
+  std::size_t capacity = 0;
+  bool inUse = false;
+};
+
 // Receives each completed record of a write (its characters, no terminator),
 // and the failures of the write.
 class RecordSink {
@@ -22,6 +32,8 @@ class RecordSink {
   virtual void record(std::string_view characters) = 0;
   // Ends the write with a run-time error message; must not return.
   [[noreturn]] virtual void fail(std::string_view message) = 0;
+  // The storage the sink keeps for long records; none by default.
+  virtual RecordStorage* keptStorage() { return nullptr; }
 
  protected:
   ~RecordSink() = default;
@@ -29,8 +41,7 @@ class RecordSink {
 
 // A record under construction: its characters, and blanks passed over by nX
 // that are written only when a later character follows them. Storage grown
-// past the inline part is kept for the next record built at the same depth
-// (buffers alive at once), so that writing long records allocates only once.
+// past the inline part is kept in the sink's storage for its next record.
 class RecordBuffer {
  public:
   explicit RecordBuffer(RecordSink& sink);
@@ -52,9 +63,8 @@ class RecordBuffer {
  private:
   void grow(std::size_t needed);
 
-  struct KeptStorage;
   RecordSink& sink_;
-  KeptStorage* kept_;
+  RecordStorage* kept_;  // the sink's storage, while this buffer uses it
   std::array<char, 512> inline_;  // short records need no allocation; filled before read
   char* data_ = inline_.data();
   std::size_t size_ = 0;

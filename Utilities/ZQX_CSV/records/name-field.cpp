@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "zqxread/field-text.h"
+
 namespace zqx2csv {
 
 NameField blankNameField() {
@@ -21,12 +23,7 @@ NameField makeNameField(std::string_view text) {
 }
 
 std::string_view nameFieldFileName(const NameField& field) {
-  std::string_view name = asText(field);
-  if (const auto nul = name.find('\0'); nul != std::string_view::npos) name = name.substr(0, nul);
-  const auto first = name.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const auto last = name.find_last_not_of(' ');
-  return name.substr(first, last - first + 1);
+  return zqx::nameInField(asText(field));
 }
 
 }  // namespace zqx2csv

@@ -42,6 +42,7 @@ int systemTruncate(int fd, FileOffset length) { return ::ftruncate(fd, static_ca
 void describe(const struct stat& from, FileStatus* status) {
   status->kind = S_ISREG(from.st_mode)   ? FileKind::Regular
                  : S_ISDIR(from.st_mode) ? FileKind::Directory
+                 : S_ISFIFO(from.st_mode) ? FileKind::Fifo
                                          : FileKind::Other;
   status->device = static_cast<std::uint64_t>(from.st_dev);
   status->inode = static_cast<std::uint64_t>(from.st_ino);
@@ -88,6 +89,8 @@ ErrorKind errorKind(int error) {
     case EDQUOT:
     case EFBIG:
       return ErrorKind::DiskFull;
+    case ENXIO:
+      return ErrorKind::NoReader;
     default:
       return ErrorKind::Other;
   }
@@ -108,24 +111,6 @@ bool writeToStandardError(std::string_view bytes) noexcept {
 }
 
 bool standardErrorIsTerminal() noexcept { return ::isatty(STDERR_FILENO) == 1; }
-
-int redirectStandardError(int fd, int& saved) {
-  saved = retryInterrupted([] { return ::dup(STDERR_FILENO); });
-  if (saved < 0) return lastError();
-  if (retryInterrupted([&] { return ::dup2(fd, STDERR_FILENO); }) < 0) {
-    const int error = lastError();
-    ::close(saved);
-    saved = -1;
-    return error;
-  }
-  return 0;
-}
-
-void restoreStandardError(int saved) noexcept {
-  if (saved < 0) return;
-  (void)retryInterrupted([&] { return ::dup2(saved, STDERR_FILENO); });
-  ::close(saved);
-}
 
 int tryLock(int fd, LockKind kind, bool& busy) {
   // flock locks belong to the open file: another open of the same file, even
@@ -148,6 +133,33 @@ int removeFile(const std::filesystem::path& path) {
   return retryInterrupted([&] { return ::unlink(path.c_str()); }) == 0 ? 0 : lastError();
 }
 
+int openFifoForWriting(const char* path, int& fd) {
+  // Without a reader the open fails at once (ENXIO) instead of waiting; the
+  // writes that follow wait for the reader as usual.
+  fd = retryInterrupted([&] { return ::open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); });
+  if (fd < 0) return lastError();
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    const int error = lastError();
+    (void)::close(fd);
+    fd = -1;
+    return error;
+  }
+  return 0;
+}
+
+namespace {
+void handleInterruption(int signal) { noteInterruption(signal); }
+}  // namespace
+
+void catchInterruptions() {
+  struct sigaction action {};
+  action.sa_handler = handleInterruption;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a call waiting for input returns EINTR
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
 std::FILE* openStream(const std::filesystem::path& path, const char* mode) {
   std::FILE* stream = nullptr;
   do {
@@ -156,10 +168,6 @@ std::FILE* openStream(const std::filesystem::path& path, const char* mode) {
   } while (stream == nullptr && errno == EINTR);
   return stream;
 }
-
-std::filesystem::path pathFromUtf8(std::string_view name) { return std::filesystem::path(name); }
-
-std::string utf8Name(const std::filesystem::path& path) { return path.string(); }
 
 std::filesystem::path createTemporaryFile(std::string_view prefix, int& error) {
   error = 0;

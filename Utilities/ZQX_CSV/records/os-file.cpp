@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The replaceable table of file calls, and the calls that finish what they start.
+// The replaceable table of file calls, the calls that finish what they start,
+// and the record of an interruption of the run.
 #include "records/os-file.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 
 #include "records/retry-interrupted.h"
 
@@ -15,7 +18,31 @@ FileCalls& currentCalls() {
   return calls;
 }
 
+// The interrupting signal, and how many have arrived: a call that waited when
+// one arrived gives up instead of resuming.
+volatile std::sig_atomic_t caughtSignal = 0;
+std::atomic<unsigned> signalsCaught{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free);
+
+// True when an interruption arrived after `before` had been read.
+bool interruptedSince(unsigned before) { return signalsCaught.load(std::memory_order_relaxed) != before; }
+
 }  // namespace
+
+// Through char8_t: on Windows a path made from a plain string would read it in
+// the system's code page, and give it back in it.
+std::filesystem::path pathFromUtf8(std::string_view name) {
+  std::u8string text(name.size(), u8'\0');
+  for (std::size_t i = 0; i < name.size(); ++i) text[i] = static_cast<char8_t>(name[i]);
+  return std::filesystem::path(text);
+}
+
+std::string utf8Name(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  std::string name(text.size(), '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) name[i] = static_cast<char>(text[i]);
+  return name;
+}
 
 const FileCalls& fileCalls() { return currentCalls(); }
 void setFileCalls(const FileCalls& calls) { currentCalls() = calls; }
@@ -27,22 +54,37 @@ int openFile(const char* path, unsigned flags, int& fd) {
 
 int writeAll(int fd, std::string_view bytes, std::size_t& written) {
   written = 0;
+  const unsigned before = signalsCaught.load(std::memory_order_relaxed);
   while (written < bytes.size()) {
-    const ByteCount n =
-        retryInterrupted([&] { return currentCalls().write(fd, bytes.data() + written, bytes.size() - written); });
-    if (n < 0) return lastError();
-    if (n == 0) return ENOSPC;
-    written += static_cast<std::size_t>(n);
+    if (interruptedSince(before)) return EINTR;
+    errno = 0;
+    const ByteCount n = currentCalls().write(fd, bytes.data() + written, bytes.size() - written);
+    if (n > 0) {
+      written += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      return ENOSPC;
+    } else if (errno != EINTR || interruptedSince(before)) {
+      return lastError();
+    }
   }
   return 0;
 }
 
 int readSome(int fd, char* buffer, std::size_t size, std::size_t& got) {
   got = 0;
-  const ByteCount n = retryInterrupted([&] { return currentCalls().read(fd, buffer, size); });
-  if (n < 0) return lastError();
-  got = static_cast<std::size_t>(n);
-  return 0;
+  const unsigned before = signalsCaught.load(std::memory_order_relaxed);
+  for (;;) {
+    // An interrupted run reads nothing more: a read that waits for input
+    // would not be woken by a signal that has already come.
+    if (caughtSignal != 0) return EINTR;
+    errno = 0;
+    const ByteCount n = currentCalls().read(fd, buffer, size);
+    if (n >= 0) {
+      got = static_cast<std::size_t>(n);
+      return 0;
+    }
+    if (errno != EINTR || interruptedSince(before)) return lastError();
+  }
 }
 
 int closeFile(int fd) {
@@ -71,6 +113,20 @@ int fileStatus(int fd, FileStatus& status) {
 
 int pathStatus(const char* path, FileStatus& status) {
   return retryInterrupted([&] { return currentCalls().pathStatus(path, &status); }) == 0 ? 0 : lastError();
+}
+
+void noteInterruption(int signal) noexcept {
+  caughtSignal = signal;
+  signalsCaught.fetch_add(1, std::memory_order_relaxed);
+}
+
+int interruption() { return caughtSignal; }
+
+int interruptedExitStatus() { return 128 + caughtSignal; }
+
+void setInterruptionForTesting(int signal) {
+  caughtSignal = signal;
+  if (signal != 0) signalsCaught.fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace zqx2csv::os

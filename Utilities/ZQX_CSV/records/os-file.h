@@ -33,7 +33,7 @@ inline constexpr unsigned OpenExclusive = 8;  // with OpenCreate: refused when i
 inline constexpr unsigned OpenNoFollow = 16;  // a symbolic link is refused
 inline constexpr unsigned OpenNoWait = 32;    // a FIFO opens at once, without waiting for its other end
 
-enum class FileKind { Regular, Directory, Other };
+enum class FileKind { Regular, Directory, Fifo, Other };
 
 struct FileStatus {
   FileKind kind = FileKind::Other;
@@ -65,11 +65,13 @@ void setFileCalls(const FileCalls& calls);
 
 // Writes every byte, resuming after short writes and interruptions. Returns 0,
 // or the error number of the failing call (a write that makes no progress
-// counts as a full disk). `written` receives the bytes that did go out.
+// counts as a full disk); EINTR when the run was interrupted while it waited.
+// `written` receives the bytes that did go out.
 [[nodiscard]] int writeAll(int fd, std::string_view bytes, std::size_t& written);
 
 // Reads at most `size` bytes, resuming after interruptions. Returns 0 with
-// `got` = 0 at end of input, or the error number.
+// `got` = 0 at end of input, or the error number; EINTR when the run was
+// interrupted while it waited.
 [[nodiscard]] int readSome(int fd, char* buffer, std::size_t size, std::size_t& got);
 
 [[nodiscard]] int closeFile(int fd);
@@ -80,7 +82,7 @@ void setFileCalls(const FileCalls& calls);
 [[nodiscard]] int pathStatus(const char* path, FileStatus& status);
 
 // What a report says of an error number, told apart by the situation.
-enum class ErrorKind { NotFound, PathNotFound, AccessDenied, InUse, DiskFull, Other };
+enum class ErrorKind { NotFound, PathNotFound, AccessDenied, InUse, DiskFull, NoReader, Other };
 [[nodiscard]] ErrorKind errorKind(int error);
 // The system's own text for an error number (of the kind Other).
 std::string errorText(int error);
@@ -95,10 +97,6 @@ void prepareStandardStreams() noexcept;
 bool writeToStandardError(std::string_view bytes) noexcept;
 
 [[nodiscard]] bool standardErrorIsTerminal() noexcept;
-
-// Standard error sent to `fd` until restored; `saved` keeps the old one.
-[[nodiscard]] int redirectStandardError(int fd, int& saved);
-void restoreStandardError(int saved) noexcept;
 
 // Locks of an open file, never waited for: `busy` is set when another open of
 // the file (in this process or another) holds a conflicting one. A lock goes
@@ -127,5 +125,29 @@ std::filesystem::path createTemporaryFile(std::string_view prefix, int& error);
 // given in huge pages where the system offers them; null when refused.
 void* allocateLargeTable(std::size_t bytes, std::size_t alignment) noexcept;
 void freeLargeTable(void* storage) noexcept;
+
+// Outputs shared with other processes, and interruptions.
+
+// Opens a FIFO for writing only, failing at once (ENXIO) when no process has
+// it open for reading, then makes later writes wait for the reader as usual.
+[[nodiscard]] int openFifoForWriting(const char* path, int& fd);
+
+// Catches SIGINT, SIGTERM and SIGHUP (on Windows, the console's Ctrl-C,
+// Ctrl-Break and close events): the run is then interrupted, and a read
+// or write waiting for the console or a pipe returns EINTR instead of being
+// resumed (see writeAll and readSome).
+void catchInterruptions();
+
+// The signal that interrupted the run, 0 when none has.
+int interruption();
+
+// The exit status customary for the interruption: 128 + the signal number.
+int interruptedExitStatus();
+
+// Tests only: as if `signal` had arrived (0: clears it).
+void setInterruptionForTesting(int signal);
+
+// Records an interruption by `signal`; called by the system's handler.
+void noteInterruption(int signal) noexcept;
 
 }  // namespace zqx2csv::os

@@ -19,10 +19,16 @@ using message::IllegalNumericCharacter;
 using message::IntegerOutOfRange;
 using message::PastEndOfFile;
 
-std::string nextLine(int channel) {
-  std::optional<std::string> line = takeLine(channel);
+KeptLine nextLine(int channel, std::size_t keep) {
+  std::optional<KeptLine> line = takeLineStart(channel, keep);
   if (!line) raiseRuntimeError(PastEndOfFile, IoOperation::Read, channel);
   return std::move(*line);
+}
+
+KeptLine nextPiece(int channel) {
+  std::optional<KeptLine> piece = takeLinePiece(channel, KeptLineLength);
+  if (!piece) raiseRuntimeError(PastEndOfFile, IoOperation::Read, channel);
+  return std::move(*piece);
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -46,7 +52,7 @@ std::optional<std::uint64_t> repeatCount(std::string_view digits) {
 // value in force while a repeat count has copies left.
 class FreeFormScanner {
  public:
-  explicit FreeFormScanner(int channel) : channel_(channel), line_(nextLine(channel)) {}
+  explicit FreeFormScanner(int channel) : channel_(channel) { takeNextLine(); }
 
   void read(std::span<const InputItem> items) {
     for (const InputItem& item : items) {
@@ -68,7 +74,31 @@ class FreeFormScanner {
   }
 
  private:
-  bool atLineEnd() const { return position_ >= line_.size(); }
+  // A line is held a piece at a time: at the end of a piece of a line that
+  // goes on, the next piece follows what is still needed (the value being
+  // scanned, from valueStart_), so memory stays bounded however long the line.
+  bool atLineEnd() {
+    while (position_ >= line_.size()) {
+      if (!lineContinues_) return true;
+      const std::size_t keep = std::min(valueStart_, position_);
+      if (line_.size() - keep >= KeptLineLength)
+        raiseRuntimeError(message::InputRecordTooLong, IoOperation::Read, channel_);
+      KeptLine next = nextPiece(channel_);
+      line_.erase(0, keep);
+      position_ -= keep;
+      if (valueStart_ != NoValue) valueStart_ -= keep;
+      line_ += next.text;
+      lineContinues_ = next.cut;
+    }
+    return false;
+  }
+
+  void takeNextLine() {
+    KeptLine line = nextPiece(channel_);
+    line_ = std::move(line.text);
+    lineContinues_ = line.cut;
+    position_ = 0;
+  }
 
   void skipBlanksOnLine() {
     while (!atLineEnd() && isBlank(line_[position_])) ++position_;
@@ -78,8 +108,7 @@ class FreeFormScanner {
     for (;;) {
       skipBlanksOnLine();
       if (!atLineEnd()) return;
-      line_ = nextLine(channel_);
-      position_ = 0;
+      takeNextLine();
     }
   }
 
@@ -93,18 +122,20 @@ class FreeFormScanner {
   // with a repeat count is kept for the copies that follow.
   std::optional<std::string> scanValue(const InputItem& item) {
     std::string value;
-    const std::size_t start = position_;
     if (item.kind == InputItem::Kind::Text && isQuote(line_[position_])) return scanQuoted();
+    valueStart_ = position_;
     while (!atLineEnd() && !endsUnquotedValue(line_[position_])) {
       if (line_[position_] == '*') {
-        if (const auto count = repeatCount(std::string_view(line_).substr(start, position_ - start))) {
+        if (const auto count = repeatCount(std::string_view(line_).substr(valueStart_, position_ - valueStart_))) {
           ++position_;
+          valueStart_ = NoValue;
           return scanRepeated(item, *count);
         }
       }
       ++position_;
     }
-    value.assign(line_, start, position_ - start);
+    value.assign(line_, valueStart_, position_ - valueStart_);
+    valueStart_ = NoValue;
     finishUnquoted();
     return value;
   }
@@ -122,9 +153,10 @@ class FreeFormScanner {
       repeated_ = scanQuoted();
       return repeated_;
     }
-    const std::size_t start = position_;
+    valueStart_ = position_;
     while (!atLineEnd() && !endsUnquotedValue(line_[position_])) ++position_;
-    repeated_ = line_.substr(start, position_ - start);
+    repeated_ = line_.substr(valueStart_, position_ - valueStart_);
+    valueStart_ = NoValue;
     finishUnquoted();
     return repeated_;
   }
@@ -147,12 +179,13 @@ class FreeFormScanner {
     std::string value;
     for (;;) {
       if (atLineEnd()) {
-        line_ = nextLine(channel_);
-        position_ = 0;
+        takeNextLine();
         continue;
       }
       const char c = line_[position_++];
       if (c != quote) {
+        if (value.size() >= KeptLineLength)
+          raiseRuntimeError(message::InputRecordTooLong, IoOperation::Read, channel_);
         value.push_back(c);
         continue;
       }
@@ -203,8 +236,11 @@ class FreeFormScanner {
   }
 
   int channel_;
+  static constexpr std::size_t NoValue = static_cast<std::size_t>(-1);
   std::string line_;
+  bool lineContinues_ = false;
   std::size_t position_ = 0;
+  std::size_t valueStart_ = NoValue;  // where the value being scanned began
   std::uint64_t copiesLeft_ = 0;
   std::optional<std::string> repeated_;
 };
@@ -212,10 +248,14 @@ class FreeFormScanner {
 }  // namespace
 
 NameField readLine(int channel) {
-  const std::string line = nextLine(channel);
+  const std::string line = nextLine(channel, NameFieldWidth).text;
   NameField field = blankNameField();
   std::copy_n(line.begin(), std::min(line.size(), field.size()), field.begin());
   return field;
+}
+
+void skipRecord(int channel) {
+  if (!skipLine(channel)) raiseRuntimeError(PastEndOfFile, IoOperation::Read, channel);
 }
 
 void readFreeForm(int channel, std::span<const InputItem> items) {

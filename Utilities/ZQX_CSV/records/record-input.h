@@ -23,8 +23,15 @@ struct InputItem {
 // Whole-line read: the next line's first 180 characters, completed with blanks.
 NameField readLine(int channel);
 
+// Passes over the next line, however long, without holding it. End of input
+// ends the run with "Attempt to read past end of file".
+void skipRecord(int channel);
+
 // Free-form read: fills the items in order; a null value leaves its item as it
-// was. End of input ends the run with "Attempt to read past end of file".
+// was. End of input ends the run with "Attempt to read past end of file". A
+// line is held a piece at a time, so a long line costs no more memory than a
+// short one; a single value longer than KeptLineLength characters ends the
+// run with "Input record too long".
 void readFreeForm(int channel, std::span<const InputItem> items);
 
 }  // namespace zqx2csv

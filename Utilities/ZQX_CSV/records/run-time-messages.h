@@ -35,6 +35,10 @@ inline constexpr std::string_view FormatTooLarge = "Format too large";
 inline constexpr std::string_view PastEndOfFile = "Attempt to read past end of file";
 inline constexpr std::string_view IllegalNumericCharacter = "Illegal character in numeric input";
 inline constexpr std::string_view IntegerOutOfRange = "Integer out of range in numeric input";
+inline constexpr std::string_view InputRecordTooLong = "Input record too long";
+
+// An interruption by a signal.
+inline constexpr std::string_view RunInterrupted = "Run interrupted";
 
 // Tables of the run.
 inline constexpr std::string_view TableAllocationFailed = "Runtime memory allocation fails";

@@ -110,7 +110,7 @@ SeriesMeans meansOf(const SeriesTable& series) {
 
 void writeSummary(const RunConfig& config, std::span<const std::string_view> variableNames,
                   const SummaryInputs& tables) {
-  const bool zonesDefined = config.zoneCount >= 1;
+  const bool zonesDefined = config.zonesDefined();
   const SeriesMeans& segments = tables.segmentMeans;
   const SeriesMeans& zones = tables.zoneMeans;
 

@@ -25,8 +25,8 @@ constexpr std::int32_t GatheredSteps = 64;
 void writeZoneHeaders(const RunConfig& config, std::span<const std::string_view> variableNames,
                       std::int32_t zoneCount) {
   static const RecordLayout headerLayout = RecordLayout::parse("(A30,',',200(I5,','))");
-  for (const std::int32_t j : numbersUpTo(config.variableCount)) {
-    FormattedWrite header(zoneCsvChannel(j, config.variableCount), headerLayout);
+  for (const std::int32_t j : numbersUpTo(config.variableCount())) {
+    FormattedWrite header(zoneCsvChannel(j, config.variableCount()), headerLayout);
     header.item(variableNames[static_cast<std::size_t>(j - 1)]);
     for (const std::int32_t z : numbersUpTo(zoneCount)) header.item(z);
     header.finish();
@@ -37,12 +37,14 @@ void writeZoneHeaders(const RunConfig& config, std::span<const std::string_view>
 
 void writeZoneFiles(const RunConfig& config, std::span<const std::string_view> variableNames,
                     const std::vector<double>& stepTimes, const SeriesTable& zoneSeries) {
-  writeZoneHeaders(config, variableNames, config.zoneCount);
+  writeZoneHeaders(config, variableNames, config.zoneCount());
   const std::int32_t steps = zoneSeries.steps();
   const std::int32_t variables = zoneSeries.variables();
   const auto zones = static_cast<std::size_t>(zoneSeries.places());
   // gathered[(i * variables + j - 1) * zones + z - 1]: step i of the run of steps, variable j, zone z.
   std::vector<float> gathered = allocateTable<float>({GatheredSteps, variables, zoneSeries.places()});
+  std::vector<RecordChannel> zoneFiles;
+  for (const std::int32_t j : numbersUpTo(variables)) zoneFiles.emplace_back(zoneCsvChannel(j, config.variableCount()));
   beginProgressPhase("Writing the zone files, step", steps);
   for (std::int32_t done = 0; done < steps;) {
     const std::int32_t count = std::min(GatheredSteps, steps - done);
@@ -61,7 +63,7 @@ void writeZoneFiles(const RunConfig& config, std::span<const std::string_view> v
       for (const std::int32_t j : numbersUpTo(variables)) {
         const std::size_t at =
             (static_cast<std::size_t>(i) * static_cast<std::size_t>(variables) + static_cast<std::size_t>(j - 1)) * zones;
-        writeTimedValuesRecord(zoneCsvChannel(j, config.variableCount), stepTime, {gathered.data() + at, zones});
+        writeTimedValuesRecord(zoneFiles[static_cast<std::size_t>(j - 1)], stepTime, {gathered.data() + at, zones});
       }
     }
     done += count;

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -19,6 +20,7 @@
 
 #include "zqxread/export.h"
 #include "zqxread/format.h"
+#include "zqxread/selection-plan.h"
 
 namespace zqx {
 
@@ -94,9 +96,25 @@ class ZQXREAD_EXPORT ModelFile {
   double stepTime(std::int32_t step) const;
   float value(std::int32_t variable, std::int32_t segment, std::int32_t step) const;
 
-  // Block reads into the caller's array, each a few positioned reads at most.
-  // A range the file does not hold throws std::out_of_range and an array of
-  // the wrong size std::invalid_argument, before anything is written.
+  // Block reads into the caller's array. A range the file does not hold
+  // throws std::out_of_range and an array of the wrong size
+  // std::invalid_argument, before anything is written. A read that fails
+  // (ReadError, std::bad_alloc) leaves the quiet NaN in every element of the
+  // caller's arrays, never a mix of new values and old contents.
+
+  // The block of values over steps x variables x segments, with the variables
+  // and the segments as lists in any order, repeats allowed, laid out
+  //   values[((t - firstStep) * variables.size() + i) * segments.size() + j]
+  // for variables[i] at segments[j]. A plan is made once and run for any
+  // steps, by any number of threads at once; `times` (the plan made
+  // withStepTimes) receives the steps' times from the same reads; a buffer
+  // kept by the caller saves allocating one per call.
+  SelectionPlan planSelection(std::span<const std::int32_t> variables, std::span<const std::int32_t> segments,
+                              SelectionOptions options = {}) const;
+  void readSelection(const SelectionPlan& plan, std::int32_t firstStep, std::int32_t stepCount,
+                     std::span<float> values, std::span<double> times = {}, SelectionBuffer* buffer = nullptr) const;
+  void readSelection(std::span<const std::int32_t> variables, std::span<const std::int32_t> segments,
+                     std::int32_t firstStep, std::int32_t stepCount, std::span<float> values) const;
 
   // Every value of one step, variable-major (variableCount x segmentCount).
   void readStepValues(std::int32_t step, std::span<float> values) const;
@@ -113,20 +131,34 @@ class ZQXREAD_EXPORT ModelFile {
   // The stored (little-endian) bytes [offsetInRecord, offsetInRecord +
   // bytesPerStep) of each record of stepCount steps from firstStep, one after
   // the other; offsets count from the record's start (its time is bytes 0-7).
+  // A read that fails leaves the bytes zero.
   void readRecordBytes(std::int32_t firstStep, std::int32_t stepCount, std::uint64_t offsetInRecord,
                        std::size_t bytesPerStep, std::span<unsigned char> bytes) const;
 
-  // Throws ReadError when the file is now shorter than its counts need, or
-  // when its header differs from the one read at the open other than by a
-  // larger step count and new start and end times (a writer still appending):
-  // the file was cut or replaced in place. One fstat and one header read.
-  void verifyUnchanged() const;
+  // Throws ReadError when the file was cut, replaced or rewritten since the
+  // open. The rule:
+  // - the open file must still hold every byte its counts need, and its path
+  //   must still name the same file (device and file index);
+  // - the header must be as read at the open but for a larger step count and
+  //   new start and end times (what a writer still appending changes);
+  // - when the file's change time or size moved since the last check, it was
+  //   written to: an appending writer only adds records past the end and
+  //   rewrites those header fields, so the stored samples (the first bytes of
+  //   the variable table, of the first record and of the last record the open
+  //   found) must read as they did, and `sameAsRead`, when given, must
+  //   confirm what the caller read last (re-reading it and comparing).
+  // Cost: one fstat, one stat and one header read; after a write, a few
+  // more small reads.
+  void verifyUnchanged(const std::function<bool()>& sameAsRead = {}) const;
 
   // Tells the system that the steps will be read in order, start to end.
   void adviseSequentialReading() const;
 
  private:
   struct BlockCache;
+  struct ChangeCheck;
+  void readPieces(const SelectionPlan& plan, std::int32_t firstStep, std::size_t stepCount, unsigned char* buffer,
+                  SelectionBuffer& scratch) const;
   void readBytes(std::uint64_t offset, unsigned char* destination, std::size_t count) const;
   void readDirect(std::uint64_t offset, unsigned char* destination, std::size_t count) const;
   TextField readTextField(std::uint64_t offset) const;
@@ -135,9 +167,11 @@ class ZQXREAD_EXPORT ModelFile {
   Header header_;
   Layout layout_;
   int fd_ = -1;
+  std::filesystem::path path_;
   std::array<unsigned char, HeaderBytes> headerBytes_{};  // as read at the open
   std::vector<char> table_;  // the variable table, when it is small enough to copy
   std::unique_ptr<BlockCache> cache_;  // its lock exists from the open, its blocks from the first value read
+  std::unique_ptr<ChangeCheck> check_;  // the file's identity, change time and samples at the last check
 };
 
 }  // namespace zqx

@@ -28,11 +28,7 @@
 
 #include <stdint.h>
 
-#if defined(ZQXREAD_BUILDING)
-#define ZQXREAD_API __attribute__((visibility("default")))
-#else
-#define ZQXREAD_API
-#endif
+#include "zqxread/export.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -40,19 +36,19 @@ extern "C" {
 
 /* name: a fixed-width field; the file name is its text before the first NUL,
  * without leading and trailing blanks. mode: always 1 (read). */
-ZQXREAD_API void OpenModelFile(const char* name, const int32_t* mode, int32_t* status,
+ZQXREAD_EXPORT void OpenModelFile(const char* name, const int32_t* mode, int32_t* status,
                                int32_t nameLength);
-ZQXREAD_API void GetReferenceDate(int32_t* year, int32_t* month, int32_t* day, int32_t* hour,
+ZQXREAD_EXPORT void GetReferenceDate(int32_t* year, int32_t* month, int32_t* day, int32_t* hour,
                                   int32_t* minute, int32_t* second);
-ZQXREAD_API void GetSegmentCount(int32_t* count);
-ZQXREAD_API void GetStepCount(int32_t* count);
-ZQXREAD_API void GetVariableCount(int32_t* count);
-ZQXREAD_API void GetStartTime(double* time);
-ZQXREAD_API void GetEndTime(double* time);
-ZQXREAD_API void GetVariableName(const int32_t* variable, char* name, int32_t nameLength);
-ZQXREAD_API void GetVariableText2(const int32_t* variable, char* text, int32_t textLength);
-ZQXREAD_API void ReadStepTime(const int32_t* step, double* time);
-ZQXREAD_API void ReadValue(const int32_t* variable, const int32_t* segment, const int32_t* step,
+ZQXREAD_EXPORT void GetSegmentCount(int32_t* count);
+ZQXREAD_EXPORT void GetStepCount(int32_t* count);
+ZQXREAD_EXPORT void GetVariableCount(int32_t* count);
+ZQXREAD_EXPORT void GetStartTime(double* time);
+ZQXREAD_EXPORT void GetEndTime(double* time);
+ZQXREAD_EXPORT void GetVariableName(const int32_t* variable, char* name, int32_t nameLength);
+ZQXREAD_EXPORT void GetVariableText2(const int32_t* variable, char* text, int32_t textLength);
+ZQXREAD_EXPORT void ReadStepTime(const int32_t* step, double* time);
+ZQXREAD_EXPORT void ReadValue(const int32_t* variable, const int32_t* segment, const int32_t* step,
                            float* value, int32_t* status);
 
 #ifdef __cplusplus

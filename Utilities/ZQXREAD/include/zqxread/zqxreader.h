@@ -9,8 +9,10 @@
  *
  * Every call but zqx_reader_open returns a status: ZQX_OK, or one of the
  * codes below, after which zqx_last_error() gives a one-line message. A call
- * that fails writes nothing into the caller's array; there is never a
- * partial fill.
+ * refused for its arguments (ZQX_OUT_OF_RANGE, ZQX_BAD_ARGUMENT) writes
+ * nothing into the caller's array. A read that fails once under way
+ * (ZQX_READ_FAILED, ZQX_NO_MEMORY) leaves the quiet NaN in every element the
+ * call was to fill: never a mix of values and old contents.
  *
  * Threads: every call may be made from several threads at once, on the same
  * handle or on different ones, except that zqx_reader_close must not run
@@ -18,8 +20,12 @@
  *
  * Costs: open reads the header and the variable table (60 bytes a variable)
  * and checks the file's size; counts, dates and names then cost no I/O. The
- * block reads cost one positioned read per contiguous run of values: one for
- * a whole step, one per step for a range of segments of one variable. */
+ * block reads go through one planner: the byte ranges wanted in a record,
+ * joined where the gap between them is under 8 KiB, are read once per step,
+ * many at a time in one batch where the system allows it (io_uring); a
+ * record wanted nearly whole is read with its neighbours in one read. Their
+ * memory follows the values asked for, never the distance between the first
+ * and the last of them. */
 #ifndef ZQXREAD_ZQXREADER_H
 #define ZQXREAD_ZQXREADER_H
 
@@ -77,7 +83,7 @@ ZQXREAD_EXPORT int zqx_reader_variable_description(const zqx_reader* reader, int
                                                    size_t capacity);
 
 /* The times of steps first_step .. first_step + step_count - 1.
- * Cost: one 8-byte read per step. */
+ * Cost: one 8-byte read per step, sent in batches; one read for small records. */
 ZQXREAD_EXPORT int zqx_reader_step_times(const zqx_reader* reader, int32_t first_step, int32_t step_count,
                                          double* times, size_t capacity);
 
@@ -88,13 +94,27 @@ ZQXREAD_EXPORT int zqx_reader_value(const zqx_reader* reader, int32_t variable, 
 /* One variable over segments first_segment .. + segment_count - 1 and steps
  * first_step .. + step_count - 1, step-major:
  *   values[(t - first_step) * segment_count + (s - first_segment)].
- * Cost: one read of segment_count values per step. */
+ * Cost: one read of segment_count values per step, sent in batches. */
 ZQXREAD_EXPORT int zqx_reader_read_block(const zqx_reader* reader, int32_t variable, int32_t first_segment,
                                          int32_t segment_count, int32_t first_step, int32_t step_count,
                                          float* values, size_t capacity);
 
+/* The block over steps x variables x segments, the variables and the
+ * segments given as lists (any order, repeats allowed):
+ *   values[((t - first_step) * variable_count + i) * segment_count + j]
+ * for variables[i] at segments[j]. A variable, segment or step the file does
+ * not hold gives ZQX_OUT_OF_RANGE before anything is read; `capacity` must be
+ * at least step_count * variable_count * segment_count.
+ * Cost: planning takes time and memory in proportion to the lists and their
+ * values per step; then the ranges of each record that hold the wanted values,
+ * read as described above, through a buffer of about 4 MiB (or one step's
+ * ranges, when more). */
+ZQXREAD_EXPORT int zqx_reader_read_selection(const zqx_reader* reader, const int32_t* variables,
+                                             size_t variable_count, const int32_t* segments, size_t segment_count,
+                                             int32_t first_step, int32_t step_count, float* values, size_t capacity);
+
 /* One segment of one variable over a range of steps: values[t - first_step].
- * Cost: one 4-byte read per step. */
+ * Cost: one 4-byte read per step, sent in batches. */
 ZQXREAD_EXPORT int zqx_reader_read_series(const zqx_reader* reader, int32_t variable, int32_t segment,
                                           int32_t first_step, int32_t step_count, float* values, size_t capacity);
 
@@ -104,8 +124,13 @@ ZQXREAD_EXPORT int zqx_reader_read_series(const zqx_reader* reader, int32_t vari
 ZQXREAD_EXPORT int zqx_reader_read_step(const zqx_reader* reader, int32_t step, float* values, size_t capacity);
 
 /* ZQX_OK while the file still holds what the open found (it may have grown by
- * appended steps); ZQX_READ_FAILED when it was cut or replaced.
- * Cost: one fstat and one 128-byte read. */
+ * appended steps); ZQX_READ_FAILED when it was cut, replaced, or rewritten in
+ * place. The path must still name the open file; the header may differ only
+ * by a larger step count and new start and end times; and once the file's
+ * change time or size moved, samples of the variable table and of the first
+ * and last records the open found must read as they did then.
+ * Cost: one fstat, one stat and one 128-byte read; after a write, up to three
+ * reads of 4 KiB. */
 ZQXREAD_EXPORT int zqx_reader_verify_unchanged(const zqx_reader* reader);
 
 /* The message of this thread's last failed call of the reader or the writer;

@@ -1,0 +1,326 @@
+// SPDX-License-Identifier: MIT
+// The program's operating-system calls on Windows: UTF-8 names turned into
+// UTF-16 at each call, handles behind C runtime descriptors, Windows error
+// codes turned into the errno values of the same meaning.
+#ifdef _WIN32
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+#include <malloc.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include <csignal>
+
+#include "records/os-file.h"
+
+namespace zqx2csv::os {
+
+namespace {
+
+// Error codes without an errno counterpart are kept above every errno value.
+constexpr int WindowsErrorBase = 0x20000000;
+
+int errnoOf(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+    case ERROR_INVALID_DRIVE:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+      return EACCES;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EBUSY;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_INVALID_HANDLE:
+      return EBADF;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+      return EPIPE;
+    default:
+      return WindowsErrorBase + static_cast<int>(code & 0xffffu);
+  }
+}
+
+// Leaves the error of the failed call in errno, as the POSIX calls do.
+int failWith(DWORD code) {
+  errno = code == ERROR_SUCCESS ? EIO : errnoOf(code);
+  return -1;
+}
+int failWithLastError() { return failWith(GetLastError()); }
+
+std::wstring wide(const char* name) {
+  const int length = MultiByteToWideChar(CP_UTF8, 0, name, -1, nullptr, 0);
+  if (length <= 0) return {};
+  std::wstring text(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, name, -1, text.data(), length);
+  text.resize(static_cast<std::size_t>(length - 1));
+  return text;
+}
+
+HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+bool isFolder(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+int systemOpen(const char* path, unsigned flags) {
+  const std::wstring name = wide(path);
+  if (name.empty()) return failWith(ERROR_INVALID_NAME);
+  // A folder is refused as POSIX systems refuse to write one.
+  if (isFolder(name)) {
+    errno = EISDIR;
+    return -1;
+  }
+  const bool writing = (flags & OpenAccessMask) == OpenReadWrite;
+  DWORD disposition = OPEN_EXISTING;
+  if ((flags & OpenCreate) != 0) disposition = (flags & OpenExclusive) != 0 ? CREATE_NEW : OPEN_ALWAYS;
+  const DWORD attributes = FILE_ATTRIBUTE_NORMAL | ((flags & OpenNoFollow) != 0 ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  // Shared with other readers and writers, and with whoever renames or removes it.
+  const HANDLE handle =
+      CreateFileW(name.c_str(), GENERIC_READ | (writing ? GENERIC_WRITE : 0),
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition, attributes, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return failWithLastError();
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY | (writing ? 0 : _O_RDONLY));
+  if (fd < 0) {
+    CloseHandle(handle);
+    errno = EMFILE;
+  }
+  return fd;
+}
+
+constexpr std::size_t MaxTransfer = std::size_t{1} << 30;
+
+ByteCount systemRead(int fd, void* buffer, std::size_t size) {
+  DWORD got = 0;
+  const DWORD want = static_cast<DWORD>(size < MaxTransfer ? size : MaxTransfer);
+  if (!ReadFile(handleOf(fd), buffer, want, &got, nullptr)) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return 0;  // the writer has gone: end of input
+    return failWith(code);
+  }
+  return static_cast<ByteCount>(got);
+}
+
+ByteCount systemWrite(int fd, const void* buffer, std::size_t size) {
+  DWORD written = 0;
+  const DWORD want = static_cast<DWORD>(size < MaxTransfer ? size : MaxTransfer);
+  if (!WriteFile(handleOf(fd), buffer, want, &written, nullptr)) return failWithLastError();
+  return static_cast<ByteCount>(written);
+}
+
+FileOffset systemSeek(int fd, FileOffset offset, SeekFrom from) {
+  LARGE_INTEGER distance{};
+  distance.QuadPart = offset;
+  LARGE_INTEGER reached{};
+  if (!SetFilePointerEx(handleOf(fd), distance, &reached, from == SeekFrom::Start ? FILE_BEGIN : FILE_CURRENT)) {
+    return failWithLastError();
+  }
+  return reached.QuadPart;
+}
+
+int systemTruncate(int fd, FileOffset length) {
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = length;
+  return SetFileInformationByHandle(handleOf(fd), FileEndOfFileInfo, &end, sizeof end) ? 0 : failWithLastError();
+}
+
+int describe(HANDLE handle, FileStatus* status) {
+  *status = FileStatus{};
+  if (GetFileType(handle) != FILE_TYPE_DISK) return 0;  // a pipe or a device
+  BY_HANDLE_FILE_INFORMATION found{};
+  if (!GetFileInformationByHandle(handle, &found)) return failWithLastError();
+  status->kind = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Directory : FileKind::Regular;
+  status->device = found.dwVolumeSerialNumber;
+  status->inode = (std::uint64_t{found.nFileIndexHigh} << 32) | found.nFileIndexLow;
+  status->size = static_cast<FileOffset>((std::uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow);
+  return 0;
+}
+
+int systemFileStatus(int fd, FileStatus* status) {
+  const HANDLE handle = handleOf(fd);
+  if (handle == INVALID_HANDLE_VALUE) return failWith(ERROR_INVALID_HANDLE);
+  return describe(handle, status);
+}
+
+int systemPathStatus(const char* path, FileStatus* status) {
+  const std::wstring name = wide(path);
+  if (name.empty()) return failWith(ERROR_INVALID_NAME);
+  const HANDLE handle = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return failWithLastError();
+  const int result = describe(handle, status);
+  CloseHandle(handle);
+  return result;
+}
+
+int systemClose(int fd) { return _close(fd); }
+
+// A whole-file lock would forbid other handles to read the bytes it covers
+// (Windows locks are mandatory); a lock on one byte far past any data keeps
+// writers apart as an advisory lock does, and leaves the data to readers.
+constexpr DWORD LockOffsetHigh = 0x7fffffffu;
+constexpr DWORD LockOffsetLow = 0xfffffffeu;
+
+}  // namespace
+
+const FileCalls& systemFileCalls() {
+  static constexpr FileCalls calls = {systemOpen,     systemRead,       systemWrite,      systemSeek,
+                                      systemTruncate, systemFileStatus, systemPathStatus, systemClose};
+  return calls;
+}
+
+ErrorKind errorKind(int error) {
+  switch (error) {
+    case ENOENT:
+      return ErrorKind::NotFound;
+    case ENOTDIR:
+      return ErrorKind::PathNotFound;
+    case EACCES:
+    case EPERM:
+      return ErrorKind::AccessDenied;
+    case EBUSY:
+      return ErrorKind::InUse;
+    case ENOSPC:
+    case EFBIG:
+      return ErrorKind::DiskFull;
+    default:
+      return ErrorKind::Other;
+  }
+}
+
+std::string errorText(int error) {
+  if (error < WindowsErrorBase) return std::strerror(error);
+  char text[512] = {};
+  const DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     static_cast<DWORD>(error - WindowsErrorBase), 0, text, sizeof text, nullptr);
+  std::string message(text, length);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
+    message.pop_back();
+  }
+  return message.empty() ? "Windows error " + std::to_string(error - WindowsErrorBase) : message;
+}
+
+void prepareStandardStreams() noexcept {
+  // No translation of LF into CR LF (or of CR LF into LF on input): the
+  // records carry their own CR LF, byte for byte as elsewhere.
+  (void)_setmode(0, _O_BINARY);
+  (void)_setmode(1, _O_BINARY);
+  (void)_setmode(2, _O_BINARY);
+}
+
+bool writeToStandardError(std::string_view bytes) noexcept {
+  const HANDLE handle = handleOf(2);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD written = 0;
+    const std::size_t want = bytes.size() - done < MaxTransfer ? bytes.size() - done : MaxTransfer;
+    if (!WriteFile(handle, bytes.data() + done, static_cast<DWORD>(want), &written, nullptr) || written == 0) {
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
+
+bool standardErrorIsTerminal() noexcept {
+  const HANDLE handle = handleOf(2);
+  DWORD mode = 0;
+  if (GetFileType(handle) != FILE_TYPE_CHAR || !GetConsoleMode(handle, &mode)) return false;
+  // The progress line redraws itself with an escape sequence: only where the console takes them.
+  return SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+int tryLock(int fd, LockKind kind, bool& busy) {
+  busy = false;
+  OVERLAPPED where{};
+  where.Offset = LockOffsetLow;
+  where.OffsetHigh = LockOffsetHigh;
+  const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (kind == LockKind::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+  if (LockFileEx(handleOf(fd), flags, 0, 1, 0, &where)) return 0;
+  const DWORD code = GetLastError();
+  if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) {
+    busy = true;
+    return 0;
+  }
+  return errnoOf(code);
+}
+
+int replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  // A reader that opened the target without sharing its deletion keeps it
+  // for a moment: a few short retries before giving up.
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
+    const DWORD code = GetLastError();
+    if (attempt == 20 || (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION)) return errnoOf(code);
+    Sleep(25);
+  }
+}
+
+int removeFile(const std::filesystem::path& path) {
+  return DeleteFileW(path.c_str()) ? 0 : errnoOf(GetLastError());
+}
+
+// Windows has no FIFOs in the file system: a named output is an ordinary file.
+int openFifoForWriting(const char* path, int& fd) { return openFile(path, OpenReadWrite, fd); }
+
+namespace {
+// Ctrl-C counts as SIGINT (exit status 130); Ctrl-Break, closing the console,
+// logging off and shutting down as SIGTERM. The run then stops at its next
+// record and the handler returns, as a POSIX handler does.
+BOOL WINAPI handleConsoleEvent(DWORD event) {
+  noteInterruption(event == CTRL_C_EVENT ? SIGINT : SIGTERM);
+  return TRUE;
+}
+}  // namespace
+
+void catchInterruptions() { (void)SetConsoleCtrlHandler(handleConsoleEvent, TRUE); }
+
+std::FILE* openStream(const std::filesystem::path& path, const char* mode) {
+  const std::wstring wideMode = wide(mode);
+  return _wfopen(path.c_str(), wideMode.c_str());
+}
+
+std::filesystem::path createTemporaryFile(std::string_view prefix, int& error) {
+  error = 0;
+  wchar_t folder[MAX_PATH + 1] = {};
+  wchar_t name[MAX_PATH + 1] = {};
+  const std::wstring widePrefix = wide(std::string(prefix).c_str());
+  if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, widePrefix.c_str(), 0, name) == 0) {
+    error = errnoOf(GetLastError());
+    return {};
+  }
+  return std::filesystem::path(name);
+}
+
+long processId() noexcept { return static_cast<long>(GetCurrentProcessId()); }
+
+void* allocateLargeTable(std::size_t bytes, std::size_t alignment) noexcept {
+  return _aligned_malloc(bytes == 0 ? 1 : bytes, alignment);
+}
+
+void freeLargeTable(void* storage) noexcept { _aligned_free(storage); }
+
+}  // namespace zqx2csv::os
+
+#endif  // _WIN32

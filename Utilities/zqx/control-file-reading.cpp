@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: MIT
+// Reading a control file with the program's reader, its error report caught.
+#include "control-file-reading.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "command-line.h"
+#include "config/control-file-format.h"
+#include "records/channels.h"
+#include "records/io-error.h"
+#include "records/os-file.h"
+#include "records/run-time-messages.h"
+
+namespace zqxtool {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The run's error report, caught instead of ending the process.
+struct ReadFailed {};
+[[noreturn]] void readFailed(int) { throw ReadFailed{}; }
+
+// Line `number` (from 1) of the text, without its line end; nothing past the end.
+std::optional<std::string> lineOf(const std::string& text, std::int64_t number) {
+  std::size_t start = 0;
+  for (std::int64_t line = 1; line < number; ++line) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) return std::nullopt;
+    start = end + 1;
+  }
+  if (start >= text.size()) return std::nullopt;
+  std::string line = text.substr(start, text.find('\n', start) - start);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// Keeps the report of the program's own reader instead of showing it.
+class KeptReport final : public zqx2csv::ReportSink {
+ public:
+  void write(std::string_view report) override { text.assign(report); }
+  std::string text;
+};
+
+// Runs the program's own reader with its report kept; the report's message
+// line comes back when the read fails.
+std::optional<std::string> readAsTheProgramDoes(zqx2csv::RunConfig& config, zqx2csv::ControlFileLines& lines) {
+  KeptReport report;
+  std::optional<std::string> message;
+  zqx2csv::setReportSink(&report);
+  zqx2csv::setRunEndHook(readFailed);
+  try {
+    config = zqx2csv::readControlFile(&lines);
+  } catch (const ReadFailed&) {
+    message = "";
+  }
+  zqx2csv::setRunEndHook(nullptr);
+  zqx2csv::setReportSink(nullptr);
+  if (message) {
+    // The second line: "? <message>" followed by CR LF.
+    const std::string& text = report.text;
+    const std::size_t start = text.find("\n? ");
+    if (start != std::string::npos) {
+      const std::size_t end = text.find_first_of("\r\n", start + 3);
+      message = text.substr(start + 3, end == std::string::npos ? std::string::npos : end - start - 3);
+    }
+  }
+  return message;
+}
+
+ControlFileProblem explainReadFailure(const std::string& message, const zqx2csv::ControlFileLines& lines,
+                           const std::string& content) {
+  const std::string reading(lines.reading);
+  if (message == zqx2csv::message::PastEndOfFile) {
+    return {lines.lastLine, "the file ends here, while " + reading +
+                                " is still to be read: a line is missing, or a count above asks for more lines "
+                                "than follow it"};
+  }
+  ControlFileProblem problem{lines.lastLine + 1, message + " (while reading " + reading + ")"};
+  if (message == zqx2csv::message::IllegalNumericCharacter) problem.text = "text where a number belongs: " + reading;
+  if (const auto line = lineOf(content, problem.line)) problem.text += ": \"" + *line + "\"";
+  return problem;
+}
+
+}  // namespace
+
+std::optional<ControlFileProblem> readControlFileAsTheProgramDoes(const std::string& path, const std::string& content,
+                                                                  zqx2csv::RunConfig& config,
+                                                                  zqx2csv::ControlFileLines& lines) {
+  if (const auto opened = zqx2csv::openChannelWithStatus(zqx2csv::ControlFileChannel, path, zqx2csv::OpenStatus::Old);
+      !opened.opened()) {
+    throw CommandError("cannot open " + path + ": " + zqx2csv::channelOpenStatusText(opened, path));
+  }
+  if (const auto message = readAsTheProgramDoes(config, lines)) return explainReadFailure(*message, lines, content);
+  return std::nullopt;
+}
+
+// The first `limit` bytes of a regular file (nothing for other kinds of file).
+std::string leadingBytes(const std::string& path, std::size_t limit) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return {};
+  std::ifstream in(zqx2csv::os::pathFromUtf8(path), std::ios::binary);
+  std::string bytes(limit, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(limit));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
+}
+
+}  // namespace zqxtool

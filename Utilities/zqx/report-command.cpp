@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: MIT
+// zqx report: one self-contained HTML page of a run's series, zone averages
+// and statistics, from a control file or from selection options.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "command-line.h"
+#include "commands.h"
+#include "config/control-file-format.h"
+#include "control-file-reading.h"
+#include "pending-output.h"
+#include "records/channels.h"
+#include "records/name-field.h"
+#include "report/report-content.h"
+#include "report/report-page.h"
+#include "selection-lists.h"
+#include "zqxread/model-file.h"
+
+namespace zqxtool {
+
+namespace {
+
+constexpr const char* ReportHelp =
+    "Usage: zqx report [CONTROL-FILE] [-o FILE]\n"
+    "       zqx report MODEL -v VARIABLES -s SEGMENTS [-z ZONES --volume VARIABLE] [-o FILE]\n"
+    "\n"
+    "Writes one HTML page (report.html unless -o names another; '-o -' writes to\n"
+    "standard output) that any browser opens offline: for every selected variable\n"
+    "its series at the selected segments over time, dated as the variable CSV files\n"
+    "date their records; the volume-weighted zone averages when zones are defined;\n"
+    "a chart of the spread of every segment and zone (5 % to 95 %, 25 % to 75 %,\n"
+    "median, mean); and the table of the mean and the twenty percentiles. The numbers\n"
+    "are those zqx2csv writes to the zone CSV files and SummaryStats.csv, percentiles\n"
+    "included even when the control file does not ask for them.\n"
+    "\n"
+    "The selection comes from a control file (ZQX2CSV.CTL unless named), read as\n"
+    "zqx2csv and 'zqx check' read it, with the model file it names (from the\n"
+    "current folder); or from the options, as 'zqx ctl' takes them:\n"
+    "\n"
+    "  -v, --variables LIST    variables by number or name: 2,3,NH4 or 2-4\n"
+    "  -s, --segments LIST     segments: 1-50,70\n"
+    "  -z, --zones LIST        zones separated by '/': 1-20/21-40/7,9 (default: none)\n"
+    "      --volume VARIABLE   the volume variable of the zone averages (needed with --zones)\n"
+    "  -o, --output FILE       the page to write (written whole, or not at all)\n"
+    "\n"
+    "A long series is drawn from the lowest and the highest value of the steps in\n"
+    "each pixel column, in time order, so a spike stays visible and the page small;\n"
+    "NaN values are gaps in the line and infinities are marked at the chart's edge.\n"
+    "The page fetches nothing and runs no script but its own.\n";
+
+constexpr KnownOption ReportOptions[] = {
+    {"output", 'o'}, {"variables", 'v'}, {"segments", 's'}, {"zones", 'z'}, {"volume", 0},
+};
+
+zqx::ModelFile openModel(const std::string& path) {
+  try {
+    return zqx::ModelFile(path);
+  } catch (const zqx::OpenError& error) {
+    throw CommandError(error.what());
+  }
+}
+
+// The selection as 'zqx ctl' would write it into a control file.
+zqxreport::ReportSource fromOptions(const CommandLine& commandLine) {
+  if (commandLine.operands.size() != 1) throw UsageError("with --variables and --segments, give one MODEL file");
+  const auto variables = commandLine.option("variables");
+  const auto segments = commandLine.option("segments");
+  if (!variables || variables->empty()) throw UsageError("needs --variables");
+  if (!segments || segments->empty()) throw UsageError("needs --segments");
+  zqxreport::ReportSource source;
+  source.modelPath = commandLine.operands[0];
+  const zqx::ModelFile file = openModel(source.modelPath);
+  zqx2csv::RunConfig& config = source.config;
+  config.variableIndices = parseVariableList(*variables, file);
+  config.segmentNumbers = parseNumberList(*segments, file.segmentCount(), "--segments");
+  if (const auto zones = commandLine.option("zones")) config.zoneSegments = parseZoneList(*zones, file.segmentCount());
+  const auto volume = commandLine.option("volume");
+  if (!config.zoneSegments.empty() && !volume) throw UsageError("--zones needs --volume");
+  if (config.zoneSegments.empty() && volume) throw UsageError("--volume goes with --zones");
+  config.volumeVariableIndex = volume ? parseVariable(*volume, file) : 0;
+  config.percentilesWanted = true;
+  return source;
+}
+
+// The selection zqx2csv would run from the control file: the reader that
+// 'zqx check' uses, so both see the same.
+zqxreport::ReportSource fromControlFile(const CommandLine& commandLine) {
+  if (commandLine.operands.size() > 1) throw UsageError("takes at most one control file");
+  if (commandLine.option("zones") || commandLine.option("volume")) {
+    throw UsageError("--zones and --volume go with a MODEL file and --variables and --segments");
+  }
+  zqxreport::ReportSource source;
+  source.controlPath = commandLine.operands.empty() ? std::string(zqx2csv::ControlFileName) : commandLine.operands[0];
+  zqx2csv::ControlFileLines lines;
+  std::optional<ControlFileProblem> problem;
+  try {
+    problem = readControlFileAsTheProgramDoes(source.controlPath, leadingBytes(source.controlPath, std::size_t{1} << 20),
+                                              source.config, lines);
+  } catch (...) {
+    zqx2csv::closeAllChannels(true);
+    throw;
+  }
+  zqx2csv::closeAllChannels(true);
+  if (problem) {
+    throw CommandError(source.controlPath + ":" + (problem->line > 0 ? std::to_string(problem->line) + ":" : "") +
+                       " " + problem->text + " ('zqx check' lists every problem)");
+  }
+  source.modelPath = std::string(zqx2csv::nameFieldFileName(source.config.modelFileName));
+  return source;
+}
+
+// The page never replaces what it is made from.
+void refuseInputAsOutput(const std::string& output, const zqxreport::ReportSource& source) {
+  if (output == "-") return;
+  for (const std::string& input : {source.modelPath, source.controlPath}) {
+    std::error_code error;
+    if (!input.empty() && std::filesystem::equivalent(output, input, error)) {
+      throw CommandError("the output " + output + " is " + (input == source.modelPath ? "the model file" : "the control file") +
+                         "; name another with -o");
+    }
+  }
+}
+
+std::string timeNow() {
+  using namespace std::chrono;
+  const auto now = floor<seconds>(system_clock::now());
+  const auto day = floor<days>(now);
+  const year_month_day date{day};
+  const hh_mm_ss clock{now - day};
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02ld:%02ld UTC", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<long>(clock.hours().count()), static_cast<long>(clock.minutes().count()));
+  return text;
+}
+
+}  // namespace
+
+int runReport(std::span<const std::string> arguments) {
+  const CommandLine commandLine = parseCommandLine(arguments, ReportOptions);
+  if (commandLine.helpWanted) {
+    std::cout << ReportHelp << std::flush;
+    return 0;
+  }
+  const bool fromModel = commandLine.option("variables") || commandLine.option("segments");
+  const std::string output = commandLine.option("output").value_or("report.html");
+  if (output.empty()) throw UsageError("-o needs a file name");
+  const zqxreport::ReportSource source = fromModel ? fromOptions(commandLine) : fromControlFile(commandLine);
+  refuseInputAsOutput(output, source);
+  PendingOutput pending(output);
+  const std::string page = zqxreport::renderReportPage(zqxreport::buildReportContent(source), timeNow());
+  std::FILE* out = pending.open();
+  if (std::fwrite(page.data(), 1, page.size(), out) != page.size()) {
+    if (out != stdout) std::fclose(out);
+    throw CommandError("cannot write " + pending.displayName());
+  }
+  pending.commit(out);
+  return 0;
+}
+
+}  // namespace zqxtool
