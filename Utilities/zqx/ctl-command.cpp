@@ -2,11 +2,14 @@
 // dialogue writes for the same answers.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <set>
 #include <string>
 
 #include "command-line.h"
+#include "control-file-check.h"
+#include "pending-output.h"
 #include "commands.h"
 #include "records/os-file.h"
 #include "config/control-file-format.h"
@@ -14,8 +17,10 @@
 #include "config/run-config.h"
 #include "records/channels.h"
 #include "records/io-error.h"
+#include "records/run-time-messages.h"
 #include "selection-lists.h"
 #include "selection.h"
+#include "zqxread/field-text.h"
 #include "zqxread/model-file.h"
 
 namespace zqxtool {
@@ -31,7 +36,8 @@ constexpr const char* CtlHelp =
     "An existing file is not replaced.\n"
     "\n"
     "  -m, --model FILE        the model file, as zqx2csv will open it from its working folder\n"
-    "  -v, --variables LIST    variables by number or name: 2,3,NH4 or 2-4\n"
+    "  -v, --variables LIST    variables by number or name: 2,3,NH4 or 2-4 ('=NAME' for\n"
+    "                          a name that is all digits: =1 is the variable named 1)\n"
     "  -s, --segments LIST     segments: 1-50,70\n"
     "  -z, --zones LIST        zones separated by '/': 1-20/21-40/7,9 (default: none)\n"
     "      --volume VARIABLE   the volume variable for the zone averages, by number or name\n"
@@ -149,23 +155,52 @@ int runCtl(std::span<const std::string> arguments) {
   config.csvNamesGiven = true;
   const char answer = percentileAnswer(commandLine);
 
-  // The records layer writes the lines, so they are the dialogue's own bytes.
-  int channel = zqx2csv::ConsoleOutputChannel;
-  if (output != "-") {
+  // Built under a temporary name and checked as zqx check checks it: a file
+  // that zqx check rejects is not written. The records layer writes the
+  // lines, so they are the dialogue's own bytes.
+  const bool toStandardOutput = output == "-";
+  if (!toStandardOutput) {
+    // A name the records layer would refuse is refused before anything is built.
+    if (zqx::nameInField(output).empty()) {
+      throw CommandError("cannot create " + output + ": " + std::string(zqx2csv::message::BadFileSpecification));
+    }
     std::error_code ignored;
     if (std::filesystem::symlink_status(output, ignored).type() != std::filesystem::file_type::not_found) {
       throw CommandError(output + " exists; remove it or name another file with -o");
     }
-    channel = zqx2csv::ControlFileChannel;
-    if (const auto opened = zqx2csv::openChannelWithStatus(channel, output, zqx2csv::OpenStatus::New);
-        !opened.opened()) {
-      throw CommandError("cannot create " + output + ": " + zqx2csv::channelOpenStatusText(opened, output));
-    }
+  }
+  PendingOutput pending(toStandardOutput ? std::string(zqx2csv::ControlFileName) + ".check" : output);
+  const std::string built = pending.temporaryPath().string();
+  pending.holdTemporary();
+  if (const auto opened = zqx2csv::openChannelWithStatus(zqx2csv::ControlFileChannel, built, zqx2csv::OpenStatus::Unknown);
+      !opened.opened()) {
+    throw CommandError("cannot create " + output + ": " + zqx2csv::channelOpenStatusText(opened, output));
   }
   zqx2csv::setRunEndHook(endOfWrite);
-  zqx2csv::writeControlFile(channel, config, answer);
-  zqx2csv::closeAllChannels(false);
+  try {
+    zqx2csv::writeControlFile(zqx2csv::ControlFileChannel, config, answer);
+    zqx2csv::closeAllChannels(false);
+  } catch (...) {
+    zqx2csv::setRunEndHook(nullptr);
+    zqx2csv::closeAllChannels(false);
+    throw;
+  }
   zqx2csv::setRunEndHook(nullptr);
+
+  const std::string shownName = toStandardOutput ? "standard output" : output;
+  bool refused = false;
+  for (const Problem& problem : checkControlFile(built)) {
+    std::cerr << "zqx ctl: " << problemLine(shownName, problem);
+    refused = refused || !problem.warning;
+  }
+  if (refused) throw CommandError("nothing written: zqx2csv would meet the problems above");
+  if (toStandardOutput) {
+    std::ifstream in(built, std::ios::binary);
+    std::cout << in.rdbuf();
+    return 0;
+  }
+  pending.commitWithoutReplacing();
+  std::cerr << "zqx ctl: wrote " << output << "\n";
   return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "netcdf-export.h"
 #include "number-text.h"
 #include "pending-output.h"
+#include "progress.h"
 #include "selection.h"
 #include "zqxread/model-file.h"
 
@@ -105,6 +106,7 @@ class TableWriter {
     for (const Block& block : blocks_) largest = std::max<std::uint64_t>(largest, block.plan.valuesPerStep());
     allocateFor(values_, largest, "one step's values");
     if (file_.layout().valuesPerRecord <= ValueBudget) file_.adviseSequentialReading();
+    Progress progress("zqx export", static_cast<std::uint64_t>(selection_.stepCount()));
     for (std::int64_t t = selection_.steps.first; t <= selection_.steps.last; ++t) {
       const auto step = static_cast<std::int32_t>(t);
       for (std::size_t k = 0; k < blocks_.size(); ++k) {
@@ -121,7 +123,9 @@ class TableWriter {
         }
         writeRows(block.segments);
       }
+      progress.show(static_cast<std::uint64_t>(t - selection_.steps.first + 1));
     }
+    progress.finish();
     file_.verifyUnchanged();
     finish();
   }

@@ -134,9 +134,7 @@ int runInfo(std::span<const std::string> arguments) {
     std::cout << index << "  " << printable(file.variableName(variable).view(), true) << "  "
               << printable(file.variableDescription(variable).view(), false) << "\n";
   }
-  std::cout << std::flush;
-  if (!std::cout) throw CommandError("cannot write to standard output");
-  return 0;
+  return 0;  // main reports a standard output that could not be written
 }
 
 }  // namespace zqxtool

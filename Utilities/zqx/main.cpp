@@ -1,5 +1,7 @@
 // zqx: inspect, import, export and synthesise ZQX model-output files.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -9,6 +11,7 @@
 #include "command-line.h"
 #include "commands.h"
 #include "records/os-file.h"
+#include "tool-os.h"
 
 namespace {
 
@@ -46,11 +49,7 @@ constexpr Command Commands[] = {
     {"report", zqxtool::runReport},
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  zqx2csv::os::prepareStandardStreams();
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
+int runCommand(const std::vector<std::string>& arguments) {
   if (arguments.empty()) {
     std::cerr << Usage;
     return 2;
@@ -78,4 +77,29 @@ int main(int argc, char** argv) {
   }
   std::cerr << "zqx: unknown command '" << name << "'\n" << Usage;
   return 2;
+}
+
+// Whatever a command wrote to standard output must have reached it: a full
+// disk or a closed pipe there is a failure, not a success.
+// (A command that failed has said why already.)
+int checkStandardOutput(int status, const std::vector<std::string>& arguments) {
+  if (status != 0) return status;
+  errno = 0;
+  std::cout.flush();
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error = errno;
+  if (flushed && !std::ferror(stdout) && std::cout.good()) return status;
+  const std::string who = arguments.empty() || arguments[0].starts_with("-") ? "zqx" : "zqx " + arguments[0];
+  std::cerr << who << ": cannot write standard output: " << (error != 0 ? std::strerror(error) : "write error") << "\n";
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zqx2csv::os::prepareStandardStreams();
+  zqxtool::os::installSignalHandling();
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const int status = checkStandardOutput(runCommand(arguments), arguments);
+  zqxtool::os::endProcess(status);
 }

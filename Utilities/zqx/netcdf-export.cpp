@@ -4,6 +4,9 @@
 // variables' values are read on a second thread.
 #include "netcdf-export.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -21,7 +24,9 @@
 #include "allocation.h"
 #include "civil-days.h"
 #include "netcdf-file.h"
+#include "progress.h"
 #include "records/os-file.h"
+#include "tool-os.h"
 
 namespace zqxtool {
 
@@ -137,7 +142,9 @@ class NetcdfWriter {
     text(timeVar_, "standard_name", "time");
     text(timeVar_, "long_name", "time");
     text(timeVar_, "units", "days since " + dateText(reference) + " 00:00:00");
-    text(timeVar_, "calendar", "standard");
+    // Model dates are proleptic Gregorian all the way back: "standard" would
+    // make readers take the dates before 1582-10-15 as Julian ones.
+    text(timeVar_, "calendar", "proleptic_gregorian");
     text(timeVar_, "axis", "T");
     check(nc_def_var(id, "segment", NC_INT, 1, &segmentDim_, &segmentVar_));
     text(segmentVar_, "long_name", "segment number");
@@ -263,6 +270,8 @@ class NetcdfWriter {
     // The unit being read. Should a write fail, leaving here waits (in the
     // future's destructor) for the reading thread to finish that unit.
     std::future<void> next = std::async(std::launch::async, [this, unit = unitAt(0)] { readUnit(unit, 0); });
+    // The line counts the steps of the block being written.
+    Progress progress("zqx export", static_cast<std::uint64_t>(steps));
     for (std::size_t u = 0; u < unitCount; ++u) {
       next.get();
       if (u + 1 < unitCount) {
@@ -274,7 +283,9 @@ class NetcdfWriter {
         check(nc_put_vara_double(nc_.id(), timeVar_, &start, &size, unitTimes_[u % 2].data()));
       }
       writeUnit(unit, units_[u % 2]);
+      progress.show(static_cast<std::uint64_t>(unit.done + unit.count));
     }
+    progress.finish();
   }
 
   struct Piece {
@@ -438,24 +449,61 @@ void copyToStream(const std::filesystem::path& from, std::FILE* to, const std::s
   if (failed) throw CommandError("cannot read back " + from.string());
 }
 
+// The file a stream's netCDF file is built in, in $TMPDIR: held by this
+// process's lock and removed when it ends, also by a signal; files of killed
+// exports are removed by the next export to a stream.
 class TemporaryFile {
  public:
   TemporaryFile() {
-    int error = 0;
-    path_ = zqx2csv::os::createTemporaryFile("zqx-export-", error);
-    if (path_.empty()) throw CommandError("cannot create a temporary file: " + zqx2csv::os::errorText(error));
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+      if (entry.path().filename().string().starts_with(Prefix)) os::removeIfAbandoned(entry.path());
+    }
+    std::string pattern = (folder / (std::string(Prefix) + "XXXXXX")).string();
+    fd_ = ::mkstemp(pattern.data());
+    if (fd_ < 0) throw CommandError("cannot create a temporary file: " + std::string(std::strerror(errno)));
+    path_ = pattern;
+    slot_ = os::rememberTemporary(path_);
+    if (const int lockError = os::holdFile(fd_)) {
+      release();
+      throw CommandError("cannot lock a temporary file: " + std::string(std::strerror(lockError)));
+    }
   }
-  ~TemporaryFile() {
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
-  }
+  ~TemporaryFile() { release(); }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   const std::filesystem::path& path() const { return path_; }
 
  private:
+  void release() noexcept {
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    os::forgetTemporary(slot_);
+    slot_ = -1;
+  }
+
+  static constexpr const char* Prefix = "zqx-export-";
   std::filesystem::path path_;
+  int fd_ = -1;
+  int slot_ = -1;
 };
+
+// A failed write may leave the netCDF library unable to close its HDF5 file;
+// HDF5's own exit handler would then crash on it, so the process ends
+// without it (the temporary files are removed before).
+void writeOrSkipExitHandlers(const zqx::ModelFile& file, const std::string& inputName, const Selection& selection,
+                             const NetcdfOptions& options, const std::string& outputName,
+                             const std::filesystem::path& path) {
+  try {
+    NetcdfWriter(file, selection, options, outputName).write(path, inputName);
+  } catch (...) {
+    os::skipExitHandlers();
+    throw;
+  }
+}
 
 }  // namespace
 
@@ -463,12 +511,13 @@ void writeNetcdf(const zqx::ModelFile& file, const std::string& inputName, const
                  const NetcdfOptions& options, PendingOutput& output) {
   const std::string outputName = output.displayName();
   if (!output.isStream()) {
-    NetcdfWriter(file, selection, options, outputName).write(output.temporaryPath(), inputName);
+    output.holdTemporary();
+    writeOrSkipExitHandlers(file, inputName, selection, options, outputName, output.temporaryPath());
     output.commit();
     return;
   }
   const TemporaryFile built;
-  NetcdfWriter(file, selection, options, outputName).write(built.path(), inputName);
+  writeOrSkipExitHandlers(file, inputName, selection, options, outputName, built.path());
   std::FILE* out = output.open();
   try {
     copyToStream(built.path(), out, outputName);

@@ -4,21 +4,28 @@
 
 #include <netcdf.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "command-line.h"
 
 namespace zqxtool {
 
+// The library's text says "HDF error" for a full disk: the system's reason, when it is one of those, is added.
 inline void checkNetcdf(int status, const std::string& what) {
-  if (status != NC_NOERR) throw CommandError(what + ": " + nc_strerror(status));
+  if (status == NC_NOERR) return;
+  const int error = errno;
+  std::string text = what + ": " + nc_strerror(status);
+  if ((error == ENOSPC || error == EDQUOT || error == EFBIG) && text.find(std::strerror(error)) == std::string::npos) text += " (" + std::string(std::strerror(error)) + ")";
+  throw CommandError(text);
 }
 
 class NetcdfFile {
  public:
   NetcdfFile() = default;
   ~NetcdfFile() {
-    if (id_ >= 0) nc_close(id_);
+    if (id_ >= 0) nc_abort(id_);
   }
   NetcdfFile(const NetcdfFile&) = delete;
   NetcdfFile& operator=(const NetcdfFile&) = delete;

@@ -1,13 +1,14 @@
 // The netCDF import: dimensions and variables found, what cannot be held in a
-// ZQX file skipped with a message, times converted from their units, then the
-// values copied in blocks of steps.
+// ZQX file skipped with a message, the time variable checked and its times
+// converted from their units and calendar, the segment numbers kept where the
+// file gives them, then the values copied in bounded blocks of steps.
 #include "netcdf-import.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <set>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "allocation.h"
 #include "civil-days.h"
 #include "netcdf-file.h"
+#include "progress.h"
 #include "selection.h"
 #include "time-units.h"
 #include "zqxread/model-writer.h"
@@ -24,8 +26,19 @@ namespace zqxtool {
 
 namespace {
 
-// Values read at once: a block of steps, or one step when that is larger.
-constexpr std::uint64_t ValueBudget = 1 << 24;
+// Values of the ZQX steps held at once (16 MiB): a block of steps, or one step when that is larger.
+constexpr std::uint64_t ValueBudget = std::uint64_t{1} << 22;
+// Values read from the file in one call (8 MiB as doubles): a piece of one variable's block.
+constexpr std::uint64_t ReadBudget = std::uint64_t{1} << 20;
+// Chunks one read may touch: the netCDF-4 library keeps a record per chunk
+// of a read, so a read across a million one-step chunks costs gigabytes.
+constexpr std::uint64_t ChunksPerRead = 256;
+// The chunk caches of all the variables read, together.
+constexpr std::size_t CacheBytes = std::size_t{16} << 20;
+// Steps of a block: the times of one block are held as doubles.
+constexpr std::uint64_t MaxBlockSteps = std::uint64_t{1} << 16;
+// Kept segment numbers fill the missing ones with NaN columns: a step may hold at most this many values (1 GiB).
+constexpr std::uint64_t MaxValuesPerStep = std::uint64_t{1} << 28;
 
 struct SourceVariable {
   int id = 0;
@@ -36,6 +49,8 @@ struct SourceVariable {
   std::optional<double> fillValue, missingValue;
   double scale = 1.0, offset = 0.0;
   bool packed = false;
+  double unsignedWrap = 0.0;  // 2^bits for a signed type marked _Unsigned, else 0
+  std::size_t chunkSteps = 0, chunkSegments = 0;  // 0: not chunked
 };
 
 std::string typeName(nc_type type) {
@@ -56,6 +71,39 @@ std::string typeName(nc_type type) {
   }
 }
 
+bool isIntegerType(nc_type type) {
+  return type == NC_BYTE || type == NC_SHORT || type == NC_INT || type == NC_UBYTE || type == NC_USHORT ||
+         type == NC_UINT || type == NC_INT64 || type == NC_UINT64;
+}
+
+bool isNumberType(nc_type type) { return isIntegerType(type) || type == NC_FLOAT || type == NC_DOUBLE; }
+
+// The value an unwritten element holds when the variable names no _FillValue.
+double defaultFill(nc_type type) {
+  switch (type) {
+    case NC_BYTE: return NC_FILL_BYTE;
+    case NC_SHORT: return NC_FILL_SHORT;
+    case NC_INT: return NC_FILL_INT;
+    case NC_FLOAT: return static_cast<double>(NC_FILL_FLOAT);
+    case NC_UBYTE: return NC_FILL_UBYTE;
+    case NC_USHORT: return NC_FILL_USHORT;
+    case NC_UINT: return NC_FILL_UINT;
+    case NC_INT64: return static_cast<double>(NC_FILL_INT64);
+    case NC_UINT64: return static_cast<double>(NC_FILL_UINT64);
+    default: return NC_FILL_DOUBLE;
+  }
+}
+
+std::string numberText(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+std::string rangeText(std::int64_t first, std::int64_t last) {
+  return first == last ? std::to_string(first) : std::to_string(first) + "-" + std::to_string(last);
+}
+
 class NetcdfImporter {
  public:
   NetcdfImporter(std::string input, const NetcdfImportOptions& options) : input_(std::move(input)), options_(options) {}
@@ -64,17 +112,31 @@ class NetcdfImporter {
     checkNetcdf(nc_open(input_.c_str(), NC_NOWRITE, nc_.handle()), "cannot read " + input_);
     findTimeDimension();
     chooseVariables();
-    readTimeUnits();
+    readTimeVariable();
+    numberSegments();
+    limitChunkCaches();
     write(output);
   }
 
  private:
   void check(int status) { checkNetcdf(status, "cannot read " + input_); }
+  [[noreturn]] void fail(const std::string& what) const { throw CommandError(input_ + ": " + what); }
+  void say(const std::string& what) const { std::cerr << "zqx import: " << what << "\n"; }
 
   std::string dimensionName(int dimension) {
     char name[NC_MAX_NAME + 1] = {};
     check(nc_inq_dimname(nc_.id(), dimension, name));
     return name;
+  }
+
+  std::string shapeOf(int variable) {
+    int count = 0;
+    check(nc_inq_varndims(nc_.id(), variable, &count));
+    std::vector<int> dims(static_cast<std::size_t>(count));
+    check(nc_inq_vardimid(nc_.id(), variable, dims.data()));
+    std::string shape = "(";
+    for (std::size_t d = 0; d < dims.size(); ++d) shape += (d ? ", " : "") + dimensionName(dims[d]);
+    return shape + ")";
   }
 
   std::optional<std::string> textAttribute(int variable, const char* name) {
@@ -99,26 +161,31 @@ class NetcdfImporter {
     return value;
   }
 
+  bool isPacked(int variable) {
+    return numberAttribute(variable, "scale_factor").has_value() || numberAttribute(variable, "add_offset").has_value();
+  }
+
+  // Float and double values, and whole numbers packed with scale_factor or add_offset.
+  bool importableType(int variable, nc_type type) {
+    return type == NC_FLOAT || type == NC_DOUBLE || (isIntegerType(type) && isPacked(variable));
+  }
+
   void findTimeDimension() {
     const int id = nc_.id();
     if (options_.timeDimension) {
       if (nc_inq_dimid(id, options_.timeDimension->c_str(), &timeDim_) != NC_NOERR) {
-        throw CommandError(input_ + ": no dimension is named '" + *options_.timeDimension + "'");
+        fail("no dimension is named '" + *options_.timeDimension + "'");
       }
     } else {
       int unlimited = -1;
       check(nc_inq_unlimdim(id, &unlimited));
       if (unlimited >= 0) timeDim_ = unlimited;
       else if (nc_inq_dimid(id, "time", &timeDim_) != NC_NOERR) {
-        throw CommandError(input_ + ": no unlimited dimension and none named 'time': name it with --time-dim");
+        fail("no unlimited dimension and none named 'time': name it with --time-dim");
       }
     }
     timeName_ = dimensionName(timeDim_);
     check(nc_inq_dimlen(id, timeDim_, &stepCount_));
-  }
-
-  void skip(const std::string& name, const std::string& why) {
-    std::cerr << "zqx import: skipped '" << name << "': " << why << "\n";
   }
 
   void chooseVariables() {
@@ -134,7 +201,7 @@ class NetcdfImporter {
     if (options_.segmentDimension) {
       int dimension = 0;
       if (nc_inq_dimid(id, options_.segmentDimension->c_str(), &dimension) != NC_NOERR) {
-        throw CommandError(input_ + ": no dimension is named '" + *options_.segmentDimension + "'");
+        fail("no dimension is named '" + *options_.segmentDimension + "'");
       }
       segmentDim = dimension;
     } else {
@@ -144,7 +211,7 @@ class NetcdfImporter {
         nc_type type = NC_NAT;
         check(nc_inq_varndims(id, v, &dimensions));
         check(nc_inq_vartype(id, v, &type));
-        if (dimensions != 2 || (type != NC_FLOAT && type != NC_DOUBLE)) continue;
+        if (dimensions != 2 || !importableType(v, type)) continue;
         int dims[2] = {};
         check(nc_inq_vardimid(id, v, dims));
         if (dims[0] == timeDim_ && dims[1] != timeDim_) ++uses[dims[1]];
@@ -157,10 +224,7 @@ class NetcdfImporter {
         }
       }
     }
-    if (!segmentDim) {
-      throw CommandError(input_ + ": nothing to import: no float or double variable is over (" + timeName_ +
-                         ", another dimension)");
-    }
+    if (!segmentDim) fail("nothing to import: no float or double variable is over (" + timeName_ + ", another dimension)");
     segmentDim_ = *segmentDim;
     segmentName_ = dimensionName(segmentDim_);
     check(nc_inq_dimlen(id, segmentDim_, &segmentCount_));
@@ -181,13 +245,12 @@ class NetcdfImporter {
       std::vector<int> dims(static_cast<std::size_t>(dimensions));
       check(nc_inq_vardimid(id, v, dims.data()));
       if (dimensions != 2 || dims[0] != timeDim_ || dims[1] != segmentDim_) {
-        std::string shape = "(";
-        for (std::size_t d = 0; d < dims.size(); ++d) shape += (d ? ", " : "") + dimensionName(dims[d]);
-        skip(name, "its dimensions " + shape + ") are not " + wantedDims);
+        skip(name, "its dimensions " + shapeOf(v) + " are not " + wantedDims);
         continue;
       }
-      if (type != NC_FLOAT && type != NC_DOUBLE) {
-        skip(name, "its values are " + typeName(type) + ", not float or double");
+      if (!importableType(v, type)) {
+        skip(name, "its values are " + typeName(type) + ", not float or double" +
+                       (isIntegerType(type) ? ", and not packed with scale_factor or add_offset" : ""));
         continue;
       }
       SourceVariable source;
@@ -202,7 +265,7 @@ class NetcdfImporter {
       source.description = textAttribute(v, "long_name").value_or("");
       if (source.description == source.zqxName) source.description.clear();
       if (source.description.size() > zqx::TextFieldBytes) {
-        std::cerr << "zqx import: the description of '" << name << "' is cut to 30 bytes\n";
+        say("the description of '" + name + "' is cut to 30 bytes");
         source.description.resize(zqx::TextFieldBytes);
       }
       source.fillValue = numberAttribute(v, "_FillValue");
@@ -212,63 +275,208 @@ class NetcdfImporter {
       source.packed = scale.has_value() || offset.has_value();
       source.scale = scale.value_or(1.0);
       source.offset = offset.value_or(0.0);
+      // Whole numbers without a _FillValue leave their unwritten elements at the type's default fill.
+      if (isIntegerType(type) && !source.fillValue) source.fillValue = defaultFill(type);
+      const std::optional<std::string> unsignedText = textAttribute(v, "_Unsigned");
+      if (unsignedText && (*unsignedText == "true" || *unsignedText == "TRUE")) {
+        if (type == NC_BYTE) source.unsignedWrap = 256.0;
+        if (type == NC_SHORT) source.unsignedWrap = 65536.0;
+        if (type == NC_INT) source.unsignedWrap = 4294967296.0;
+      }
+      int storage = NC_CONTIGUOUS;
+      std::size_t chunks[2] = {0, 0};
+      if (nc_inq_var_chunking(id, v, &storage, chunks) == NC_NOERR && storage == NC_CHUNKED) {
+        source.chunkSteps = std::max<std::size_t>(1, chunks[0]);
+        source.chunkSegments = std::max<std::size_t>(1, chunks[1]);
+      }
       variables_.push_back(std::move(source));
     }
     for (const std::string& name : wanted) {
-      if (!found.contains(name)) throw CommandError(input_ + ": no variable is named '" + name + "'");
+      if (!found.contains(name)) fail("no variable is named '" + name + "'");
     }
-    if (variables_.empty()) {
-      throw CommandError(input_ + ": nothing to import: no float or double variable over " + wantedDims + " is left");
-    }
+    if (variables_.empty()) fail("nothing to import: no float or double variable over " + wantedDims + " is left");
     if (segmentCount_ > static_cast<std::size_t>(INT32_MAX) || variables_.size() > static_cast<std::size_t>(INT32_MAX) ||
         stepCount_ > static_cast<std::size_t>(INT32_MAX)) {
-      throw CommandError(input_ + ": more steps, segments or variables than a ZQX file holds (2147483647)");
+      fail("more steps, segments or variables than a ZQX file holds (2147483647)");
     }
   }
 
-  void readTimeUnits() {
+  void skip(const std::string& name, const std::string& why) { say("skipped '" + name + "': " + why); }
+
+  // The time variable: one number per step, over the time dimension alone,
+  // in units and a calendar that convert to days since the reference date.
+  void readTimeVariable() {
     const int id = nc_.id();
     if (nc_inq_varid(id, timeName_.c_str(), &timeVar_) != NC_NOERR) {
-      throw CommandError(input_ + ": no coordinate variable '" + timeName_ + "' gives the times of the steps");
+      fail("no coordinate variable '" + timeName_ + "' gives the times of the steps");
     }
+    int dimensions = 0;
+    int dimension = -1;
+    check(nc_inq_varndims(id, timeVar_, &dimensions));
+    if (dimensions == 1) check(nc_inq_vardimid(id, timeVar_, &dimension));
+    if (dimensions != 1 || dimension != timeDim_) {
+      fail("the variable '" + timeName_ + "' must give one time per step, over (" + timeName_ +
+           ") alone; it is over " + shapeOf(timeVar_));
+    }
+    nc_type type = NC_NAT;
+    check(nc_inq_vartype(id, timeVar_, &type));
+    if (!isNumberType(type)) fail("the times in '" + timeName_ + "' are " + typeName(type) + ", not numbers");
+    timeFill_ = numberAttribute(timeVar_, "_FillValue").value_or(defaultFill(type));
+    int storage = NC_CONTIGUOUS;
+    std::size_t chunk = 0;
+    if (nc_inq_var_chunking(id, timeVar_, &storage, &chunk) == NC_NOERR && storage == NC_CHUNKED) {
+      timeChunkSteps_ = std::max<std::size_t>(1, chunk);
+    }
+
     const std::optional<std::string> units = textAttribute(timeVar_, "units");
-    if (!units) throw CommandError(input_ + ": the variable '" + timeName_ + "' has no units");
-    const std::optional<std::string> calendar = textAttribute(timeVar_, "calendar");
-    if (calendar && !isGregorianCalendar(*calendar)) {
-      throw CommandError(input_ + ": the calendar '" + *calendar +
-                         "' of the times cannot be converted; the standard (Gregorian) calendar can");
+    if (!units) fail("the variable '" + timeName_ + "' has no units");
+    // A file that names no calendar uses the standard one.
+    const std::optional<std::string> calendarName = textAttribute(timeVar_, "calendar");
+    const std::optional<Calendar> calendar = calendarName ? parseCalendar(*calendarName) : Calendar::Standard;
+    if (!calendar) {
+      fail("the calendar '" + *calendarName +
+           "' of the times cannot be converted; the standard, gregorian, proleptic_gregorian and julian ones can");
     }
     const std::optional<TimeUnits> parsed = parseTimeUnits(*units);
-    if (!parsed) {
-      throw CommandError(input_ + ": the time units '" + *units +
-                         "' are not 'days|hours|minutes|seconds since YYYY-MM-DD[ hh:mm:ss]'");
-    }
+    if (!parsed) fail("the time units '" + *units + "' are not 'days|hours|minutes|seconds since YYYY-MM-DD[ hh:mm:ss]'");
     units_ = *parsed;
+    const std::optional<std::int64_t> originDay = dayNumberIn(*calendar, units_.year, units_.month, units_.day);
+    if (!originDay) {
+      fail("the date of the time units '" + *units + "' is not a date of the " +
+           (calendarName ? "'" + *calendarName + "'" : std::string("standard")) + " calendar");
+    }
+    // The origin as a model (proleptic Gregorian) date and a clock time within that day.
+    std::int64_t day = *originDay;
+    double seconds = units_.seconds;
+    while (seconds < 0) {
+      seconds += 86400;
+      --day;
+    }
+    while (seconds >= 86400) {
+      seconds -= 86400;
+      ++day;
+    }
+    const CivilDate origin = civilFromDays(day);
     // Model times count from 00:00 of the reference date.
     if (options_.referenceDate) {
       reference_ = *options_.referenceDate;
     } else {
-      reference_ = units_.since;
+      reference_.year = static_cast<std::int32_t>(origin.year);
+      reference_.month = static_cast<std::int32_t>(origin.month);
+      reference_.day = static_cast<std::int32_t>(origin.day);
+      const auto whole = static_cast<std::int32_t>(seconds);
+      reference_.hour = whole / 3600;
+      reference_.minute = whole / 60 % 60;
+      reference_.second = whole % 60;
       const std::optional<std::string> clock = textAttribute(NC_GLOBAL, "zqx_reference_time");
       int hour = 0, minute = 0, second = 0;
       char end = 0;
-      if (clock && units_.secondsIntoDay == 0 &&
-          std::sscanf(clock->c_str(), "%2d:%2d:%2d%c", &hour, &minute, &second, &end) == 3 && hour < 24 &&
-          minute < 60 && second < 60 && hour >= 0 && minute >= 0 && second >= 0) {
+      if (clock && seconds == 0 && std::sscanf(clock->c_str(), "%2d:%2d:%2d%c", &hour, &minute, &second, &end) == 3 &&
+          hour < 24 && minute < 60 && second < 60 && hour >= 0 && minute >= 0 && second >= 0) {
         reference_.hour = hour;
         reference_.minute = minute;
         reference_.second = second;
       }
     }
-    offsetDays_ = static_cast<double>(daysFromCivil(units_.since.year, units_.since.month, units_.since.day) -
-                                      daysFromCivil(reference_.year, reference_.month, reference_.day)) +
-                  units_.secondsIntoDay / 86400.0;
+    offsetDays_ = static_cast<double>(day - daysFromCivil(reference_.year, reference_.month, reference_.day)) +
+                  seconds / 86400.0;
   }
 
   double modelTime(double value) const { return value / units_.perDay + offsetDays_; }
 
+  // The segment numbers: those of an integer 'segment' coordinate (the
+  // numbers an export writes), the missing ones becoming NaN columns; else
+  // 1 to N in file order, said when the coordinate held other numbers.
+  void numberSegments() {
+    outSegments_ = segmentCount_;
+    const int id = nc_.id();
+    int coordinate = -1;
+    int dimensions = 0;
+    int dimension = -1;
+    if (nc_inq_varid(id, segmentName_.c_str(), &coordinate) != NC_NOERR) return;
+    check(nc_inq_varndims(id, coordinate, &dimensions));
+    if (dimensions == 1) check(nc_inq_vardimid(id, coordinate, &dimension));
+    if (dimensions != 1 || dimension != segmentDim_ || segmentCount_ == 0) return;
+    nc_type type = NC_NAT;
+    check(nc_inq_vartype(id, coordinate, &type));
+    if (!isNumberType(type)) return;
+
+    // One pass in bounded pieces: are they 1..N, or increasing whole numbers from 1?
+    bool identity = true, increasing = true, whole = isIntegerType(type);
+    double previous = 0.0, largest = 0.0;
+    std::vector<std::string> gaps;
+    std::uint64_t gapCount = 0;
+    std::vector<double> numbers;
+    const auto noteGap = [&](double first, double last) {
+      ++gapCount;
+      if (gaps.size() < 8) gaps.push_back(rangeText(static_cast<std::int64_t>(first), static_cast<std::int64_t>(last)));
+    };
+    for (std::size_t done = 0; done < segmentCount_;) {
+      const std::size_t count = std::min<std::size_t>(ReadBudget, segmentCount_ - done);
+      allocateFor(numbers, count, "the segment numbers");
+      check(nc_get_vara_double(id, coordinate, &done, &count, numbers.data()));
+      for (std::size_t i = 0; i < count; ++i) {
+        const double number = numbers[i];
+        identity = identity && number == static_cast<double>(done + i + 1);
+        whole = whole && number == std::floor(number);
+        if (!(number > previous) || !(number <= INT32_MAX)) increasing = false;
+        if (increasing && whole && number > previous + 1) noteGap(previous + 1, number - 1);
+        previous = number;
+        largest = std::max(largest, number);
+      }
+      done += count;
+    }
+    if (identity) return;
+    const std::string said = "'" + segmentName_ + "'";
+    const std::string renumbered = ": the segments are numbered 1 to " + std::to_string(segmentCount_) + " in its order";
+    if (segmentName_ != "segment") {
+      say("the values of " + said + " are not segment numbers" + renumbered);
+      return;
+    }
+    if (!whole || !increasing) {
+      say(said + " does not hold increasing whole numbers from 1" + renumbered);
+      return;
+    }
+    const auto last = static_cast<std::uint64_t>(largest);
+    if (last * variables_.size() > MaxValuesPerStep) {
+      say(said + " reaches " + std::to_string(last) + ": a step with NaN columns up to it would hold more than " +
+          std::to_string(MaxValuesPerStep) + " values" + renumbered);
+      return;
+    }
+    keptNumbers_ = true;
+    segmentVar_ = coordinate;
+    outSegments_ = static_cast<std::size_t>(last);
+    std::string list;
+    for (const std::string& gap : gaps) list += (list.empty() ? "" : ", ") + gap;
+    if (gapCount > gaps.size()) list += " and " + std::to_string(gapCount - gaps.size()) + " more ranges";
+    say("segments " + list + " are not in " + input_ + ": their values are NaN");
+  }
+
+  // The variables' chunk caches share one bounded amount: chunks are read
+  // once, so a cache only spares reading a chunk again at a block's edge.
+  void limitChunkCaches() {
+    int format = 0;
+    if (nc_inq_format(nc_.id(), &format) != NC_NOERR || (format != NC_FORMAT_NETCDF4 && format != NC_FORMAT_NETCDF4_CLASSIC)) {
+      return;
+    }
+    const std::size_t each = CacheBytes / (variables_.size() + 1);
+    for (const SourceVariable& source : variables_) check(nc_set_var_chunk_cache(nc_.id(), source.id, each, 521, 1.0f));
+    check(nc_set_var_chunk_cache(nc_.id(), timeVar_, each, 521, 1.0f));
+  }
+
+  // Steps of one read that touches at most ChunksPerRead chunks of
+  // (chunkSteps x chunkSegments) over `width` segments, and at most ReadBudget values.
+  static std::size_t stepsPerRead(std::size_t chunkSteps, std::size_t chunkSegments, std::size_t width) {
+    std::uint64_t steps = std::max<std::uint64_t>(1, ReadBudget / std::max<std::size_t>(1, width));
+    if (chunkSteps > 0) {
+      const std::uint64_t across = (width + chunkSegments - 1) / chunkSegments + 1;
+      steps = std::min<std::uint64_t>(steps, std::max<std::uint64_t>(1, ChunksPerRead / across) * chunkSteps);
+    }
+    return static_cast<std::size_t>(steps);
+  }
+
   void write(const std::filesystem::path& output) {
-    const auto segments = static_cast<std::int32_t>(segmentCount_);
+    const auto segments = static_cast<std::int32_t>(outSegments_);
     const auto variables = static_cast<std::int32_t>(variables_.size());
     zqx::ModelWriter writer(output, segments, variables, zqx::WriterOptions{4 << 20});
     writer.setReferenceDate(reference_);
@@ -280,48 +488,104 @@ class NetcdfImporter {
       writer.setStartTime(*start + offsetDays_);
     }
     if (const std::optional<double> end = numberAttribute(NC_GLOBAL, "zqx_end_time")) writer.setEndTime(*end + offsetDays_);
+    if (stepCount_ == 0) return writer.close();
 
-    const std::uint64_t perStep = segmentCount_ * variables_.size();
-    const std::uint64_t blockSteps = std::max<std::uint64_t>(1, ValueBudget / std::max<std::uint64_t>(1, perStep));
-    std::vector<float> block;
-    allocateFor(block, std::min<std::uint64_t>(blockSteps, std::max<std::size_t>(stepCount_, 1)) * perStep,
-                "one block of steps");
-    std::vector<double> times;
+    const std::uint64_t perStep = outSegments_ * variables_.size();
+    std::uint64_t blockSteps = std::clamp<std::uint64_t>(ValueBudget / std::max<std::uint64_t>(1, perStep), 1, MaxBlockSteps);
+    // Whole chunks in time where they fit, so that no chunk is read twice.
+    std::uint64_t tallest = 0;
+    for (const SourceVariable& source : variables_) tallest = std::max<std::uint64_t>(tallest, source.chunkSteps);
+    if (tallest > 1 && blockSteps >= tallest) blockSteps -= blockSteps % tallest;
+    blockSteps = std::min<std::uint64_t>(blockSteps, stepCount_);
+    // Missing segments stay NaN: their places are never written.
+    allocateFor(block_, blockSteps * perStep, "one block of steps");
+    std::fill(block_.begin(), block_.end(), std::numeric_limits<float>::quiet_NaN());
+    allocateFor(times_, blockSteps, "one block of step times");
+
+    Progress progress("zqx import", stepCount_);
+    double previousTime = 0.0;
     for (std::size_t done = 0; done < stepCount_;) {
-      const std::size_t count = std::min<std::size_t>(blockSteps, stepCount_ - done);
-      allocateFor(times, count, "one block of step times");
-      const std::size_t timeStart = done;
-      check(nc_get_vara_double(nc_.id(), timeVar_, &timeStart, &count, times.data()));
-      for (std::size_t v = 0; v < variables_.size(); ++v) {
-        readSlab(variables_[v], done, count);
-        for (std::size_t i = 0; i < count; ++i) {
-          float* row = block.data() + i * perStep + v * segmentCount_;
-          for (std::size_t s = 0; s < segmentCount_; ++s) row[s] = valueAt(variables_[v], i * segmentCount_ + s, done + i, s);
-        }
-      }
+      const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(blockSteps, stepCount_ - done));
+      readTimes(done, count);
+      for (std::size_t v = 0; v < variables_.size(); ++v) copyVariable(variables_[v], v, done, count);
       for (std::size_t i = 0; i < count; ++i) {
-        const double time = modelTime(times[i]);
-        if (!std::isfinite(time)) {
-          throw CommandError(input_ + ": the time of step " + std::to_string(done + i + 1) + " is not a finite number");
+        const std::size_t step = done + i;
+        const double raw = times_[i];
+        if (raw == timeFill_) {
+          fail("the time of step " + std::to_string(step + 1) + " is not written: '" + timeName_ +
+               "' holds its fill value " + numberText(raw) + " there");
         }
-        writer.appendStep(time, std::span<const float>(block).subspan(i * perStep, perStep));
+        const double time = modelTime(raw);
+        if (!std::isfinite(time)) fail("the time of step " + std::to_string(step + 1) + " is not a finite number");
+        if (step > 0 && time < previousTime) {
+          fail("the time of step " + std::to_string(step + 1) + " (" + numberText(raw) + ") is before that of step " +
+               std::to_string(step) + ": steps must come in time order");
+        }
+        previousTime = time;
+        writer.appendStep(time, std::span<const float>(block_).subspan(i * perStep, perStep));
       }
       done += count;
+      progress.show(done);
     }
     writer.close();
+    progress.finish();
   }
 
-  // Float variables stay float all the way, so every bit of a value (NaN signs too) is kept.
-  void readSlab(const SourceVariable& source, std::size_t firstStep, std::size_t count) {
-    const std::size_t start[2] = {firstStep, 0};
-    const std::size_t size[2] = {count, segmentCount_};
-    if (source.type == NC_DOUBLE) {
-      allocateFor(doubles_, count * segmentCount_, "one variable's block of values");
-      check(nc_get_vara_double(nc_.id(), source.id, start, size, doubles_.data()));
-    } else {
-      allocateFor(floats_, count * segmentCount_, "one variable's block of values");
-      check(nc_get_vara_float(nc_.id(), source.id, start, size, floats_.data()));
+  void readTimes(std::size_t first, std::size_t count) {
+    const std::size_t step = stepsPerRead(timeChunkSteps_, 1, 1);
+    for (std::size_t at = 0; at < count; at += step) {
+      const std::size_t start = first + at, size = std::min(step, count - at);
+      check(nc_get_vara_double(nc_.id(), timeVar_, &start, &size, times_.data() + at));
     }
+  }
+
+  // One variable's values of `count` steps from `first` into its places in
+  // the block, read in pieces of bounded size and bounded chunk count.
+  void copyVariable(const SourceVariable& source, std::size_t column, std::size_t first, std::size_t count) {
+    const std::size_t width = static_cast<std::size_t>(std::min<std::uint64_t>(segmentCount_, ReadBudget));
+    const std::size_t steps = std::min(count, stepsPerRead(source.chunkSteps, source.chunkSegments, width));
+    const std::uint64_t perStep = outSegments_ * variables_.size();
+    for (std::size_t s0 = 0; s0 < segmentCount_; s0 += width) {
+      const std::size_t n = std::min(width, segmentCount_ - s0);
+      const std::size_t* places = placesOf(s0, n);
+      for (std::size_t t0 = 0; t0 < count; t0 += steps) {
+        const std::size_t rows = std::min(steps, count - t0);
+        const std::size_t start[2] = {first + t0, s0};
+        const std::size_t size[2] = {rows, n};
+        if (source.type == NC_FLOAT) {
+          // Float values stay float all the way, so every bit of a value (NaN signs too) is kept.
+          allocateFor(floats_, rows * n, "one piece of values");
+          check(nc_get_vara_float(nc_.id(), source.id, start, size, floats_.data()));
+        } else {
+          allocateFor(doubles_, rows * n, "one piece of values");
+          check(nc_get_vara_double(nc_.id(), source.id, start, size, doubles_.data()));
+        }
+        for (std::size_t i = 0; i < rows; ++i) {
+          float* row = block_.data() + (t0 + i) * perStep + column * outSegments_;
+          for (std::size_t s = 0; s < n; ++s) row[places[s]] = valueAt(source, i * n + s, first + t0 + i, s0 + s);
+        }
+      }
+    }
+  }
+
+  // Where the file's segments s0..s0+n-1 go in a variable's row of a step.
+  const std::size_t* placesOf(std::size_t s0, std::size_t n) {
+    if (placesStart_ == s0 && places_.size() == n) return places_.data();
+    allocateFor(places_, n, "the places of one piece of segments");
+    placesStart_ = s0;
+    if (!keptNumbers_) {
+      for (std::size_t s = 0; s < n; ++s) places_[s] = s0 + s;
+      return places_.data();
+    }
+    std::vector<double> numbers;
+    allocateFor(numbers, n, "the segment numbers");
+    check(nc_get_vara_double(nc_.id(), segmentVar_, &s0, &n, numbers.data()));
+    for (std::size_t s = 0; s < n; ++s) {
+      // Checked when they were first read; a file changed since then is refused, not written out of bounds.
+      if (!(numbers[s] >= 1 && numbers[s] <= static_cast<double>(outSegments_))) fail("the segment numbers changed while they were read");
+      places_[s] = static_cast<std::size_t>(numbers[s]) - 1;
+    }
+    return places_.data();
   }
 
   float valueAt(const SourceVariable& source, std::size_t index, std::size_t step, std::size_t segment) const {
@@ -333,18 +597,19 @@ class NetcdfImporter {
       if (!source.packed) return value;
       return checkedFloat(source, value * source.scale + source.offset, step, segment);
     }
-    const double value = doubles_[index];
+    double value = doubles_[index];
     if ((source.fillValue && value == *source.fillValue) || (source.missingValue && value == *source.missingValue)) {
       return std::numeric_limits<float>::quiet_NaN();
     }
+    if (value < 0 && source.unsignedWrap > 0) value += source.unsignedWrap;
     return checkedFloat(source, source.packed ? value * source.scale + source.offset : value, step, segment);
   }
 
   float checkedFloat(const SourceVariable& source, double value, std::size_t step, std::size_t segment) const {
     const auto single = static_cast<float>(value);
     if (std::isinf(single) && std::isfinite(value)) {
-      throw CommandError(input_ + ": the value of '" + source.netcdfName + "' at step " + std::to_string(step + 1) +
-                         ", segment " + std::to_string(segment + 1) + " does not fit a 32-bit float");
+      fail("the value of '" + source.netcdfName + "' at step " + std::to_string(step + 1) + ", segment " +
+           std::to_string(segment + 1) + " does not fit a 32-bit float");
     }
     return single;
   }
@@ -352,15 +617,23 @@ class NetcdfImporter {
   std::string input_;
   const NetcdfImportOptions& options_;
   NetcdfFile nc_;
-  int timeDim_ = -1, segmentDim_ = -1, timeVar_ = -1;
+  int timeDim_ = -1, segmentDim_ = -1, timeVar_ = -1, segmentVar_ = -1;
   std::string timeName_, segmentName_;
   std::size_t stepCount_ = 0, segmentCount_ = 0;
+  std::size_t outSegments_ = 0;  // segments of the ZQX file: the largest kept number, or segmentCount_
+  bool keptNumbers_ = false;
   std::vector<SourceVariable> variables_;
   TimeUnits units_;
+  double timeFill_ = NC_FILL_DOUBLE;
+  std::size_t timeChunkSteps_ = 0;
   zqx::DateTime reference_;
   double offsetDays_ = 0.0;
+  std::vector<float> block_;
+  std::vector<double> times_;
   std::vector<float> floats_;
   std::vector<double> doubles_;
+  std::vector<std::size_t> places_;
+  std::size_t placesStart_ = SIZE_MAX;
 };
 
 }  // namespace

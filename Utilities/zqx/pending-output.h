@@ -2,13 +2,22 @@
 // temporary name beside it and renamed when complete, so that nothing
 // half-written ever carries the name; a symbolic link is followed, so the file
 // it names is replaced and the link kept. Standard output ("-"), a FIFO and a
-// character device are written directly: they are never replaced. Any other
-// kind of file (a directory, a socket, a block device) is refused.
+// character device (also reached through a link, as /dev/stdout) are written
+// directly: they are never replaced. Any other kind of file (a directory, a
+// socket, a block device) is refused.
+//
+// The temporary file is ".NAME.partial-PID". Its writer holds a lock on it
+// while it lives and removes it when interrupted by SIGINT, SIGTERM or
+// SIGHUP; the temporary files of writers of the same name that were killed
+// (their lock is gone) are removed by the next one. A complete file is synced
+// before its rename and its folder after, and keeps the permissions of the
+// file it replaces.
 #pragma once
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace zqxtool {
 
@@ -36,24 +45,38 @@ class PendingOutput {
 
   // The path to create and write: the temporary file (regular targets only).
   const std::filesystem::path& temporaryPath() const { return temporaryPath_; }
+  // Creates the temporary file, held by this writer's lock, for a library
+  // that writes it by name (and truncates it, keeping the same file).
+  void holdTemporary();
   // Opens what is written: the temporary file, the FIFO or device, or standard output.
   std::FILE* open();
   // Closes what open() returned (standard output is flushed) and, for a
   // regular target, gives the complete temporary file its final name.
   void commit(std::FILE* written);
-  // Gives the complete temporary file its final name; throws CommandError.
+  // Syncs the complete temporary file, gives it its final name and syncs the
+  // folder; throws CommandError.
   void commit();
+  // The same for a target that must not exist: refused (CommandError) when
+  // a file of that name appeared meanwhile.
+  void commitWithoutReplacing();
 
  private:
+  void syncTemporary();
   std::string name_;
   std::filesystem::path finalPath_;  // symbolic links followed
   std::filesystem::path temporaryPath_;
   bool stream_ = false;
   bool standardOutput_ = false;
   bool committed_ = false;
+  int heldFd_ = -1;                   // the temporary file, locked, when this object created it
+  std::vector<int> cleanupSlots_;     // files a signal removes
   std::filesystem::path claimPath_;  // the creation file locked by claimAsModelFile
   int claimFd_ = -1;
   void releaseClaim() noexcept;
+  void forgetTemporaries() noexcept;
 };
+
+// Removes the temporary files that killed writers of `target` left beside it.
+void removeAbandonedTemporaries(const std::filesystem::path& target);
 
 }  // namespace zqxtool

@@ -60,6 +60,15 @@ std::vector<std::vector<std::int32_t>> parseZoneList(std::string_view text, std:
 }
 
 std::int32_t parseVariable(std::string_view text, const zqx::ModelFile& file) {
+  // A number is a number; a name that is all digits is written "=NAME".
+  if (const auto number = wholeNumber(text)) {
+    if (*number < 1 || *number > file.variableCount()) {
+      throw UsageError("variable " + std::to_string(*number) + " is not in the model file, which holds 1 to " +
+                       std::to_string(file.variableCount()));
+    }
+    return *number;
+  }
+  if (text.starts_with('=')) text.remove_prefix(1);
   std::optional<std::int32_t> caseless;
   int caselessMatches = 0;
   for (std::int64_t v = 1; v <= file.variableCount(); ++v) {
@@ -72,13 +81,6 @@ std::int32_t parseVariable(std::string_view text, const zqx::ModelFile& file) {
     }
   }
   if (caselessMatches == 1) return *caseless;
-  if (const auto number = wholeNumber(text)) {
-    if (*number < 1 || *number > file.variableCount()) {
-      throw UsageError("variable " + std::to_string(*number) + " is not in the model file, which holds 1 to " +
-                       std::to_string(file.variableCount()));
-    }
-    return *number;
-  }
   throw UsageError("the model file has no variable named '" + std::string(text) + "' (zqx info lists them)");
 }
 

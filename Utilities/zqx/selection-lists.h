@@ -17,8 +17,9 @@ std::vector<std::int32_t> parseNumberList(std::string_view text, std::int32_t li
 // Zones separated by "/", each a number list.
 std::vector<std::vector<std::int32_t>> parseZoneList(std::string_view text, std::int32_t limit);
 
-// One variable by number or by name (its stored name without trailing
-// blanks, compared exactly, else ignoring case when only one matches).
+// One variable by number, or by name (its stored name without trailing
+// blanks, compared exactly, else ignoring case when only one matches); a
+// name that is all digits is written "=NAME".
 std::int32_t parseVariable(std::string_view text, const zqx::ModelFile& file);
 
 // Variables separated by commas: names, numbers and ranges of numbers.

@@ -75,15 +75,18 @@ std::vector<NumberRange> selectVariables(const zqx::ModelFile& file, const std::
       ranges.push_back(*range);
       continue;
     }
+    // "=NAME" is a name even when it is all digits or looks like a range.
+    std::string_view name = item;
+    if (name.starts_with('=')) name.remove_prefix(1);
     bool found = false;
     for (std::int64_t v = 1; v <= file.variableCount(); ++v) {
       const auto number = static_cast<std::int32_t>(v);
-      if (trimmedVariableName(file, number) == item) {
+      if (trimmedVariableName(file, number) == name) {
         ranges.push_back({number, number});
         found = true;
       }
     }
-    if (!found) throw CommandError("no variable is named '" + std::string(item) + "' (see 'zqx info')");
+    if (!found) throw CommandError("no variable is named '" + std::string(name) + "' (see 'zqx info')");
   }
   return merged(std::move(ranges));
 }

@@ -34,7 +34,8 @@ struct Selection {
 
 inline constexpr const char* SelectionHelp =
     "      --variables LIST   variables by number or by name (trailing blanks\n"
-    "                         removed), ranges of numbers allowed: '1,3-5,DO'\n"
+    "                         removed), ranges of numbers allowed: '1,3-5,DO';\n"
+    "                         a name that is all digits is written '=NAME'\n"
     "      --segments LIST    segment numbers and ranges: '1-50,70'\n"
     "      --steps RANGE      step numbers: 'N', 'FROM-TO', 'FROM-' or '-TO'\n"
     "      --time FROM:TO     steps whose time lies in [FROM, TO], each a number of\n"

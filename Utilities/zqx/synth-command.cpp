@@ -11,6 +11,7 @@
 #include "command-line.h"
 #include "commands.h"
 #include "pending-output.h"
+#include "progress.h"
 #include "reference-date.h"
 #include "zqxread/model-writer.h"
 
@@ -194,6 +195,7 @@ int runSynth(std::span<const std::string> arguments) {
     // disk sets the pace. Small ones are not worth a thread each.
     const bool overlap = writer.valuesPerStep() >= OverlapValuesPerStep;
     if (steps > 0) synthesiser.fill(0, current);
+    Progress progress("zqx synth", static_cast<std::uint64_t>(steps));
     for (std::int32_t t = 0; t < steps; ++t) {
       std::future<void> ahead;
       if (t + 1 < steps) {
@@ -203,8 +205,10 @@ int runSynth(std::span<const std::string> arguments) {
       writer.appendStep(static_cast<double>(t) / 24.0, current);
       if (ahead.valid()) ahead.get();
       current.swap(next);
+      progress.show(static_cast<std::uint64_t>(t) + 1);
     }
     writer.close();
+    progress.finish();
   } catch (const zqx::WriteError& error) {
     throw CommandError("cannot write " + *output + ": " + error.what());
   }

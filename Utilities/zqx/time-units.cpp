@@ -78,7 +78,7 @@ std::optional<TimeUnits> parseTimeUnits(std::string_view text) {
   const std::optional<std::int32_t> month = scan.number(2);
   if (!month || !scan.take('-')) return std::nullopt;
   const std::optional<std::int32_t> day = scan.number(2);
-  if (!day || !isCalendarDate(*year, *month, *day)) return std::nullopt;
+  if (!day || *month < 1 || *month > 12 || *day < 1 || *day > 31) return std::nullopt;
   double seconds = 0;
   if (scan.take('t') || (scan.take(' ') && std::isdigit(static_cast<unsigned char>(scan.peek())))) {
     const std::optional<std::int32_t> hour = scan.number(2);
@@ -112,37 +112,33 @@ std::optional<TimeUnits> parseTimeUnits(std::string_view text) {
   } else {
     return std::nullopt;
   }
-  // The origin's clock time stays within its day: an offset may move the date.
-  std::int64_t dayNumber = daysFromCivil(*year, *month, *day);
-  while (seconds < 0) {
-    seconds += 86400;
-    --dayNumber;
-  }
-  while (seconds >= 86400) {
-    seconds -= 86400;
-    ++dayNumber;
-  }
-  // Back from the day number to the date (the inverse of daysFromCivil).
-  const std::int64_t z = dayNumber + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t dayOfEra = z - era * 146097;
-  const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const std::int64_t mp = (5 * dayOfYear + 2) / 153;
-  units.since.day = static_cast<std::int32_t>(dayOfYear - (153 * mp + 2) / 5 + 1);
-  units.since.month = static_cast<std::int32_t>(mp < 10 ? mp + 3 : mp - 9);
-  units.since.year = static_cast<std::int32_t>(yearOfEra + era * 400 + (units.since.month <= 2 ? 1 : 0));
-  units.secondsIntoDay = seconds;
-  const auto whole = static_cast<std::int32_t>(seconds);
-  units.since.hour = whole / 3600;
-  units.since.minute = whole / 60 % 60;
-  units.since.second = whole % 60;
+  units.year = *year;
+  units.month = *month;
+  units.day = *day;
+  units.seconds = seconds;
   return units;
 }
 
-bool isGregorianCalendar(std::string_view calendar) {
-  const std::string name = lower(calendar);
-  return name == "standard" || name == "gregorian" || name == "proleptic_gregorian";
+std::optional<Calendar> parseCalendar(std::string_view name) {
+  const std::string lowered = lower(name);
+  if (lowered == "standard" || lowered == "gregorian") return Calendar::Standard;
+  if (lowered == "proleptic_gregorian") return Calendar::ProlepticGregorian;
+  if (lowered == "julian") return Calendar::Julian;
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> dayNumberIn(Calendar calendar, std::int64_t year, std::int64_t month, std::int64_t day) {
+  const bool julian =
+      calendar == Calendar::Julian ||
+      (calendar == Calendar::Standard && (year < 1582 || (year == 1582 && (month < 10 || (month == 10 && day < 15)))));
+  if (julian) {
+    // The standard calendar skips from 1582-10-04 to 1582-10-15.
+    if (calendar == Calendar::Standard && year == 1582 && month == 10 && day > 4) return std::nullopt;
+    if (!isJulianDate(year, month, day)) return std::nullopt;
+    return daysFromJulian(year, month, day);
+  }
+  if (!isCalendarDate(year, month, day)) return std::nullopt;
+  return daysFromCivil(year, month, day);
 }
 
 }  // namespace zqxtool

@@ -195,8 +195,8 @@ TEST(ZqxCheck, FindsValuesThatWouldShowAsAsterisks) {
   } cases[] = {
       {"1", "yes", "run.ctl: no problems found\n"},
       {"1,2", "no", "run.ctl: no problems found\n"},
-      {"1,2", "yes", "run.ctl:6: variable 2 reaches 12345.5: the percentile fields (F10.5) of such values show asterisks\n"},
-      {"3", "no", "run.ctl:6: variable 2 reaches -1e+09: the CSV fields (F15.5) of such values show asterisks\n"},
+      {"1,2", "yes", "run.ctl:6: warning: variable 2 reaches 12345.5: the percentile fields (F10.5) of such values show asterisks\n"},
+      {"3", "no", "run.ctl:6: warning: variable 2 reaches -1e+09: the CSV fields (F15.5) of such values show asterisks\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);

@@ -157,11 +157,15 @@ TEST(ModelWriter, CollectedStepsAreWrittenWhenTheBufferFillsOnFlushAndOnClose) {
   EXPECT_THROW(writer.setVariable(1, "LATE", ""), zqx::WriteError);
   EXPECT_THROW(writer.appendStep(fixtureTime(4) - 1.0, stepValues(3, 2, 5)), zqx::WriteError);
   writer.appendStep(fixtureTime(5), stepValues(3, 2, 5));
-  writer.close();
+  writer.flush(true);  // written, counted and synced to the disk
   expectSteps(path, 5);
+  writer.appendStep(fixtureTime(6), stepValues(3, 2, 6));
+  writer.close();
+  EXPECT_THROW(writer.flush(true), zqx::WriteError);
+  expectSteps(path, 6);
   zqx::ModelFile file(path);
   EXPECT_EQ(file.startTime(), fixtureTime(1));
-  EXPECT_EQ(file.endTime(), fixtureTime(5));
+  EXPECT_EQ(file.endTime(), fixtureTime(6));
 }
 
 TEST(ModelWriter, AStepLargerThanTheBufferIsWrittenAtOnce) {

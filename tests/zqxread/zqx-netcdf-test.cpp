@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model-fixture.h"
+#include "netcdf-fixture.h"
 #include "model/step-calendar.h"
 #include "support/run-program.h"
 #include "zqxread/model-file.h"
@@ -20,24 +21,6 @@ namespace {
 
 using namespace zqxtest;
 namespace fs = std::filesystem;
-
-ProgramResult zqx(const TempDir& dir, const std::vector<std::string>& arguments) {
-  return runProgram(ZQX_TOOL_EXE, arguments, dir.path());
-}
-
-bool netcdfBuiltIn() {
-  TempDir dir;
-  writeFixture(dir / "m.zqx", 1, 1, 1);
-  return zqx(dir, {"export", "m.zqx", "--netcdf", "-o", "m.nc"}).exitStatus == 0;
-}
-
-#define REQUIRE_NETCDF()                                                      \
-  if (!netcdfBuiltIn()) GTEST_SKIP() << "zqx was built without netCDF"; \
-  static_assert(true)
-
-#define REQUIRE_PROGRAM(path) \
-  if (!fs::exists(path)) GTEST_SKIP() << path << " is not installed"; \
-  static_assert(true)
 
 // Values whose bits a conversion could change: NaNs of both signs and with a
 // payload, infinities, -0, the smallest subnormal and the largest float.
@@ -72,9 +55,9 @@ TEST(ZqxNetcdf, ExportThenImportKeepsEveryBitInEachFormat) {
     writeSpecialModel(dir / "a.zqx");
     std::vector<std::string> arguments = {"export", "a.zqx", "--netcdf", "-o", "a.nc"};
     arguments.insert(arguments.end(), format.begin(), format.end());
-    ProgramResult result = zqx(dir, arguments);
+    ProgramResult result = runZqx(dir, arguments);
     ASSERT_EQ(result.exitStatus, 0) << result.err;
-    result = zqx(dir, {"import", "a.nc", "-o", "b.zqx"});
+    result = runZqx(dir, {"import", "a.nc", "-o", "b.zqx"});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.err, "");
 
@@ -104,7 +87,7 @@ TEST(ZqxNetcdf, NcdumpShowsTheCfStructure) {
   REQUIRE_PROGRAM("/usr/bin/ncdump");
   TempDir dir;
   writeSpecialModel(dir / "a.zqx");
-  ASSERT_EQ(zqx(dir, {"export", "a.zqx", "--netcdf", "-o", "a.nc", "--segments", "2-3"}).exitStatus, 0);
+  ASSERT_EQ(runZqx(dir, {"export", "a.zqx", "--netcdf", "-o", "a.nc", "--segments", "2-3"}).exitStatus, 0);
   const ProgramResult dump = runProgram("/usr/bin/ncdump", {"-h", "a.nc"}, dir.path());
   ASSERT_EQ(dump.exitStatus, 0) << dump.err;
   for (const char* line : {
@@ -113,7 +96,7 @@ TEST(ZqxNetcdf, NcdumpShowsTheCfStructure) {
            "\tdouble time(time) ;\n",
            "\t\ttime:standard_name = \"time\" ;\n",
            "\t\ttime:units = \"days since 2001-02-03 00:00:00\" ;\n",
-           "\t\ttime:calendar = \"standard\" ;\n",
+           "\t\ttime:calendar = \"proleptic_gregorian\" ;\n",
            "\tint segment(segment) ;\n",
            "\tfloat A_B(time, segment) ;\n",
            "\t\tA_B:long_name = \"first, with a blank\" ;\n",
@@ -160,7 +143,7 @@ TEST(ZqxNetcdf, XarrayDecodesTheCsvDatesAndEveryValueBit) {
       writer.appendStep(times[t], values);
     }
   }
-  ASSERT_EQ(zqx(dir, {"export", "m.zqx", "--netcdf", "-o", "m.nc"}).exitStatus, 0);
+  ASSERT_EQ(runZqx(dir, {"export", "m.zqx", "--netcdf", "-o", "m.nc"}).exitStatus, 0);
   writeFile(dir / "read.py",
             "import sys\n"
             "try:\n"
@@ -226,25 +209,21 @@ data:
 }
 )";
 
-bool makeNetcdf(const TempDir& dir, const std::string& name, const std::string& cdl) {
-  writeFile(dir / (name + ".cdl"), cdl);
-  const ProgramResult made = runProgram("/usr/bin/ncgen", {"-k", "nc4", "-o", name + ".nc", name + ".cdl"}, dir.path());
-  EXPECT_EQ(made.exitStatus, 0) << made.err;
-  return made.exitStatus == 0;
-}
-
 TEST(ZqxNetcdf, AFileWrittenByNcgenImportsAndWhatDoesNotFitIsNamed) {
   REQUIRE_NETCDF();
   REQUIRE_PROGRAM("/usr/bin/ncgen");
   TempDir dir;
   ASSERT_TRUE(makeNetcdf(dir, "obs", ObservationsCdl));
-  const ProgramResult result = zqx(dir, {"import", "obs.nc", "-o", "obs.zqx"});
+  const ProgramResult result = runZqx(dir, {"import", "obs.nc", "-o", "obs.zqx"});
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(result.err,
-            "zqx import: skipped 'count': its values are int, not float or double\n"
+            "zqx import: skipped 'count': its values are int, not float or double, and not packed with scale_factor or "
+            "add_offset\n"
             "zqx import: skipped 'time_bnds': its dimensions (time, nv) are not (time, station)\n"
             "zqx import: skipped 'label': its dimensions (station, len) are not (time, station)\n"
-            "zqx import: skipped 'a_name_that_is_longer_than_thirty_bytes': its name is longer than 30 bytes\n");
+            "zqx import: skipped 'a_name_that_is_longer_than_thirty_bytes': its name is longer than 30 bytes\n"
+            "zqx import: the values of 'station' are not segment numbers: the segments are numbered 1 to 3 in its "
+            "order\n");
   const zqx::ModelFile file(dir / "obs.zqx");
   EXPECT_EQ(file.referenceDate(), (zqx::DateTime{1999, 12, 31, 12, 0, 0}));
   ASSERT_EQ(file.segmentCount(), 3);
@@ -263,9 +242,11 @@ TEST(ZqxNetcdf, AFileWrittenByNcgenImportsAndWhatDoesNotFitIsNamed) {
   EXPECT_EQ(file.value(1, 3, 3), 8.0f);
 
   // A chosen variable and a reference date of our own: the times move with it.
-  const ProgramResult chosen = zqx(dir, {"import", "obs.nc", "-o", "salt.zqx", "--variables", "salt", "-r", "2000-01-01"});
+  const ProgramResult chosen = runZqx(dir, {"import", "obs.nc", "-o", "salt.zqx", "--variables", "salt", "-r", "2000-01-01"});
   ASSERT_EQ(chosen.exitStatus, 0) << chosen.err;
-  EXPECT_EQ(chosen.err, "");
+  EXPECT_EQ(chosen.err,
+            "zqx import: the values of 'station' are not segment numbers: the segments are numbered 1 to 3 in its "
+            "order\n");
   const zqx::ModelFile salt(dir / "salt.zqx");
   EXPECT_EQ(salt.variableCount(), 1);
   EXPECT_EQ(salt.referenceDate(), (zqx::DateTime{2000, 1, 1, 0, 0, 0}));
@@ -296,14 +277,14 @@ data:
   z = 9, 10, 11, 12, 13, 14 ;
 }
 )"));
-  ProgramResult result = zqx(dir, {"import", "fixed.nc", "-o", "a.zqx"});
+  ProgramResult result = runZqx(dir, {"import", "fixed.nc", "-o", "a.zqx"});
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.err, "zqx import: fixed.nc: no unlimited dimension and none named 'time': name it with --time-dim\n");
-  result = zqx(dir, {"import", "fixed.nc", "-o", "a.zqx", "--time-dim", "t"});
+  result = runZqx(dir, {"import", "fixed.nc", "-o", "a.zqx", "--time-dim", "t"});
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(result.err, "zqx import: skipped 'z': its dimensions (t, b) are not (t, a)\n");
   EXPECT_EQ(zqx::ModelFile(dir / "a.zqx").variableCount(), 2);
-  result = zqx(dir, {"import", "fixed.nc", "-o", "b.zqx", "--time-dim", "t", "--segment-dim", "b"});
+  result = runZqx(dir, {"import", "fixed.nc", "-o", "b.zqx", "--time-dim", "t", "--segment-dim", "b"});
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   const zqx::ModelFile b(dir / "b.zqx");
   EXPECT_EQ(b.variableCount(), 1);
@@ -342,7 +323,7 @@ TEST(ZqxNetcdf, ImportsThatCannotWorkAreRefusedAndWriteNothing) {
     ASSERT_TRUE(makeNetcdf(dir, "in", c.cdl));
     std::vector<std::string> arguments = {"import", "in.nc", "-o", "out.zqx"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-    const ProgramResult result = zqx(dir, arguments);
+    const ProgramResult result = runZqx(dir, arguments);
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err.rfind("zqx import: in.nc: " + c.message, 0), 0u) << result.err;
     EXPECT_FALSE(fs::exists(dir / "out.zqx"));
@@ -353,13 +334,14 @@ TEST(ZqxNetcdf, ASubsetHoldsTheChosenValuesAndTimes) {
   REQUIRE_NETCDF();
   TempDir dir;
   writeFixture(dir / "m.zqx", 6, 4, 10);
-  const ProgramResult result = zqx(dir, {"export", "m.zqx", "--netcdf", "-o", "s.nc", "--deflate", "1", "--variables",
+  const ProgramResult result = runZqx(dir, {"export", "m.zqx", "--netcdf", "-o", "s.nc", "--deflate", "1", "--variables",
                                          "VAR4,2", "--segments", "5-6,2", "--time", "2001-02-03T06:00:00:0.8"});
   ASSERT_EQ(result.exitStatus, 0) << result.err;
-  ASSERT_EQ(zqx(dir, {"import", "s.nc", "-o", "s.zqx"}).exitStatus, 0);
+  ASSERT_EQ(runZqx(dir, {"import", "s.nc", "-o", "s.zqx"}).exitStatus, 0);
   const zqx::ModelFile subset(dir / "s.zqx");
   ASSERT_EQ(subset.variableCount(), 2);
-  ASSERT_EQ(subset.segmentCount(), 3);
+  // The segment numbers are kept: 1, 3 and 4 are NaN columns.
+  ASSERT_EQ(subset.segmentCount(), 6);
   // Times 0.5 + (t-1)/24 from 0.25 days (06:00) to 0.8: steps 1 to 8.
   ASSERT_EQ(subset.stepCount(), 8);
   EXPECT_EQ(subset.variableName(1), "VAR2" + std::string(26, ' '));
@@ -367,8 +349,8 @@ TEST(ZqxNetcdf, ASubsetHoldsTheChosenValuesAndTimes) {
   for (std::int32_t t = 1; t <= 8; ++t) {
     EXPECT_EQ(subset.stepTime(t), fixtureTime(t));
     for (std::int32_t i = 0; i < 3; ++i) {
-      EXPECT_EQ(subset.value(1, i + 1, t), fixtureValue(2, segments[i], t));
-      EXPECT_EQ(subset.value(2, i + 1, t), fixtureValue(4, segments[i], t));
+      EXPECT_EQ(subset.value(1, segments[i], t), fixtureValue(2, segments[i], t));
+      EXPECT_EQ(subset.value(2, segments[i], t), fixtureValue(4, segments[i], t));
     }
   }
 }
@@ -423,13 +405,15 @@ TEST(ZqxNetcdf, ALargerExportHoldsEveryValueInPlace) {
     SCOPED_TRACE(c.options.empty() ? "whole file" : c.options[0]);
     std::vector<std::string> arguments = {"export", "m.zqx", "--netcdf", "-o", "a.nc"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-    ProgramResult result = zqx(dir, arguments);
+    ProgramResult result = runZqx(dir, arguments);
     ASSERT_EQ(result.exitStatus, 0) << result.err;
-    result = zqx(dir, {"import", "a.nc", "-o", "b.zqx"});
+    result = runZqx(dir, {"import", "a.nc", "-o", "b.zqx"});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     const zqx::ModelFile back(dir / "b.zqx");
     ASSERT_EQ(back.variableCount(), static_cast<std::int32_t>(c.variables.size()));
-    ASSERT_EQ(back.segmentCount(), static_cast<std::int32_t>(c.segments.size()));
+    // The segment numbers are kept, up to the largest one exported.
+    const std::int32_t backSegments = c.segments.back();
+    ASSERT_EQ(back.segmentCount(), backSegments);
     ASSERT_EQ(back.stepCount(), c.steps);
     got.resize(back.layout().valuesPerRecord);
     std::size_t wrong = 0;
@@ -442,9 +426,10 @@ TEST(ZqxNetcdf, ALargerExportHoldsEveryValueInPlace) {
         for (std::size_t s = 0; s < c.segments.size(); ++s) {
           const float want = record[static_cast<std::size_t>(c.variables[v] - 1) * Segments +
                                     static_cast<std::size_t>(c.segments[s] - 1)];
-          if (bitsOf(got[v * c.segments.size() + s]) != bitsOf(want) && ++wrong <= 5) {
+          const float gotValue = got[v * static_cast<std::size_t>(backSegments) + static_cast<std::size_t>(c.segments[s] - 1)];
+          if (bitsOf(gotValue) != bitsOf(want) && ++wrong <= 5) {
             ADD_FAILURE() << "step " << step << ", variable " << c.variables[v] << ", segment " << c.segments[s]
-                          << ": " << got[v * c.segments.size() + s] << ", not " << want;
+                          << ": " << gotValue << ", not " << want;
           }
         }
       }
@@ -465,7 +450,7 @@ TEST(ZqxNetcdf, AFileWithoutValuesStillGetsEveryTime) {
     SCOPED_TRACE(std::to_string(c.segments) + " segments, " + std::to_string(c.variables) + " variables");
     TempDir dir;
     writeNumberedModel(dir / "m.zqx", c.segments, c.variables, 4);
-    const ProgramResult result = zqx(dir, {"export", "m.zqx", "--netcdf", "-o", "a.nc"});
+    const ProgramResult result = runZqx(dir, {"export", "m.zqx", "--netcdf", "-o", "a.nc"});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     const ProgramResult dump = runProgram("/usr/bin/ncdump", {"-v", "time", "a.nc"}, dir.path());
     ASSERT_EQ(dump.exitStatus, 0) << dump.err;

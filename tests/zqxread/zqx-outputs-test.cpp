@@ -194,8 +194,9 @@ TEST(ZqxOutputs, ExportAtTheLargestStepNumberAndOfAStepOfSixteenGibibytes) {
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     result = zqx(dir, {"import", "wide.nc", "-o", "wide-back.zqx"});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, "zqx import: segments 1-65534 are not in wide.nc: their values are NaN\n");
     const zqx::ModelFile back(dir / "wide-back.zqx");
-    EXPECT_EQ(back.segmentCount(), 2);
+    EXPECT_EQ(back.segmentCount(), 65536);  // the segment numbers are kept
     EXPECT_EQ(back.variableCount(), 2);
   }
 }

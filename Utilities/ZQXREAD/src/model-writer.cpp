@@ -305,6 +305,12 @@ void ModelWriter::appendStep(double time, std::span<const double> values) {
   appendStep(time, std::span<const float>(narrowed_));
 }
 
+void ModelWriter::flush(bool syncToDisk) {
+  flush();
+  if (!syncToDisk) return;
+  if (const int error = detail::syncToDisk(fd_)) failWrite("cannot sync", error);
+}
+
 void ModelWriter::flush() {
   requireOpen("flushing");
   publishOnce();
@@ -321,6 +327,7 @@ void ModelWriter::close() {
   try {
     flush();  // publishes a file that had no step yet
     writeHeader(headerToWrite(header_, lastWrittenTime_));
+    if (const int error = detail::syncToDisk(fd)) failWrite("cannot sync", error);
   } catch (...) {
     // A file that never carried its name goes with its writer.
     if (!temporaryPath_.empty()) (void)platform::removeFile(temporaryPath_);

@@ -159,6 +159,20 @@ int truncateFile(int fd, std::uint64_t length) {
   return 0;
 }
 
+int syncFile(int fd) {
+  if (retryInterrupted([&] { return ::fsync(fd); }) != 0) return lastError();
+  return 0;
+}
+
+int syncFolder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return lastError();
+  int error = syncFile(fd);
+  if (error == EINVAL || error == EROFS) error = 0;
+  ::close(fd);
+  return error;
+}
+
 int copyPermissions(int fd, const FileInfo& like) {
   if (retryInterrupted([&] { return ::fchmod(fd, static_cast<mode_t>(like.permissions)); }) != 0) return lastError();
   return 0;

@@ -195,6 +195,11 @@ int truncateFile(int fd, std::uint64_t length) {
   return 0;
 }
 
+int syncFile(int fd) { return FlushFileBuffers(handleOf(fd)) ? 0 : lastError(); }
+
+// Windows keeps a folder's names without a flush of the folder.
+int syncFolder(const std::filesystem::path&) { return 0; }
+
 int copyPermissions(int, const FileInfo&) { return 0; }
 
 int tryLock(int fd, LockKind kind, bool& busy) {

@@ -90,6 +90,12 @@ void adviseSequentialReading(int fd) noexcept;
 // The system's text for an error number of the calls above.
 std::string errorText(int error);
 
+// Makes a file's written bytes durable (they survive a power loss); 0 or the error number.
+[[nodiscard]] int syncFile(int fd);
+// Makes the names in a folder durable (a rename in it); a file system that
+// cannot sync a folder counts as done. 0 or the error number.
+[[nodiscard]] int syncFolder(const std::filesystem::path& folder);
+
 // The error numbers the callers test for.
 [[nodiscard]] bool isMissing(int error);  // nothing carries the name
 [[nodiscard]] bool isAccessDenied(int error);

@@ -118,6 +118,10 @@ int zqx_writer_flush(zqx_writer* writer) {
   return guarded(writer, [](zqx::ModelWriter& w) { w.flush(); });
 }
 
+int zqx_writer_sync(zqx_writer* writer) {
+  return guarded(writer, [](zqx::ModelWriter& w) { w.flush(true); });
+}
+
 int zqx_writer_step_count(const zqx_writer* writer, int32_t* step_count) {
   return guarded(const_cast<zqx_writer*>(writer), [&](zqx::ModelWriter& w) {
     if (step_count == nullptr) throw zqx::WriteError("a null step count pointer");

@@ -97,13 +97,17 @@ WriterFile createLockedTemporary(const std::filesystem::path& path) {
   return file;
 }
 
+int syncToDisk(int fd) { return platform::syncFile(fd); }
+
 void publish(WriterFile& file) {
   if (file.temporary.empty()) return;
   requireTargetFree(file.target);
+  if (const int error = syncToDisk(file.fd)) fail(file.target, "cannot sync " + file.temporary.string(), error);
   if (const int error = platform::replaceFile(file.temporary, file.target); error != 0) {
     fail(file.target, "cannot rename " + file.temporary.string() + " to it", error);
   }
   file.temporary.clear();
+  if (const int error = platform::syncFolder(file.target.parent_path())) fail(file.target, "cannot sync its folder", error);
 }
 
 void abandon(WriterFile& file) noexcept {

@@ -20,8 +20,13 @@ struct WriterFile {
 // writer holds it or its temporary.
 WriterFile createLockedTemporary(const std::filesystem::path& target);
 
-// Renames the temporary file over its target; the lock stays with the file.
+// Syncs the temporary file, renames it over its target and syncs the folder,
+// so that after a power loss the name holds the old file or the new one with
+// its header; the lock stays with the file.
 void publish(WriterFile& file);
+
+// Makes the file's written bytes durable (fsync); 0 or the error number.
+[[nodiscard]] int syncToDisk(int fd);
 
 // Removes the temporary file of a writer that failed before publishing, and closes it.
 void abandon(WriterFile& file) noexcept;

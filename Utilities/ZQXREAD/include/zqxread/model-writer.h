@@ -80,8 +80,12 @@ class ZQXREAD_EXPORT ModelWriter {
   // Writes the collected steps and counts them in the header. If the write
   // fails, the steps stay collected and a later flush may try again.
   void flush();
+  // The same; with `syncToDisk`, also waits until the file's bytes are on the
+  // disk (fsync), so that the steps counted survive a power loss.
+  void flush(bool syncToDisk);
 
-  // Writes the collected steps and the final header and closes the file; later calls are refused.
+  // Writes the collected steps and the final header, syncs the file to the
+  // disk and closes it; later calls are refused.
   void close();
 
   bool isOpen() const { return fd_ >= 0; }

@@ -76,6 +76,10 @@ ZQXREAD_EXPORT int zqx_writer_append_step_f64(zqx_writer* writer, double time, c
 /* Writes the collected steps of a buffered writer and counts them. */
 ZQXREAD_EXPORT int zqx_writer_flush(zqx_writer* writer);
 
+/* As zqx_writer_flush, then waits until the file's bytes are on the disk
+   (fsync), so that the steps counted survive a power loss. */
+ZQXREAD_EXPORT int zqx_writer_sync(zqx_writer* writer);
+
 /* Steps in the file so far, the collected ones included. */
 ZQXREAD_EXPORT int zqx_writer_step_count(const zqx_writer* writer, int32_t* step_count);
 

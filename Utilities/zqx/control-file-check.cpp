@@ -1,0 +1,318 @@
+// The validation of a control file that zqx check reports and zqx ctl
+// applies before it writes: the file read as zqx2csv reads it, with the model
+// file it names, and every problem the run would meet, by line.
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <compare>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command-line.h"
+#include "control-file-check.h"
+#include "control-file-reading.h"
+#include "config/control-file-format.h"
+#include "config/control-file.h"
+#include "records/channels.h"
+#include "records/formatted-output.h"
+#include "records/io-error.h"
+#include "records/os-file.h"
+#include "records/record-layout.h"
+#include "records/run-time-messages.h"
+#include "zqxread/model-file.h"
+
+namespace zqxtool {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The lines left after the last value: a count above that is smaller than
+// its list leaves the rest of the list here.
+void checkNothingFollows(std::vector<Problem>& problems, std::int64_t lastLine) {
+  std::int64_t line = lastLine;
+  while (const auto text = zqx2csv::takeLine(zqx2csv::ControlFileChannel)) {
+    ++line;
+    if (text->find_first_not_of(" \t") == std::string::npos) continue;
+    problems.push_back({line, "lines follow the percentile answer and are never read: a count above is smaller "
+                              "than its list, or lines are out of place"});
+    return;
+  }
+}
+
+void checkNumbers(std::vector<Problem>& problems, const std::vector<std::int32_t>& numbers,
+                  const std::vector<std::int64_t>& lines, std::int32_t limit, const char* what, const char* effect) {
+  for (std::size_t i = 0; i < numbers.size() && i < lines.size(); ++i) {
+    if (numbers[i] >= 1 && numbers[i] <= limit) continue;
+    problems.push_back({lines[i], std::string(what) + " " + std::to_string(numbers[i]) +
+                                      " is not in the model file, which holds 1 to " + std::to_string(limit) + ": " +
+                                      effect});
+  }
+}
+
+// An output file: its name as opened, and the line that names it.
+struct Output {
+  std::string name;
+  std::int64_t line;
+};
+
+// A file's identity: its device and inode once it exists, else its absolute
+// path with links resolved. Two names of one file (a hard link) are one output.
+struct Identity {
+  bool exists = false;
+  std::uint64_t device = 0, inode = 0;
+  fs::path path;
+  auto operator<=>(const Identity&) const = default;
+};
+
+Identity identityOf(const std::string& name) {
+  Identity identity;
+  zqx2csv::os::FileStatus status;
+  if (zqx2csv::os::pathStatus(name.c_str(), status) == 0) {
+    identity.exists = true;
+    identity.device = status.device;
+    identity.inode = status.inode;
+    return identity;
+  }
+  std::error_code error;
+  const fs::path resolved = fs::weakly_canonical(fs::absolute(name, error), error);
+  identity.path = error ? fs::path(name).lexically_normal() : resolved;
+  return identity;
+}
+
+// Whether the real user (not the effective one, as a set-user-ID or root
+// view would say) may create or replace the output.
+std::optional<std::string> unwritable(const fs::path& path) {
+#ifndef _WIN32
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) {
+    if (::access(path.c_str(), W_OK) != 0) return "the output '" + path.string() + "' cannot be written by this user";
+    return std::nullopt;
+  }
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    return "the output '" + path.string() + "' cannot be created: this user cannot write in the folder '" +
+           folder.string() + "'";
+  }
+  return std::nullopt;
+#else
+  (void)path;
+  return std::nullopt;  // the run itself reports an output it cannot open
+#endif
+}
+
+void checkOutputs(std::vector<Problem>& problems, const zqx2csv::RunConfig& config,
+                  const zqx2csv::ControlFileLines& lines, const std::string& controlPath, const std::string& modelPath) {
+  const bool withZones = config.zonesDefined();
+  std::vector<Output> outputs;
+  for (std::size_t i = 0; i < config.csvFileNames.size(); ++i) {
+    const std::int64_t line = i < lines.csvFileNames.size() ? lines.csvFileNames[i] : 0;
+    outputs.push_back({std::string(zqx2csv::nameFieldFileName(config.csvFileNames[i])), line});
+    if (withZones) outputs.push_back({std::string(zqx2csv::nameFieldFileName(config.zoneCsvFileNames[i])), line});
+  }
+  outputs.push_back({"SummaryStats.csv", 0});
+
+  std::map<Identity, const Output*> seen;
+  const Identity model = identityOf(modelPath);
+  const Identity control = identityOf(controlPath);
+  for (const Output& output : outputs) {
+    if (output.name.empty()) {
+      problems.push_back({output.line, "the CSV file name is empty"});
+      continue;
+    }
+    const fs::path path(output.name);
+    std::error_code error;
+    if (path.has_parent_path() && !fs::is_directory(path.parent_path(), error)) {
+      const bool zoneName = output.name.starts_with("Zone-") && output.line != 0 && withZones &&
+                            output.name.find('/') != std::string::npos;
+      problems.push_back({output.line, "the output '" + output.name + "' is in a folder '" +
+                                           path.parent_path().string() + "' that does not exist" +
+                                           (zoneName ? " (a zone file is Zone- followed by the CSV name, folder "
+                                                       "part included): the run would stop there"
+                                                     : ": the run would stop there")});
+      continue;
+    }
+    const Identity identity = identityOf(output.name);
+    if (const std::optional<std::string> refused = unwritable(path)) {
+      problems.push_back({output.line, *refused + ": the run would stop at its opening"});
+    }
+    if (identity == model) {
+      problems.push_back({output.line, "the output '" + output.name + "' is the model file: the run would stop "
+                                       "before writing"});
+    } else if (identity == control) {
+      problems.push_back({output.line, "the output '" + output.name + "' is the control file itself"});
+    } else if (const auto [at, inserted] = seen.emplace(identity, &output); !inserted) {
+      const Output& first = *at->second;
+      problems.push_back({output.line, "the output '" + output.name + "' is the same file as '" + first.name + "'" +
+                                           (first.line != 0 ? " (line " + std::to_string(first.line) + ")" : "") +
+                                           ": the run would stop at its opening"});
+    }
+  }
+}
+
+// A CSV record holds the values of at most 200 segments on one line: the
+// rest of the step's record continues on following lines.
+void checkRecordWidth(std::vector<Problem>& problems, const zqx2csv::RunConfig& config,
+                      const zqx2csv::ControlFileLines& lines) {
+  constexpr std::size_t SegmentsPerLine = 200;
+  if (config.segmentNumbers.size() <= SegmentsPerLine) return;
+  const std::int64_t line = lines.segmentNumbers.empty() ? 0 : lines.segmentNumbers.front();
+  problems.push_back({line,
+                      std::to_string(config.segmentNumbers.size()) +
+                          " segments are selected: a CSV line holds 200, so each step's record continues on "
+                          "following lines, which CSV readers count as rows of their own",
+                      true});
+}
+
+// The largest and smallest finite value of a set of series, and where.
+struct Extremes {
+  float largest = 0.0f;
+  float smallest = 0.0f;
+  bool any = false;
+  void add(float value) {
+    if (!std::isfinite(value)) return;
+    if (!any || value > largest) largest = value;
+    if (!any || value < smallest) smallest = value;
+    any = true;
+  }
+};
+
+bool showsAsterisks(const char* layoutText, float value) {
+  const zqx2csv::RecordLayout layout = zqx2csv::RecordLayout::parse(layoutText);
+  char field[32];
+  zqx2csv::formatToText(std::span<char>(field, sizeof field), layout, zqx2csv::OutputItem(value));
+  return std::string_view(field, sizeof field).find('*') != std::string_view::npos;
+}
+
+// The value that shows how far out of its field a set of series goes.
+float largestMagnitude(const Extremes& extremes) {
+  return std::fabs(extremes.smallest) > std::fabs(extremes.largest) ? extremes.smallest : extremes.largest;
+}
+
+void reportFit(std::vector<Problem>& problems, std::int64_t line, std::int32_t variable, const Extremes& extremes,
+               bool zones, bool percentiles) {
+  if (!extremes.any) return;
+  std::string fields;
+  for (const float value : {extremes.largest, extremes.smallest}) {
+    if (showsAsterisks("(F15.5)", value) && fields.empty()) {
+      fields = zones ? "the zone CSV fields (F15.5)" : "the CSV fields (F15.5)";
+    }
+  }
+  bool percentileFault = false;
+  for (const float value : {extremes.largest, extremes.smallest})
+    percentileFault = percentileFault || (percentiles && showsAsterisks("(F10.5)", value));
+  if (percentileFault) {
+    if (!fields.empty()) fields += " and ";
+    fields += zones ? "the zone percentile fields (F10.5)" : "the percentile fields (F10.5)";
+  }
+  if (fields.empty()) return;
+  char magnitude[64];
+  std::snprintf(magnitude, sizeof magnitude, "%.9g", static_cast<double>(largestMagnitude(extremes)));
+  problems.push_back({line,
+                      "variable " + std::to_string(variable) + (zones ? " in the zones" : "") + " reaches " +
+                          magnitude + ": " + fields + " of such values show asterisks",
+                      true});
+}
+
+void checkValueFits(std::vector<Problem>& problems, const zqx2csv::RunConfig& config,
+                    const zqx2csv::ControlFileLines& lines, const zqx::ModelFile& file) {
+  const std::int64_t segments = file.segmentCount();
+  const std::int64_t stepValues = segments * file.variableCount();
+  if (stepValues == 0 || stepValues > (std::int64_t{1} << 26)) return;  // a step of over 256 MiB: not scanned
+  std::vector<std::int32_t> zoneSegments;
+  for (const auto& zone : config.zoneSegments)
+    for (const std::int32_t segment : zone)
+      if (file.holdsSegment(segment)) zoneSegments.push_back(segment);
+  std::vector<Extremes> segmentExtremes(config.variableIndices.size());
+  std::vector<Extremes> zoneExtremes(config.variableIndices.size());
+  std::vector<float> step(static_cast<std::size_t>(stepValues));
+  for (std::int64_t t = 1; t <= file.stepCount(); ++t) {
+    file.readStepValues(static_cast<std::int32_t>(t), step);
+    for (std::size_t i = 0; i < config.variableIndices.size(); ++i) {
+      const std::int32_t variable = config.variableIndices[i];
+      if (!file.holdsVariable(variable)) continue;
+      const float* values = step.data() + static_cast<std::size_t>(variable - 1) * static_cast<std::size_t>(segments);
+      for (const std::int32_t segment : config.segmentNumbers)
+        if (file.holdsSegment(segment)) segmentExtremes[i].add(values[segment - 1]);
+      for (const std::int32_t segment : zoneSegments) zoneExtremes[i].add(values[segment - 1]);
+    }
+  }
+  for (std::size_t i = 0; i < config.variableIndices.size(); ++i) {
+    const std::int64_t line = i < lines.variableIndices.size() ? lines.variableIndices[i] : 0;
+    reportFit(problems, line, config.variableIndices[i], segmentExtremes[i], false, config.percentilesWanted);
+    if (config.zonesDefined()) {
+      reportFit(problems, line, config.variableIndices[i], zoneExtremes[i], true, config.percentilesWanted);
+    }
+  }
+}
+
+void checkAgainstModel(std::vector<Problem>& problems, const zqx2csv::RunConfig& config,
+                       const zqx2csv::ControlFileLines& lines, const zqx::ModelFile& file) {
+  const char* nanColumn = "its values would all be NaN";
+  checkNumbers(problems, config.variableIndices, lines.variableIndices, file.variableCount(), "variable", nanColumn);
+  if (config.zonesDefined()) {
+    checkNumbers(problems, {config.volumeVariableIndex}, {lines.volumeVariableIndex}, file.variableCount(),
+                 "the volume variable", "every zone average would be NaN");
+  }
+  checkNumbers(problems, config.segmentNumbers, lines.segmentNumbers, file.segmentCount(), "segment", nanColumn);
+  for (std::size_t zone = 0; zone < config.zoneSegments.size() && zone < lines.zoneSegments.size(); ++zone) {
+    checkNumbers(problems, config.zoneSegments[zone], lines.zoneSegments[zone], file.segmentCount(),
+                 "zone segment", "the zone's averages would be NaN");
+  }
+  checkValueFits(problems, config, lines, file);
+}
+
+}  // namespace
+
+std::string problemLine(const std::string& name, const Problem& problem) {
+  std::string line = name + ":";
+  if (problem.line > 0) line += std::to_string(problem.line) + ":";
+  return line + (problem.warning ? " warning: " : " ") + problem.text + "\n";
+}
+
+std::vector<Problem> checkControlFile(const std::string& path) {
+  std::vector<Problem> problems;
+  const std::string content = leadingBytes(path, std::size_t{1} << 20);
+  if (content.find('\r') != std::string::npos && content.find('\n') == std::string::npos) {
+    problems.push_back({1, "the lines end in CR only: zqx2csv reads the whole file as one line (end the lines "
+                           "with LF or CR LF)"});
+    return problems;
+  }
+  zqx2csv::RunConfig config;
+  zqx2csv::ControlFileLines lines;
+  if (auto failure = readControlFileAsTheProgramDoes(path, content, config, lines)) {
+    problems.push_back({failure->line, std::move(failure->text)});
+  } else {
+    checkNothingFollows(problems, lines.lastLine);
+    const std::string modelPath(zqx2csv::nameFieldFileName(config.modelFileName));
+    checkOutputs(problems, config, lines, path, modelPath);
+    checkRecordWidth(problems, config, lines);
+    try {
+      const zqx::ModelFile file(modelPath);
+      checkAgainstModel(problems, config, lines, file);
+    } catch (const zqx::OpenError& error) {
+      problems.push_back({lines.modelFileName, "the model file '" + modelPath + "' cannot be opened (" +
+                                                   error.what() + "): zqx2csv would stop with Could Not Open "
+                                                   "ZQXFILE"});
+    } catch (const zqx::ReadError& error) {
+      problems.push_back({lines.modelFileName, "the model file '" + modelPath + "' cannot be read: " +
+                                                   error.what()});
+    }
+  }
+  zqx2csv::closeAllChannels(true);
+  std::stable_sort(problems.begin(), problems.end(),
+                   [](const Problem& a, const Problem& b) { return a.line < b.line; });
+  return problems;
+}
+
+}  // namespace zqxtool

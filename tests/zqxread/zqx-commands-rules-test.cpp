@@ -1,0 +1,206 @@
+// SPDX-License-Identifier: MIT
+// Rules the zqx commands share: numbers are numbers and "=NAME" names a
+// variable everywhere; zqx ctl writes only what zqx check accepts and says
+// where; check sees outputs by identity and by what the real user may write;
+// the long commands show a progress line on a terminal.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "model-fixture.h"
+#include "netcdf-fixture.h"
+#include "support/run-program.h"
+#include "zqxread/model-writer.h"
+
+namespace {
+
+using namespace zqxtest;
+namespace fs = std::filesystem;
+
+// Variables named "2", "1" and "DO": a name that is all digits against a number.
+void writeDigitNamedModel(const fs::path& path) {
+  zqx::ModelWriter writer(path, 3, 3);
+  writer.setVariable(1, "2", "");
+  writer.setVariable(2, "1", "");
+  writer.setVariable(3, "DO", "");
+  std::vector<float> values = {1, 1, 1, 2, 2, 2, 3, 3, 3};
+  writer.appendStep(0.0, values);
+  writer.close();
+}
+
+// The variable number a control file's fourth value line holds after "ctl -v TEXT".
+std::string ctlVariable(const TempDir& dir, const std::string& text) {
+  fs::remove(dir / "run.ctl");
+  const ProgramResult result = runZqx(dir, {"ctl", "-m", "m.zqx", "-v", text, "-s", "1", "-o", "run.ctl"});
+  if (result.exitStatus != 0) return "refused: " + result.err;
+  const std::string content = readFile(dir / "run.ctl");
+  // Lines: comment, name, comment, count, comment, the variable number.
+  std::size_t at = 0;
+  for (int line = 0; line < 5; ++line) at = content.find('\n', at) + 1;
+  std::string value = content.substr(at, content.find_first_of("\r\n", at) - at);
+  value.erase(0, value.find_first_not_of(' '));
+  return value;
+}
+
+std::string exportHeader(const TempDir& dir, const std::string& text) {
+  const ProgramResult result = runZqx(dir, {"export", "m.zqx", "--variables", text});
+  if (result.exitStatus != 0) return "refused: " + result.err;
+  return result.out.substr(0, result.out.find('\n'));
+}
+
+TEST(ZqxCommandsRules, ANumberIsANumberAndEqualsNamesAVariableInEveryCommand) {
+  TempDir dir;
+  writeDigitNamedModel(dir / "m.zqx");
+  struct Case {
+    const char* given;
+    const char* ctlNumber;
+    const char* exportHeader;
+  };
+  const Case cases[] = {
+      {"1", "1", "time,segment,2"},  // number 1, whose name is "2"
+      {"2", "2", "time,segment,1"},
+      {"=1", "2", "time,segment,1"},  // the variable named "1"
+      {"=2", "1", "time,segment,2"},
+      {"DO", "3", "time,segment,DO"},
+      {"=DO", "3", "time,segment,DO"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    EXPECT_EQ(ctlVariable(dir, c.given), c.ctlNumber);
+    EXPECT_EQ(exportHeader(dir, c.given), c.exportHeader);
+  }
+  EXPECT_EQ(ctlVariable(dir, "=7").rfind("refused: zqx ctl: the model file has no variable named '7'", 0), 0u);
+  EXPECT_EQ(exportHeader(dir, "=7"), "refused: zqx export: no variable is named '7' (see 'zqx info')\n");
+}
+
+std::string controlFile(const std::vector<std::string>& csvNames, const std::string& segmentsLine = "  1\n  1\n") {
+  std::string text =
+      " ====== ZQXFILE Name to Process\nm.zqx\n ====== Number of Variables to Extract from ZQXFILE\n  " +
+      std::to_string(csvNames.size()) + "\n ====== Index Number of Variable Numbers\n";
+  for (std::size_t i = 0; i < csvNames.size(); ++i) text += "  1\n";
+  text += " ====== Index Number for Volume Variable\n  0\n ====== Number of Segments to extract\n";
+  std::string lines = segmentsLine;
+  const std::size_t split = lines.find('\n') + 1;
+  text += lines.substr(0, split) + " ====== Segment Number to extract\n" + lines.substr(split);
+  text += " ====== Number of Zones to Define\n  0\n ====== Enter 1 if CSV File Names are Provided Below\n  1\n"
+          " ====== CSV File Names\n";
+  for (const std::string& name : csvNames) text += name + "\n";
+  return text + " ===== Calculate Percentiles (Y or N)\n N\n";
+}
+
+TEST(ZqxCommandsRules, CheckSeesHardLinksAndWideSelections) {
+  TempDir dir;
+  writeFixture(dir / "m.zqx", 300, 1, 2);
+  ASSERT_EQ(::link((dir / "m.zqx").c_str(), (dir / "alias.csv").c_str()), 0);
+  writeFile(dir / "a.csv", "");
+  ASSERT_EQ(::link((dir / "a.csv").c_str(), (dir / "b.csv").c_str()), 0);
+  struct Case {
+    const char* name;
+    std::string control;
+    std::string expected;
+  };
+  std::string segments = "  201\n";
+  for (int s = 1; s <= 201; ++s) segments += "  " + std::to_string(s) + "\n";
+  const Case cases[] = {
+      {"a hard link to the model file", controlFile({"alias.csv"}),
+       "run.ctl:18: the output 'alias.csv' is the model file: the run would stop before writing\n"},
+      {"two names of one file", controlFile({"a.csv", "b.csv"}),
+       "run.ctl:20: the output 'b.csv' is the same file as 'a.csv' (line 19): the run would stop at its opening\n"},
+      {"201 segments", controlFile({"x.csv"}, segments),
+       "run.ctl:12: warning: 201 segments are selected: a CSV line holds 200, so each step's record continues on "
+       "following lines, which CSV readers count as rows of their own\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(dir / "run.ctl", c.control);
+    const ProgramResult result = runZqx(dir, {"check", "run.ctl"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out, c.expected);
+  }
+}
+
+TEST(ZqxCommandsRules, CheckJudgesWhatTheRealUserMayWrite) {
+  REQUIRE_PROGRAM("/usr/bin/setpriv");
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the check as another user";
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms(0755));
+  writeFixture(dir / "m.zqx", 3, 1, 2);
+  fs::create_directory(dir / "closed");
+  fs::permissions(dir / "closed", fs::perms(0555));
+  writeFile(dir / "run.ctl", controlFile({"closed/t.csv"}));
+  fs::permissions(dir / "m.zqx", fs::perms(0644));
+  fs::permissions(dir / "run.ctl", fs::perms(0644));
+  // Root may write in both folders; the user nobody may write in neither.
+  EXPECT_EQ(runZqx(dir, {"check", "run.ctl"}).out, "run.ctl: no problems found\n");
+  const ProgramResult nobody = runProgram(
+      "/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", ZQX_TOOL_EXE, "check", "run.ctl"},
+      dir.path());
+  EXPECT_EQ(nobody.exitStatus, 1) << nobody.err;
+  EXPECT_EQ(nobody.out,
+            "run.ctl: the output 'SummaryStats.csv' cannot be created: this user cannot write in the folder '.': the "
+            "run would stop at its opening\n"
+            "run.ctl:18: the output 'closed/t.csv' cannot be created: this user cannot write in the folder 'closed': "
+            "the run would stop at its opening\n");
+}
+
+TEST(ZqxCommandsRules, CtlWritesOnlyWhatCheckAcceptsAndSaysWhere) {
+  TempDir dir;
+  writeFixture(dir / "m.zqx", 300, 2, 2);
+  fs::create_directory(dir / "out");
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    int exitStatus;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"accepted", {"-s", "1-3"}, 0, "zqx ctl: wrote run.ctl\n"},
+      {"the model file as an output", {"-s", "1-3", "--csv-names", "m.zqx"}, 1,
+       "zqx ctl: run.ctl:20: the output 'm.zqx' is the model file: the run would stop before writing\n"
+       "zqx ctl: nothing written: zqx2csv would meet the problems above\n"},
+      {"a warning only", {"-s", "1-201"}, 0,
+       "zqx ctl: run.ctl:12: warning: 201 segments are selected: a CSV line holds 200, so each step's record "
+       "continues on following lines, which CSV readers count as rows of their own\nzqx ctl: wrote run.ctl\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir / "run.ctl");
+    std::vector<std::string> arguments = {"ctl", "-m", "m.zqx", "-v", "1", "-o", "run.ctl"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const ProgramResult result = runZqx(dir, arguments);
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(fs::exists(dir / "run.ctl"), c.exitStatus == 0);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left.size(), c.exitStatus == 0 ? 3u : 2u) << ::testing::PrintToString(left);
+  }
+}
+
+TEST(ZqxCommandsRules, TheLongCommandsShowProgressOnATerminalOnly) {
+  TempDir dir;
+  const std::vector<std::vector<std::string>> commands = {
+      {"synth", "-o", "m.zqx", "--segments", "50", "--variables", "2", "--steps", "3000"},
+      {"export", "m.zqx", "-o", "m.csv"},
+      {"export", "m.zqx", "--netcdf", "-o", "m.nc"},
+      {"import", "m.nc", "-o", "back.zqx"},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    if ((command.size() > 2 && command[2] == "--netcdf") || command[1] == "m.nc") {
+      if (!netcdfBuiltIn()) continue;
+    }
+    SCOPED_TRACE(command[0] + " " + command[1]);
+    const ProgramResult shown = runProgramOnTerminal(ZQX_TOOL_EXE, command, dir.path());
+    ASSERT_EQ(shown.exitStatus, 0) << shown.err;
+    EXPECT_EQ(shown.err.rfind("\rzqx " + command[0] + ", step ", 0), 0u) << shown.err;
+    EXPECT_TRUE(shown.err.ends_with("\r\x1b[K")) << shown.err;
+    const ProgramResult quiet = runZqx(dir, command);
+    EXPECT_EQ(quiet.err, "");
+  }
+}
+
+}  // namespace
