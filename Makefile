@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Entry points: `make demo` runs the tool on a bundled example, `make test` runs
 # every test. Both install what a fresh machine lacks and build first. Every
 # target builds in a folder of its own, so switching between them rebuilds nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time per Fw.d field, for 32-bit and 64-bit values of typical magnitudes, and
 // per field of whole CSV data records: through the general layout executor,
 // and through the record writer of the run into a channel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a ZQX file: a few segments of every step through the C interface
 // (the way an extraction reads), then every value step by step.
 // Usage: bench_model-read [FILE]; without FILE it writes its own file of about 400 MB.

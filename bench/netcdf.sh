@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times `zqx export --netcdf` of the 2000 x 20 x 8760 synthetic file (1.4 GB)
 # beside `cp` of the same file, in one run with the same warm cache, each to
 # its own file and then flushed to disk; then a 5-variable x 50-segment subset,

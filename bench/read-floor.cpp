@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The least work of a run: read the selected values and the zone sums from a
 // plain memory map of the model file (no library, no checks beyond the
 // counts, each needed value touched once per step), and render the same count of numbers in F15.5

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The whole-run benchmark scenarios, printed as one table:
 #   typical   a year of hourly steps (8760) x 2000 segments x 20 variables;
 #             5 variables at 50 segments, 5 zones of 20 segments, percentiles

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times the sort and percentile phases on the ten-year scenario's tables:
 // 87600 hourly steps, 3 variables, 20 segments and 2 zones.
 #include <ctime>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times `zqx synth` of a file of about 2 GB (written, then flushed to disk), and
 # reading a few segments of it through the reader library.
 set -euo pipefail

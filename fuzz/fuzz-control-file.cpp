@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the run configuration. Byte 0 chooses the path:
 //  - even: the rest is ZQX2CSV.CTL, read by the found path;
 //  - odd: the rest is console input to the set-up dialogue (after the answer

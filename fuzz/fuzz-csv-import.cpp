@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: zqx import's CSV reader and the ZQX writer, through the tool's
 // own commands. The input is a CSV table. It is either refused with an error
 // (and leaves no output file), or it imports; then its export, imported again

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the record-layout parser and the record writer. The input is a
 // layout text and a list of items; the layout is parsed, then executed three
 // ways: writeFormatted with all items, FormattedWrite with the items one by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the whole-line and free-form readers. The input is a plan of
 // reads followed by the bytes of the channel they read, from the console or
 // from a file. Every read either yields its values or ends the run through the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the ZQX reader through its C interface. The input is a whole
 // model-output file. When it opens, every value it claims to hold is read
 // (bounded), and so are the numbers just outside its counts, which must give

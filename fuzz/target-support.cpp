@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared by the fuzz targets: see target-support.h.
 #include "target-support.h"
 

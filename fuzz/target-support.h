@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared by the fuzz targets: the end of a run turned into an exception, the
 // channels reset around every input, and scratch files for the input bytes.
 #pragma once

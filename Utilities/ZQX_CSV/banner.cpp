@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The banner: twelve 67-character lines and one empty free-form record.
 #include "banner.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The banner written at the start of every run.
 #pragma once
 

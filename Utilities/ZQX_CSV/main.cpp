@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry point: answers --help and --version, takes a control file's name,
 // refuses any other argument, sets the standard streams and the floating-point
 // environment, then runs the job.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress line on standard error.
 #include "progress-line.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress line: one line on standard error that shows how far a long
 // phase of the run has come, drawn only when standard error is a terminal.
 #pragma once

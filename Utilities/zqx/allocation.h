@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Buffers whose size comes from a file's counts: a size that cannot be had is
 // a clear error naming what it was for, never std::bad_alloc.
 #pragma once

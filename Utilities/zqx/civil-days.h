@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Day counts in the proleptic Gregorian calendar, the calendar of model times,
 // and in the Julian calendar that netCDF files may use for early dates.
 #pragma once

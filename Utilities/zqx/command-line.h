@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool's command line: options parsed into one object before any file is
 // opened, with usage errors kept apart from failures of the work itself.
 #pragma once

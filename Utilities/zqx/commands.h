@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool's commands: each takes the arguments after its name, returns the exit status.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The validation of a control file that zqx check reports and zqx ctl
 // applies before it writes: the file read as zqx2csv reads it, with the model
 // file it names, and every problem the run would meet, by line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small RFC 4180 reader, buffered for files of many gigabytes.
 #include "csv-reader.h"
 

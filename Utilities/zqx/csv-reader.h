@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads a CSV file record by record: fields split at commas, quoted fields
 // with doubled quotes and line breaks inside, LF or CR LF line ends, and the
 // line number where each record starts. "-" reads standard input. A field is

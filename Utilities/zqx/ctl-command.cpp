@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zqx ctl: a control file for zqx2csv from options, in the bytes the
 // dialogue writes for the same answers.
 #include <algorithm>

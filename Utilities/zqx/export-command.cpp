@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zqx export: a ZQX file, or a subset of it, as the CSV table that zqx import
 // reads, or as a netCDF file.
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zqx import: a ZQX file from a tidy CSV table, checked row by row.
 #include <algorithm>
 #include <cmath>

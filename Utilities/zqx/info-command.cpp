@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zqx info: what a user needs to write a control file for a ZQX file.
 #include <cmath>
 #include <cstdint>

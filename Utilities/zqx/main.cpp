@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zqx: inspect, import, export and synthesise ZQX model-output files.
 #include <cerrno>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The netCDF export: dimensions time (unlimited) and segment, their coordinate
 // variables, and one float variable over (time, segment) per ZQX variable,
 // written in slabs of whole chunks, one variable at a time, while the next

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zqx export --netcdf: a ZQX file, or a subset, as a CF-1.8 netCDF file.
 #pragma once
 

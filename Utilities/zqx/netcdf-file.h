@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A netCDF file handle that is always closed, and netCDF statuses turned into
 // errors that say what was being done.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The netCDF import: dimensions and variables found, what cannot be held in a
 // ZQX file skipped with a message, the time variable checked and its times
 // converted from their units and calendar, the segment numbers kept where the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zqx import of a netCDF file under the CF conventions: a time dimension and
 // one other dimension (the segments); every float or double variable over
 // (time, segment) becomes a ZQX variable.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A build without the netCDF library: the netCDF commands say so.
 #include "command-line.h"
 #include "netcdf-export.h"

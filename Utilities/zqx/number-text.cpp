@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shortest round-trip formatting and whole-field parsing of floats.
 #include "number-text.h"
 

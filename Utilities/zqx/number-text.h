@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Numbers as text: the shortest form that reads back to the same bits
 // (signs of zeros and NaNs included), and strict whole-field parsing.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Temporary name then rename, or a direct write to a stream that must not be replaced.
 #include "pending-output.h"
 

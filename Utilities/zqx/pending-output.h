@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where -o writes. A regular file (or a name not yet taken) is written under a
 // temporary name beside it and renamed when complete, so that nothing
 // half-written ever carries the name; a symbolic link is followed, so the file

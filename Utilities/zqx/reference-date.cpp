@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Calendar date and time from option text, checked field by field.
 #include "reference-date.h"
 

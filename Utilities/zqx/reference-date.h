@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The --reference-date option: "YYYY-MM-DD", optionally followed by " HH:MM:SS" or "THH:MM:SS".
 #pragma once
 

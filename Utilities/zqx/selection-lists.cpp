@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Command-line lists of variables, segments and zones.
 #include "selection-lists.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lists of numbers and names on the command line: "1-50,70" for segments,
 // "1-20/21-40/7,9" for zones, numbers or names for variables.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Subset options: lists of numbers, ranges and names, merged into sorted ranges.
 #include "selection.h"
 

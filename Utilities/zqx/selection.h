@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which variables, segments and steps an export writes: parsed from
 // --variables, --segments, --steps and --time, and checked against the file.
 // Everything is kept as ranges, so a selection costs nothing whatever the counts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zqx synth: a deterministic synthetic model output, written at disk speed.
 #include <cmath>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CF time units, read field by field.
 #include "time-units.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CF time units, "UNIT since DATE", and the calendars whose dates can be
 // turned into the model's own (proleptic Gregorian) dates.
 #pragma once

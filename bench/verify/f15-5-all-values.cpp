@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks the F15.5 field of the CSV data records against the general field
 // editor on every 32-bit pattern (or on the patterns FIRST to LAST given in
 // hexadecimal), on every processor, and prints the first differences. Not a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading control files: a table of files checked field by field, the answer
 // line, and the files that end the run through the error report.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The set-up dialogue in process: the configuration it builds from scripted
 // console answers, and that the control file it writes reads back into the
 // same configuration.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Counting 1..count at the edges of the 32-bit range.
 #include "containers/numbers-up-to.h"
 

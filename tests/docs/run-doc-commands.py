@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Runs the commands that README.md and docs/*.md show, so the documents cannot
 drift from the programs.
 

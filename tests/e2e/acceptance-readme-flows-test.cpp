@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Acceptance: the README's flows as a new user runs them, checked byte for
 // byte against the expected files in tests/acceptance/expected/. Those files
 // are the program's interface: they change only by a deliberate

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The set-up dialogue through the real program: console bytes, the control
 // file it writes byte for byte, and the next run that finds that file.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ways a run obtains its configuration, through the real program: a found
 // ZQX2CSV.CTL, a control file named at the prompt, and the failures of each.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zqx ctl and zqx check against the real program: the control file zqx ctl
 // writes is the dialogue's, byte for byte, and runs the same; zqx check finds
 // what would go wrong, by line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole run: the console counts and listing, then every variable CSV file
 // with dates across month, year and leap-year boundaries.
 #include <gtest/gtest.h>

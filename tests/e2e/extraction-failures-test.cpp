@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs that cannot complete: the model file missing or not a model file (an
 // orderly stop), the model file named as an output file, and a CSV file that
 // cannot be created (both the error report).

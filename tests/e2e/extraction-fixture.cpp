@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end support for the extraction tests.
 #include "extraction-fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end runs of the extraction: a small model file written with the
 // project's writer, a control file, a run of the real executable, and the
 // expected bytes of the console and the variable CSV files built by hand.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console listing with zones defined, and numbers too wide for their fields.
 #include <gtest/gtest.h>
 

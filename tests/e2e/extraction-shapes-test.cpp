@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Variable CSV files of unusual shapes: no segment selected, no time step,
 // and more segments than one record holds (records continue 200 fields each).
 #include <gtest/gtest.h>

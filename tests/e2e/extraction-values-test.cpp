@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Values and names as the reader gives them: special and too-wide values,
 // names holding NULs and blanks, and numbers the model file does not hold.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Console input that stops, and a control file that cannot be opened, through
 // the real executable. End of input at any prompt of the set-up dialogue ends
 // the run with the report; ZQX2CSV.CTL keeps every line written before that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Damaged model-output files through the real executable: a file cut inside
 // its header, its variable table or a step record is refused at the open (the
 // console message, exit status 0, output files as their opening left them);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output files that cannot be written, through the real executable: a full
 // disk, a path that cannot exist, and an output file that is the model-output
 // file itself. Each ends with the exact report and exit status 255, keeps

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A full disk under one output file: the run ends with the report naming that
 // file's channel, and every other file holds all the records written to it.
 #include <gtest/gtest.h>

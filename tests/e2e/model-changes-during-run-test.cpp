@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A model file that changes after it was opened: cut shorter, or replaced in
 // place by another model, it ends the extraction with the system error report
 // and exit status 255, the records already written whole on disk and no value

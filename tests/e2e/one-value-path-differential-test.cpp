@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The block reads against the one-value path: zqx2csv and the reference run
 // (every value read by its own call) on a table of small model files must
 // leave every output byte the same: console, standard error, exit status and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard output into a pipe whose reader goes away, and a control file that
 // is a FIFO whose writer stops early: both end with the report, never with a
 // silent death or a run that waits for ever.

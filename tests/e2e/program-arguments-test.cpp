@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's arguments: --help and --version answer and touch nothing, any
 // other option is refused before anything is opened (a control file named as
 // the argument is run in runs-among-others-test.cpp).

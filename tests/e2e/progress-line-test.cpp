@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress line: drawn on a terminal only, throttled, erased at the end,
 // and never a byte of difference in what a redirected run writes.
 #include "progress-line.h"

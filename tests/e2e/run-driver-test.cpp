@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real executable: the banner bytes, the orderly end, and the run-time
 // error report on standard error when console output cannot be written.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end helpers: see run-fixture.h.
 #include "e2e/run-fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end helpers for the fault and acceptance tests: whole control files
 // as the set-up dialogue writes them, console records, and the system-error
 // report (the banner, name lines and the run-time report are in

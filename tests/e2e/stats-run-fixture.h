@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end runs of the statistics: a model-output file written by the
 // project's writer, a control file, and the real executable.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SummaryStats.csv end to end, byte for byte: every combination of zones and
 // percentiles, step counts from 0 to 365, and more than 30 (and 100) variables.
 #include <gtest/gtest.h>

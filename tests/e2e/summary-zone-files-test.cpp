@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Zone CSV files end to end, byte for byte: the averages, the NaN of an empty
 // or weightless zone, and records with more zones than one line holds.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dates and clock times of model steps: day numbers, truncated clock fields,
 // and times no calendar holds (NaN, infinities, billions of days).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Zone averages of one step: single-precision arithmetic over rows of values
 // and volumes, NaN for numbers outside the rows.
 #include "model/zone-averaging.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Means and the single-precision operations behind the statistics.
 #include "stats/series-mean.h"
 #include "numeric/single-precision.h"

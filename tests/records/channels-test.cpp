@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Channels: blocks and console records, opening by status and name, one file
 // on one channel only, and every failure of the operating system reported.
 #include <fcntl.h>

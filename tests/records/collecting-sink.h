@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support: a record sink that keeps every record it is given, and turns a
 // failure of the write into an exception the test can catch.
 #pragma once

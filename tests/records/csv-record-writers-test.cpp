@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CSV data record writers against the general layout executor: the same
 // bytes for every count of values and every class of value, the same reports
 // and the same bytes on disk when the disk fills, and no heap allocation once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The digits the Fw.d field takes: the binary64 scaling with its rounding,
 // then the exact digits of the scaled value.
 #include "records/decimal-digits.h"

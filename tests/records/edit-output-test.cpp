@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Iw, Fw.d and Aw fields, each rendered through a one-field layout.
 #include "records/edit-output.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Executing layouts against item lists, and free-form records, as seen by a
 // sink that keeps every record written.
 #include "records/formatted-output.h"

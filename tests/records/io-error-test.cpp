@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run-time error report: its exact bytes, the texts of operating-system
 // errors, and the channels completed before the run ends.
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Fw.d field compared, over many millions of random 32-bit and 64-bit
 // values, with a slow reference written independently from the field's
 // definition: exact decimal expansion with a small big-integer of its own,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole-line and free-form reads: the scanning rules, case by case.
 #include <array>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parsing record layouts: elements, group counts, reversion point, and the
 // errors a malformed or too deeply nested layout reports at its first use.
 #include "records/record-layout.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Formatted, free-form and in-memory writes through real channels: the records
 // with their CR LF, and the run-time error report a failing write ends with.
 #include <gtest/gtest.h>

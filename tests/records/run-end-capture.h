@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test fixture for code that may end the run: the end becomes an exception
 // carrying the exit status, standard error is captured, and the channel table
 // and the operating-system calls start afresh for every test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reference run: the whole job with the model file read one value per
 // call through the reader's C interface, in the reader's calling order (steps
 // outermost, then variables, then segments; the zone phase reads every value

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Percentile positions for the step counts a run meets.
 #include "stats/percentile-positions.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fast sort against the exchange procedure it must reproduce bit for bit.
 #include "stats/sort-series.h"
 

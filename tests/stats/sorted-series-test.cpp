@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every series of a table sorted in place, and percentile tables.
 #include "stats/sorted-series.h"
 

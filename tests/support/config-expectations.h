@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support for the run configuration: ending the run by an exception, and
 // comparing a configuration field by field.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support: the texts a run writes before and while it is configured.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support: running executables and handling files.
 #include "support/run-program.h"
 

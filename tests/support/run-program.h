@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support: run a real executable in a directory with given console input,
 // and small file helpers for byte-exact comparisons.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Tests of libzqxread as other programs use it: the C headers as C89, the
 # examples of docs/library.md, the Python module with Debian's python3, and
 # the Fortran module where gfortran is found.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Block reads of the C++ reader against single-value reads, their refusals,
 // and the check that the file is still the one that was opened.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Compiles and runs the C, C++, Fortran and Python examples of
 docs/library.md against this build, so the documentation cannot drift."""
 

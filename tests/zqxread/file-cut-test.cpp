@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file cut to nothing after it was opened: every accessor of every
 // interface either still answers from what the open read, or reports a failed
 // read; none crashes. Each interface runs in a child process, so a crash

@@ -1,3 +1,4 @@
+! SPDX-License-Identifier: MIT
 ! The Fortran module writes a file from real64 values, appends from real32,
 ! reads it back both ways, and reports a refusal as a Fortran string.
 program fortran_module_test

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build under a fresh prefix and builds clients against it the
 # way other programs do: pkg-config for C89 and for C++17 (C headers only) and
 # C++20 (C++ headers, static library), find_package for C++, and Python through

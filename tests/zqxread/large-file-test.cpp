@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file larger than 4 GiB, sparse on disk, read at its far end: every offset
 // is 64-bit.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small ZQX fixtures written with the project's writer, and byte-level helpers
 // for damaging them.
 #pragma once

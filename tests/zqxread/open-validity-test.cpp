@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every validity rule of a ZQX file, each refused with its own status, through
 // the C++ reader and the C interface alike.
 #include <gtest/gtest.h>

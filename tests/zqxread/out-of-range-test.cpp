@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Numbers the file does not hold: a quiet positive NaN and status 1 for values,
 // the same NaN for step times, and names left as the caller preset them; a
 // read that fails gives the NaN too, never a crash.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The Python module: reads agree with the file, refusals raise, the writer
 round-trips and appends, to_xarray where xarray is installed."""
 

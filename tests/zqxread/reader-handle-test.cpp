@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The handle-based C reader: several files at once, block reads that agree
 // with single values, and refusals that leave the caller's array untouched.
 #include <gtest/gtest.h>

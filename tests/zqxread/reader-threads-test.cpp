@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Several threads on one file larger than the value cache, through every C
 // interface, each thread's values compared with a single-threaded read. Run
 // under ThreadSanitizer by `make check-thread`.

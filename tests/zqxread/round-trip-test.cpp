@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writer then reader: every field, name byte and value bit comes back as written.
 #include <gtest/gtest.h>
 

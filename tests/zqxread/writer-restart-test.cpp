@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A writer never leaves a broken target and never shares it: new files are
 // renamed into place, a second writer is refused, a restarted run appends.
 #include <gtest/gtest.h>

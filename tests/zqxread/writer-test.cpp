@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The writer keeps its file valid: after every step, after every refused call,
 // and when the process stops or the disk fills part-way.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zqx export --netcdf and netCDF import, checked with clients we did not
 // write: ncdump, ncgen and xarray. Skipped when zqx was built without netCDF
 // or the client is not installed.

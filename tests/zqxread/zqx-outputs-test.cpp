@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where zqx writes and how much it holds: -o through links, FIFOs, devices and
 // standard output; standard input; huge counts in sparse files; unbounded input.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zqx export's subset options: which rows and columns each choice gives, and
 // the errors of choices the file cannot satisfy.
 #include <gtest/gtest.h>

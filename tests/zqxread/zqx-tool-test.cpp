@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The zqx tool through its executable: info, import, export, synth, and the
 // errors of each.
 #include <gtest/gtest.h>

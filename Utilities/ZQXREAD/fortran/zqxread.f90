@@ -1,3 +1,4 @@
+! SPDX-License-Identifier: MIT
 ! Fortran 2008 binding of libzqxread: Fortran strings in (no NUL needed),
 ! error texts out as Fortran strings, real32 and real64 arrays both ways.
 ! Every function returns a status: zqx_ok (0) or a nonzero code, after which

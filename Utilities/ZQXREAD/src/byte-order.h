@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Little-endian loads and stores of the file's integer and float fields.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Layout arithmetic and the header codec.
 #include "zqxread/format.h"
 

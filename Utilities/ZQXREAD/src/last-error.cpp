@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One message per thread, so that threads never see each other's failures.
 #include "last-error.h"
 

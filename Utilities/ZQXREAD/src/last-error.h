@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The per-thread message of the last failed C call, shared by reader and writer.
 #pragma once
 

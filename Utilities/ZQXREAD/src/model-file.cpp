@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader: every validity rule checked at open, then positioned reads,
 // through a block cache for single values and straight into the caller's
 // array for blocks.

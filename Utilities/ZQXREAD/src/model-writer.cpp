@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The writer: header and table first, then each record before the header that counts it.
 #include "zqxread/model-writer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The eleven reader operations over one current file per process, a thin
 // layer over the handle-based reader. The current handle is swapped under a
 // mutex; each thread keeps its own reference to the handle it last used and

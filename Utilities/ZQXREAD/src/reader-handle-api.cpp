@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The handle-based C reader: each call checks its arguments once, then hands
 // the work to the file's own reads; exceptions become statuses here.
 #include <cstdint>

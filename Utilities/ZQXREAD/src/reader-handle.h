@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a C reader handle holds, shared by the handle calls and the legacy layer.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The version this library was built as.
 #include "zqxread/version.h"
 

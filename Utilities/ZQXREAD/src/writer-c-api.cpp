@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C writer interface: a handle around ModelWriter, errors as -1 plus a message.
 #include <exception>
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Temporary name, exclusive lock, rename: the moves that keep a target either
 // untouched or valid, and keep two writers from sharing a file.
 #include "writer-file.h"

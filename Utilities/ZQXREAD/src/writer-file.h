@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a writer's file lives while it is written: a new file is built under a
 // temporary name beside its target and renamed over it when its first step (or
 // its close) comes; every writer holds an exclusive lock on its file, so a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Obtaining the run configuration: from a control file named on the command
 // line, from ZQX2CSV.CTL, from a control file the user names, or from the
 // console dialogue.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading single configuration values.
 #include "config/config-values.h"
 

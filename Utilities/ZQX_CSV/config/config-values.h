@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading single configuration values, shared by the control file and the
 // console dialogue, and growing lists one value at a time.
 #pragma once

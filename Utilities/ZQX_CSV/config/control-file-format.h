@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The control file: its channel, its name, and its format written out once,
 // as the rows of {comment, field} that the reader, the writer, the set-up
 // dialogue and the tools built on them follow. Readers never look at comments.

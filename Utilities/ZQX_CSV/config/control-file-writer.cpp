@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing a control file in the format the readers expect.
 #include "config/control-file-writer.h"
 

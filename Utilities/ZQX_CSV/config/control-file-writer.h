@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing a control file: the lines the set-up dialogue writes, one value or
 // comment each, and a whole configuration written the same way.
 #pragma once

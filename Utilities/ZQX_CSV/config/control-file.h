@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a control file into the run configuration.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names derived from the run configuration.
 #include "config/run-config.h"
 

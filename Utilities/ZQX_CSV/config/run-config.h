@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user's choices for the run, filled once by acquireRunConfig.
 #pragma once
 

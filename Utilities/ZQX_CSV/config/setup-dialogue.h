@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console dialogue that builds a configuration and writes it to a new
 // control file for the next run.
 #pragma once

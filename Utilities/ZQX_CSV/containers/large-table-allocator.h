@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Storage for the run's large tables in huge pages where the system offers
 // them: a table of hundreds of MiB then costs a few hundred page faults
 // instead of one per 4 KiB page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Counting 1..count for counts up to the largest 32-bit one.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tables of 32-bit series: steps x selected variables x places (segments or
 // zones), the step index varying fastest so that one series is one contiguous run.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Extraction of the segment series and the variable CSV files, and the zone
 // averages, in one pass over the step records.
 #include "model/extract-series.h"

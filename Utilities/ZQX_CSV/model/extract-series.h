@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Extracting the selected series from the model output into the variable CSV
 // files, and the zone averages from the same reads.
 #pragma once

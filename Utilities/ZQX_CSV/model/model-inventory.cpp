@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Looking up the 30-character names of the model variables.
 #include "model/model-inventory.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the model-output file holds, taken once after it is opened.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A failed read of the model file as the run's system error report.
 #include "model/model-read-error.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end of a run whose model file cannot be read any more.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening the variable and zone CSV files, before the model-output file.
 #include "model/open-csv-files.h"
 

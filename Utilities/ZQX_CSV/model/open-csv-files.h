@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening the variable and zone CSV files of the run.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console listing of the selected variables, segments and zones.
 #include "model/run-listing.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console listing of what the run processes.
 #pragma once
 

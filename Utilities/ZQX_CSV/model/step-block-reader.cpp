@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The needed values of a block of steps, planned once by the library and
 // read for each block, with the check of the file after every block.
 #include "model/step-block-reader.h"

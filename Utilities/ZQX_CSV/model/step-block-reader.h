@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The values of the step records that a run needs, read a block of steps at a
 // time through the library's one read planner: each needed byte range of a
 // record once, and memory that follows the values needed, not their span.

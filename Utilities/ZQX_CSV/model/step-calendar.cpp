@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Calendar dates and clock times of model steps.
 #include "model/step-calendar.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Calendar dates and clock times of model steps: Julian day numbers in 32-bit
 // integer arithmetic, clock fields in single precision, every field truncated.
 // Arithmetic wraps as two's complement, so any time, however wild, gives a result.

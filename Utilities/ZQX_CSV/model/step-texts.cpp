@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The date and clock texts of a step, rendered field by field into memory.
 #include "model/step-texts.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The date and clock texts that begin every data record of a variable CSV file.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening the model-output file and taking its inventory.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Zone averages: single-precision sums in the order of each zone's list.
 #include "model/zone-averaging.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Volume-weighted zone averages of one variable at one step.
 #pragma once
 

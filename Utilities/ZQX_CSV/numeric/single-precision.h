@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Single-precision operations of the statistics, one IEEE operation each, with
 // every NaN result fixed whatever the compiler folds or the processor picks:
 // - an invalid operation (0/0, infinity minus infinity, 0 times infinity)

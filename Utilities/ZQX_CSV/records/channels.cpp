@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The channel table: console input and output, and files connected by name.
 // Console records go out one write per record; file output is collected in
 // 8192-byte blocks. Input is read in large chunks and split into lines here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Channels: the numbered connections of the run to the console and to files.
 #pragma once
 

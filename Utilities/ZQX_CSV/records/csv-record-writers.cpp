@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CSV data records, written with the field widths of their layouts fixed:
 // every value is 16 bytes (F15.5 and ","), so a record's length is known
 // before it is built and it goes straight into the channel's block.

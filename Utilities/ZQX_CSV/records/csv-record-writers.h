@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two data records of the CSV files, written straight into the channel's
 // output block: a dated record of segment values and a timed record of zone
 // values. Their bytes are those of the general layout executor for the

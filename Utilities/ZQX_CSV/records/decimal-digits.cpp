@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decimal digits for the Fw.d field. The scaling is done in binary64 exactly
 // as the field's definition gives it (so its rounding errors are part of the
 // result); the digits of the scaled value are then taken exactly with integer

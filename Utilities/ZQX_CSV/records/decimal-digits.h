@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decimal digits of a real value, as the Fw.d field takes them: scaled by a
 // power of ten in binary64 arithmetic, then the exact digits of the result.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Editing of Iw, Fw.d and Aw fields into a record.
 #include "records/edit-output.h"
 

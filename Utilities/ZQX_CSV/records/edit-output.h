@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Editing of one data field: Iw, Fw.d and Aw. Each function writes exactly
 // `width` characters at `out` (nothing when width is 0 or less).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The F15.5 field of a 32-bit real, the field of every value in the CSV data
 // records: the same characters as editReal32(out, 15, 5, value), rounded
 // from the exact decimal product where that is safe and built with integer

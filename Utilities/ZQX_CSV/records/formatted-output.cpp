@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Formatted, free-form and in-memory writes: the layout executor's records go
 // to a channel (which adds CR LF) or into a text variable.
 #include "records/formatted-output.h"

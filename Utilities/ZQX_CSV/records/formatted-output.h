@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing records: formatted (by a record layout), free-form, and in-memory.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run-time error report and the orderly stop.
 #include "records/io-error.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run-time error report and the orderly stop: the only two ways the run ends.
 #pragma once
 

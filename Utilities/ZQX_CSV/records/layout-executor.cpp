@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Executing record layouts and building free-form records.
 #include "records/layout-executor.h"
 

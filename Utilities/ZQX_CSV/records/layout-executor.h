@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Execution of a parsed record layout against a list of items, and building of
 // free-form records. Complete records go to a RecordSink, so the rendering is
 // the same whether the records end up on a channel, in a text variable or in a

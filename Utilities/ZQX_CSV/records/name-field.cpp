@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 180-character name field.
 #include "records/name-field.h"
 

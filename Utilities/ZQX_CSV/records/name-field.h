@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 180-character name field that holds every file name of the run.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The values handed to one record write, in the order they are to appear.
 #pragma once
 

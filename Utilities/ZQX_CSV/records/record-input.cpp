@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading records: whole lines, and free-form values scanned from lines.
 #include "records/record-input.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading records: whole lines with "(A180)" and free-form values.
 #pragma once
 

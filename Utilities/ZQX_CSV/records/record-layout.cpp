@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parsing of record layouts: "(I5,',',100(F15.5,','))" into a flat list of
 // elements with matched groups, parsed once and executed many times.
 #include "records/record-layout.h"

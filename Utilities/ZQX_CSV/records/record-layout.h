@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A record layout, parsed once from its text and executed for every write.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every message the run can end with, and the limits of records, in one place:
 // the channels, the layout parser and executor, the record reader and the
 // model-file checks all report with these texts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tables of the run: allocated once, with sizes checked for overflow.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Percentile positions from the number of steps.
 #include "stats/percentile-positions.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which element of a sorted series stands for each of the twenty percentiles.
 #pragma once
 

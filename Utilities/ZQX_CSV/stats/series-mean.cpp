@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mean of one series: a single-precision sum in step order, then one division.
 #include "stats/series-mean.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mean of one series, as the summary file shows it.
 #pragma once
 

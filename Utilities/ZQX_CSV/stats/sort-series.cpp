@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sorting a series: every stretch between NaNs sorted stably by value, short
 // stretches by a merge sort, long ones by a radix sort on the value's bits.
 #include "stats/sort-series.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sorting one series in place into ascending order.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sorting every series in place, and the percentile tables.
 #include "stats/sorted-series.h"
 

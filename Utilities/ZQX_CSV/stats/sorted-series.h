@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sort phase and the percentile phase: every series sorted where it lies,
 // and the twenty percentiles of every series taken from the sorted table.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SummaryStats.csv: means per segment and zone, percentiles per variable.
 #include "stats/summary-file.h"
 

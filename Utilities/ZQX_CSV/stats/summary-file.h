@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The summary phase: the mean of every series and, when wanted, its
 // percentiles, written to SummaryStats.csv.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The zone CSV files: headers, then the data records from the zone table.
 #include "stats/zone-phase.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The zone CSV files: header records, then one data record per step and
 // variable, written after the variable CSV files.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ZQX file's fixed sizes, its header fields, and the offsets of the
 // variable table and the step records, all computed in 64-bit arithmetic.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Read access to a ZQX file: checked once at open, then any value, step time,
 // name or description in constant time, and blocks of values in bulk. Single
 // values and times are read with positioned reads through a small block cache;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a ZQX file one step at a time. A new file is built under a temporary
 // name beside its target and renamed over it before its first step, so the
 // target is at every moment either the old file, untouched, or a valid new
