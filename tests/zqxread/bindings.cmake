@@ -58,8 +58,12 @@ if(ZQX_OUTSIDE_CLIENTS)
   endforeach()
   add_test(NAME zqxread.doc_example_c COMMAND ${doc_test} --language c --compiler ${CMAKE_C_COMPILER}
            ${include_args} --library $<TARGET_FILE:zqxread>)
+  set(core_extra_args)
+  foreach(library ${ZQXREAD_CORE_EXTRA_LIBRARIES})
+    list(APPEND core_extra_args --library ${library})
+  endforeach()
   add_test(NAME zqxread.doc_example_cpp COMMAND ${doc_test} --language cpp --compiler ${CMAKE_CXX_COMPILER}
-           ${include_args} --library $<TARGET_FILE:zqxread_core> --define ZQXREAD_STATIC)
+           ${include_args} --library $<TARGET_FILE:zqxread_core> ${core_extra_args} --define ZQXREAD_STATIC)
   if(ZQX_HAVE_PYTHON AND ZQX_PYTHON_HAS_NUMPY)
     add_test(NAME zqxread.doc_example_python COMMAND ${doc_test} --language python
              --python-path ${PROJECT_BINARY_DIR}/python --acceptance ${PROJECT_SOURCE_DIR}/tests/acceptance/expected)

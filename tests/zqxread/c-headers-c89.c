@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: MIT
+/* SPDX-License-Identifier: MIT */
 /* Every public C header, compiled as C89 with -pedantic by the test suite. */
 #include "zqxread/export.h"
 #include "zqxread/version.h"

@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: MIT
+/* SPDX-License-Identifier: MIT */
 /* Marks the library's exported functions and classes; everything else in the
  * shared library stays hidden. Valid C89 and C++. */
 #ifndef ZQXREAD_EXPORT_H

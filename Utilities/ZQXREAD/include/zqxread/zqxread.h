@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: MIT
+/* SPDX-License-Identifier: MIT */
 /* The model-output reader interface: C linkage, every argument by reference,
  * the length of each text argument appended as a value argument after all
  * others. One current file per process.

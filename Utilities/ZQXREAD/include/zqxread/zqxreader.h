@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: MIT
+/* SPDX-License-Identifier: MIT */
 /* The ZQX reader for C and languages that call C: any number of open files,
  * each behind its own handle, read one value at a time or in blocks straight
  * into the caller's array.

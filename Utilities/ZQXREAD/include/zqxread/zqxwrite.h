@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: MIT
+/* SPDX-License-Identifier: MIT */
 /* The ZQX writer for C and other languages that call C: create a file, set
  * its reference date and variables, append one step at a time, close.
  *
