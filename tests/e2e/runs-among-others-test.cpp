@@ -262,7 +262,15 @@ TEST(ConcurrentRuns, ASecondRunMeetingAHeldOutputStopsAndTouchesNothing) {
   FifoReader pipe(dir / "pipe.csv");
   BackgroundRun running(dir.path(), {"first.ctl"});
   ASSERT_TRUE(pipe.waitUntilHolding(pipe.capacity())) << running.err();
-  const std::string sharedSoFar = readFile(dir / "shared.csv");
+  // The first run may still hand a block to shared.csv before its next write
+  // to the full pipe holds it: take the file once it has stopped growing.
+  std::string sharedSoFar = readFile(dir / "shared.csv");
+  for (int still = 0; still < 5;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::string now = readFile(dir / "shared.csv");
+    still = now == sharedSoFar ? still + 1 : 0;
+    sharedSoFar = std::move(now);
+  }
 
   const ProgramResult second = runProgram(ZQX2CSV_EXE, {"second.ctl"}, dir.path());
   EXPECT_EQ(second.exitStatus, 255);

@@ -245,6 +245,9 @@ TEST(ZqxWritersFaults, AReaderThatLeavesIsReportedAndNothingIsLeftInTheTemporary
 // The sync of the complete file comes before the rename that gives it its
 // name, and the sync of the folder after it.
 TEST(ZqxWritersFaults, EachWriterSyncsTheFileBeforeTheRenameAndTheFolderAfter) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' runtime does not work under strace's ptrace";
+#endif
   REQUIRE_PROGRAM("/usr/bin/strace");
   TempDir dir;
   writeFixture(dir / "m.zqx", 3, 2, 4);

@@ -75,7 +75,9 @@ bool StepBlockReader::lastStepReadsAsBefore(std::int32_t step, std::size_t i) {
   checkTime_.resize(1);
   file_.readSelection(plan_, step, 1, checkValues_, checkTime_, &buffer_);
   // Bit patterns, not values: a NaN read again is the same NaN.
-  return std::memcmp(checkValues_.data(), values_.data() + i * perStep, perStep * sizeof(float)) == 0 &&
+  // (No values at all, when no segment is selected: nothing to compare.)
+  return (perStep == 0 ||
+          std::memcmp(checkValues_.data(), values_.data() + i * perStep, perStep * sizeof(float)) == 0) &&
          std::bit_cast<std::uint64_t>(checkTime_[0]) == std::bit_cast<std::uint64_t>(times_[i]);
 }
 
