@@ -96,7 +96,9 @@ TEST_F(SelectionRead, EveryLayoutGivesTheValuesOneAtATime) {
     // The same block without times and without a kept buffer.
     std::vector<float> again(values.size());
     file.readSelection(c.variables, c.segments, c.firstStep, c.stepCount, again);
-    if (!values.empty()) EXPECT_EQ(std::memcmp(again.data(), values.data(), values.size() * sizeof(float)), 0);
+    if (!values.empty()) {
+      EXPECT_EQ(std::memcmp(again.data(), values.data(), values.size() * sizeof(float)), 0);
+    }
   }
 }
 
