@@ -62,8 +62,11 @@ check-minimal: deps
 
 # The library's tests under ThreadSanitizer, among them several threads on one
 # file through every reader interface, and the writers' locks.
+# The batched reads are left out here: ThreadSanitizer cannot see that the
+# kernel unmaps one thread's finished read queue before another thread's queue
+# is mapped at the same address, and reports the reuse as a race.
 check-thread: deps
-	cmake -S . -B $(THREAD_BUILD) $(DEV) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQX_THREAD_SANITIZE=ON
+	cmake -S . -B $(THREAD_BUILD) $(DEV) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQX_THREAD_SANITIZE=ON -DZQX_WITH_URING=OFF
 	cmake --build $(THREAD_BUILD) -j $(JOBS) --target test_zqxread
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --test-dir $(THREAD_BUILD) --output-on-failure -j $(JOBS) -L '^zqxread$$'
