@@ -330,7 +330,7 @@ TEST(Interruptions, DuringTheDialogueReportAndLeaveNoControlFile) {
   }
 }
 
-// A signal while the run waits on a full pipe: every record formatted before
+// A signal while the run writes to a full pipe: every record formatted before
 // it is whole in the other files, and the report names the write under way.
 TEST(Interruptions, DuringExtractionCompleteTheRecordsAlreadyFormatted) {
   const ControlSettings settings = twoVariables("a.csv", "pipe.csv");
@@ -353,7 +353,12 @@ TEST(Interruptions, DuringExtractionCompleteTheRecordsAlreadyFormatted) {
       status = run.wait(1s);
     }
     EXPECT_EQ(status, c.exitStatus);
-    EXPECT_EQ(run.err(), runtimeErrorReport("Run interrupted", "WRITE", 21));
+    // The pipe can be full a moment before the run waits on it: the signal
+    // may then find it writing the other file.
+    const std::string report = run.err();
+    EXPECT_TRUE(report == runtimeErrorReport("Run interrupted", "WRITE", 21) ||
+                report == runtimeErrorReport("Run interrupted", "WRITE", 20))
+        << report;
     const std::string written = readFile(dir / "a.csv");
     EXPECT_GT(written.size(), 0u);
     EXPECT_TRUE(isWholeRecordsPrefix(written, alone[0]));
