@@ -71,6 +71,46 @@ void writeDatedValuesRecord(RecordChannel& channel, std::string_view dateText, s
   writeContinuationRecords(channel, values.subspan(first), DatedValuesPerRecord);
 }
 
+std::size_t datedValuesRecordsBytes(std::size_t values) {
+  const std::size_t continuations = values <= DatedValuesPerRecord ? 0 : (values - 1) / DatedValuesPerRecord;
+  return DatedPrefixBytes + values * ValueFieldBytes + 2 * (continuations + 1);
+}
+
+void formatDatedValuesRecords(char* out, std::string_view dateText, std::string_view clockText,
+                              std::span<const float> values) {
+  const std::size_t first = std::min(values.size(), DatedValuesPerRecord);
+  editText(out, 10, dateText);
+  out[10] = ' ';
+  editText(out + 11, 8, clockText);
+  out[19] = ',';
+  out = putValueFields(out + DatedPrefixBytes, values.first(first));
+  *out++ = '\r';
+  *out++ = '\n';
+  values = values.subspan(first);
+  while (!values.empty()) {
+    const std::size_t count = std::min(values.size(), DatedValuesPerRecord);
+    out = putValueFields(out, values.first(count));
+    *out++ = '\r';
+    *out++ = '\n';
+    values = values.subspan(count);
+  }
+}
+
+void writeFormattedDatedValuesRecords(RecordChannel& channel, const char* records, std::size_t values) {
+  const std::size_t first = std::min(values, DatedValuesPerRecord);
+  std::size_t length = DatedPrefixBytes + first * ValueFieldBytes + 2;
+  channel.putFormattedRecord({records, length});
+  records += length;
+  values -= first;
+  while (values != 0) {
+    const std::size_t count = std::min(values, DatedValuesPerRecord);
+    length = count * ValueFieldBytes + 2;
+    channel.putFormattedRecord({records, length});
+    records += length;
+    values -= count;
+  }
+}
+
 void writeTimedValuesRecord(RecordChannel& channel, double modelTime, std::span<const float> values) {
   const std::size_t first = std::min(values.size(), TimedValuesPerRecord);
   const std::size_t length = TimedPrefixBytes + first * ValueFieldBytes;
