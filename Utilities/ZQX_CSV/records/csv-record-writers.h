@@ -33,4 +33,9 @@ void writeFormattedDatedValuesRecords(RecordChannel& channel, const char* record
 void writeTimedValuesRecord(RecordChannel& channel, double modelTime, std::span<const float> values);
 void writeTimedValuesRecord(int channel, double modelTime, std::span<const float> values);
 
+// The same records formatted ahead of their writing, as for the dated ones.
+std::size_t timedValuesRecordsBytes(std::size_t values);
+void formatTimedValuesRecords(char* out, double modelTime, std::span<const float> values);
+void writeFormattedTimedValuesRecords(RecordChannel& channel, const char* records, std::size_t values);
+
 }  // namespace zqx2csv
