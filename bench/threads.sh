@@ -55,7 +55,7 @@ fi
 } > "$work/ZQX2CSV.CTL"
 cat "$root/data/full.zqx" > /dev/null
 echo "== full extraction (wall s, user s, system s, max RSS KB)"
-for build in "$one" "$all" "$one" "$all"; do
+for build in "$one" "$all"; do
   rm -f "$work"/*.csv
   (cd "$work" && /usr/bin/time -f "$build: %e %U %S %M" "$build/Utilities/ZQX_CSV/zqx2csv" >/dev/null)
 done
