@@ -187,13 +187,13 @@ class Extraction {
   struct ReadSlot {
     StepBlockReader* reader = nullptr;
     std::optional<StepBlockReader> ownReader;  // the second slot's
-    std::vector<float> segmentBlock;
-    std::vector<float> zoneBlock;
     std::int32_t block = -1;  // the block held; -1: free
     bool ready = false;       // read (or failed)
     std::exception_ptr failure;
   };
   struct Piece {
+    std::vector<float> segmentBlock;  // its steps' values, step-major, before they go into the table
+    std::vector<float> zoneBlock;
     std::vector<char> text;
     std::int64_t number = -1;  // the piece held; -1: free
     bool ready = false;
@@ -340,8 +340,8 @@ void Extraction::takePiece(ReadSlot& slot, std::int32_t firstStep, std::int32_t 
     if (zonesDefined_) zones.takeVolumes(reader.row(i, config_.volumeVariableIndex));
     for (std::size_t v = 0; v < variables_.size(); ++v) {
       const float* row = reader.row(i, variables_[v]);
-      const std::size_t recordIndex = static_cast<std::size_t>(i) * variables_.size() + v;
-      float* values = slot.segmentBlock.data() + recordIndex * segments;
+      const std::size_t recordIndex = static_cast<std::size_t>(i - from) * variables_.size() + v;
+      float* values = piece.segmentBlock.data() + recordIndex * segments;
       for (std::size_t k = 0; k < segments; ++k) {
         const std::int32_t position = segmentPositions_[k];
         values[k] = row != nullptr && position >= 0 ? row[position] : missingModelValue();
@@ -350,16 +350,11 @@ void Extraction::takePiece(ReadSlot& slot, std::int32_t firstStep, std::int32_t 
         char* out = piece.text.data() + (static_cast<std::size_t>(i - from) * variables_.size() + v) * recordBytes;
         formatDatedValuesRecords(out, texts.dateText(), texts.clockText(), {values, segments});
       }
-      if (zonesDefined_) zones.average(row, {slot.zoneBlock.data() + recordIndex * zoneCount, zoneCount});
+      if (zonesDefined_) zones.average(row, {piece.zoneBlock.data() + recordIndex * zoneCount, zoneCount});
     }
   }
-  const std::size_t perStep = variables_.size();
-  storeBlock(std::span<const float>(slot.segmentBlock).subspan(static_cast<std::size_t>(from) * perStep * segments),
-             to - from, series_.segmentSeries, firstStep + from);
-  if (zonesDefined_) {
-    storeBlock(std::span<const float>(slot.zoneBlock).subspan(static_cast<std::size_t>(from) * perStep * zoneCount),
-               to - from, series_.zoneSeries, firstStep + from);
-  }
+  storeBlock(piece.segmentBlock, to - from, series_.segmentSeries, firstStep + from);
+  if (zonesDefined_) storeBlock(piece.zoneBlock, to - from, series_.zoneSeries, firstStep + from);
 }
 
 void Extraction::raiseWorkerFailure(Pipeline& pipeline, std::exception_ptr failure) {
@@ -388,19 +383,23 @@ bool Extraction::runOnThreads() {
   pipeline.piecesPerBlock = (blockSteps_ + pipeline.pieceSteps - 1) / pipeline.pieceSteps;
   const int workers = runThreads();
   try {
-    // The first slot takes the one-thread pass's buffers; only the second is new.
+    // The first slot reads with the one-thread pass's reader; only the second is new.
     pipeline.readSlots[1].ownReader.emplace(reader_);
     pipeline.readSlots[1].reader = &*pipeline.readSlots[1].ownReader;
-    pipeline.readSlots[1].segmentBlock.resize(segmentBlock_.size());
-    pipeline.readSlots[1].zoneBlock.resize(zoneBlock_.size());
+    const auto pieceSteps = static_cast<std::size_t>(pipeline.pieceSteps);
     pipeline.pieces.resize(static_cast<std::size_t>(workers) + 2);
-    for (Piece& piece : pipeline.pieces) piece.text.resize(pipeline.stepTextBytes * static_cast<std::size_t>(pipeline.pieceSteps));
+    for (Piece& piece : pipeline.pieces) {
+      piece.segmentBlock.resize(pieceSteps * variables_.size() * segments);
+      piece.zoneBlock.resize(pieceSteps * variables_.size() * static_cast<std::size_t>(zones_.zones()));
+      piece.text.resize(pipeline.stepTextBytes * pieceSteps);
+    }
   } catch (const std::bad_alloc&) {
     raiseTableAllocationError();
   }
   pipeline.readSlots[0].reader = &reader_;
-  pipeline.readSlots[0].segmentBlock = std::move(segmentBlock_);
-  pipeline.readSlots[0].zoneBlock = std::move(zoneBlock_);
+  // The one-thread pass's block buffers are given back: each piece has its own.
+  segmentBlock_ = std::vector<float>();
+  zoneBlock_ = std::vector<float>();
 
   Pipeline::running = &pipeline;
   setBackgroundWorkStop([] {
@@ -413,8 +412,9 @@ bool Extraction::runOnThreads() {
   } catch (const std::exception&) {
     if (pipeline.threads.size() < 2) {  // no reader or no worker: the pass runs on one thread
       pipeline.stop();
-      segmentBlock_ = std::move(pipeline.readSlots[0].segmentBlock);
-      zoneBlock_ = std::move(pipeline.readSlots[0].zoneBlock);
+      segmentBlock_ = allocateTable<float>({blockSteps_, static_cast<std::int64_t>(variables_.size()),
+                                            static_cast<std::int64_t>(segmentPositions_.size())});
+      zoneBlock_ = allocateTable<float>({blockSteps_, static_cast<std::int64_t>(variables_.size()), zones_.zones()});
       return false;
     }
   }
