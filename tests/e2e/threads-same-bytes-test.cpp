@@ -180,8 +180,12 @@ TEST_F(ExtractionOnThreads, TheKernelGetsTheWritesOfOneThread) {
     SCOPED_TRACE(c.what);
     const Outcome one = run(1, c.plan, c.prepare);
     EXPECT_EQ(one.end.ended, !c.completes);
-    if (c.plan.failAfter > 0 || c.plan.interruptAfter > 0 || c.completes) EXPECT_GT(one.calls.size(), 1000u);
-    if (c.completes) EXPECT_FALSE(one.tables.empty());
+    if (c.plan.failAfter > 0 || c.plan.interruptAfter > 0 || c.completes) {
+      EXPECT_GT(one.calls.size(), 1000u);
+    }
+    if (c.completes) {
+      EXPECT_FALSE(one.tables.empty());
+    }
     for (const int threads : {2, 4}) {
       SCOPED_TRACE(threads);
       const Outcome many = run(threads, c.plan, c.prepare);
@@ -208,7 +212,7 @@ TEST(RunThreads, TheDefaultIsTheProcessorsThisProcessMayUse) {
   ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
   cpu_set_t one;
   CPU_ZERO(&one);
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+  for (std::size_t cpu = 0; cpu < static_cast<std::size_t>(CPU_SETSIZE); ++cpu) {
     if (CPU_ISSET(cpu, &saved)) {
       CPU_SET(cpu, &one);
       break;
