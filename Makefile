@@ -61,15 +61,22 @@ check-minimal: deps
 	ctest --test-dir $(MINIMAL_BUILD) --output-on-failure -j $(JOBS) -LE '^packaging$$'
 
 # The library's tests under ThreadSanitizer, among them several threads on one
-# file through every reader interface, and the writers' locks.
+# file through every reader interface, and the writers' locks; then zqx2csv's
+# threaded phases (read-ahead, formatting workers, parallel sort): the
+# in-process comparison of 1, 2 and 4 threads, and the program built with 2
+# and 4 threads on the byte comparisons and the runs that fail part-way (a
+# report from the sanitizer in a run's standard error fails its test).
 # The batched reads are left out here: ThreadSanitizer cannot see that the
 # kernel unmaps one thread's finished read queue before another thread's queue
 # is mapped at the same address, and reports the reuse as a race.
 check-thread: deps
 	cmake -S . -B $(THREAD_BUILD) $(DEV) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQX_THREAD_SANITIZE=ON -DZQX_WITH_URING=OFF
-	cmake --build $(THREAD_BUILD) -j $(JOBS) --target test_zqxread
+	cmake --build $(THREAD_BUILD) -j $(JOBS) --target test_zqxread test_e2e
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --test-dir $(THREAD_BUILD) --output-on-failure -j $(JOBS) -L '^zqxread$$'
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --test-dir $(THREAD_BUILD) --output-on-failure -j $(JOBS) -L '^(e2e|threads)$$' \
+	    -R '^(ExtractionOnThreads|RunThreads)\.|^threads[24]\.(OneValuePathDifferential|ExtractionEndToEnd|FullDisk|Faults|SummaryFile|ZoneFiles|Interruptions)\.'
 
 # The cross-built suites: Linux aarch64 under qemu-user, Windows x86-64 under
 # Wine (its own WINEPREFIX in the build folder, set up once). Tests that cannot

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "records/floating-point-environment.h"
+#include "parallel/run-threads.h"
 #include "records/os-file.h"
 #include "run-driver.h"
 
@@ -62,5 +63,8 @@ int main(int argc, char** argv) {
   zqx2csv::os::prepareStandardStreams();
   const std::optional<std::string_view> controlFile = handleArguments(argc, argv);
   zqx2csv::setFloatingPointEnvironment();
+#ifdef ZQX_PROGRAM_THREADS
+  zqx2csv::setRunThreads(ZQX_PROGRAM_THREADS);  // fixed when built
+#endif
   zqx2csv::runJob(controlFile);
 }

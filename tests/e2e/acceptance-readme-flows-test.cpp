@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "support/run-program.h"
+#include "support/program-under-test.h"
 
 namespace zqxtest {
 namespace {

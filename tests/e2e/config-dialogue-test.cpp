@@ -12,6 +12,7 @@
 #include "support/config-expectations.h"
 #include "support/config-text.h"
 #include "support/run-program.h"
+#include "support/program-under-test.h"
 
 namespace {
 

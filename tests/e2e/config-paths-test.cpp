@@ -10,6 +10,7 @@
 
 #include "support/config-text.h"
 #include "support/run-program.h"
+#include "support/program-under-test.h"
 
 namespace {
 

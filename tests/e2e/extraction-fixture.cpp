@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "zqxread/model-writer.h"
+#include "support/program-under-test.h"
 
 namespace zqxtest {
 

@@ -13,6 +13,7 @@
 #include "e2e/run-fixture.h"
 #include "support/run-program.h"
 #include "zqxread/model-fixture.h"
+#include "support/program-under-test.h"
 
 namespace zqxtest {
 namespace {

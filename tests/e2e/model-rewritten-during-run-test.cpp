@@ -21,6 +21,7 @@
 #include "support/run-program.h"
 #include "zqxread/model-fixture.h"
 #include "zqxread/model-writer.h"
+#include "support/program-under-test.h"
 
 namespace zqxtest {
 namespace {

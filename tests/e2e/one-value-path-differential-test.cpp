@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "extraction-fixture.h"
+#include "support/program-under-test.h"
 
 namespace zqxtest {
 namespace {
@@ -112,6 +113,10 @@ std::vector<Case> cases() {
   add("rows far apart in long records", 3000, 4, 6,
       selection({4, 1}, 3, {2999, 1, 1500}, {{3000, 1}, {2, 2999}}, true));
   add("many short steps, several blocks", 2, 2, 5000, selection({2, 1}, 1, {2, 1}, {{1, 2}}, true));
+  std::vector<int> wide;
+  for (int s = 1; s <= 350; ++s) wide.push_back(s);
+  add("wide records: several blocks of several pieces each", 350, 8, 400,
+      selection({2, 3, 4, 5, 6, 7, 8}, 1, wide, {{1, 350}, {17, 18, 19}}, true));
   std::vector<int> descending;
   for (int s = 300; s >= 1; --s) descending.push_back(s);
   add("more than 200 segments", 300, 2, 4, selection({2}, 1, descending, {{1, 300, 150}}, false));

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "support/run-program.h"
+#include "support/program-under-test.h"
 
 namespace zqxtest {
 namespace {

@@ -12,6 +12,7 @@
 
 #include "support/run-program.h"
 #include "zqxread/model-writer.h"
+#include "support/program-under-test.h"
 
 // Its own namespace: other end-to-end fixtures of the same test program have
 // types of the same names.

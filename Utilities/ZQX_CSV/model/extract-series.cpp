@@ -4,19 +4,28 @@
 #include "model/extract-series.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <optional>
 #include <span>
+#include <thread>
+#include <utility>
 
 #include "records/channel-units.h"
 #include "model/model-read-error.h"
 #include "containers/numbers-up-to.h"
 #include "model/step-block-reader.h"
 #include "model/step-texts.h"
+#include "parallel/run-threads.h"
 #include "progress-line.h"
 #include "records/channels.h"
 #include "records/csv-record-writers.h"
 #include "records/formatted-output.h"
+#include "records/io-error.h"
 #include "records/record-layout.h"
 #include "records/table-storage.h"
 #include "model/zone-averaging.h"
@@ -27,6 +36,12 @@ namespace {
 
 // The block buffers of the values of a few steps take about this much memory.
 constexpr std::size_t StepBlockValueBytes = 4 * 1024 * 1024;
+// On several threads, the records of a few steps are formatted into a piece
+// of about this size while earlier pieces are written.
+constexpr std::size_t PieceTextBytes = 256 * 1024;
+// The records of one step above this size are formatted as they are written,
+// on the main thread: a piece would take too much memory.
+constexpr std::size_t MostStepTextBytes = 1024 * 1024;
 
 void writeHeaderRecords(const RunConfig& config, const ModelInventory& inventory,
                         std::int32_t variables, std::int32_t segments) {
@@ -96,6 +111,10 @@ class Extraction {
   void run() {
     const std::int32_t steps = series_.segmentSeries.steps();
     beginProgressPhase("Reading the model file, step", steps);
+    if (runThreads() > 1 && runOnThreads()) {
+      endProgress();
+      return;
+    }
     for (std::int32_t done = 0; done < steps;) {
       const std::int32_t count = std::min(blockSteps_, steps - done);
       const std::int32_t firstStep = done + 1;
@@ -155,6 +174,38 @@ class Extraction {
     }
   }
 
+  // The pass on several threads. A reader thread reads the next block (with
+  // the check of the file after it) while workers take the values of the
+  // current one, piece by piece of a few steps, into the tables and format
+  // its records; the main thread writes the pieces in step order, record by
+  // record in the order of the one-thread pass, so that the files get the same
+  // blocks in the same order. A block that could not be read is reported when
+  // the main thread reaches it, after every record before it is written, as on
+  // one thread. False when the pass cannot start (nothing written then).
+  bool runOnThreads();
+
+  struct ReadSlot {
+    StepBlockReader* reader = nullptr;
+    std::optional<StepBlockReader> ownReader;  // the second slot's
+    std::int32_t block = -1;  // the block held; -1: free
+    bool ready = false;       // read (or failed)
+    std::exception_ptr failure;
+  };
+  struct Piece {
+    std::vector<float> segmentBlock;  // its steps' values, step-major, before they go into the table
+    std::vector<float> zoneBlock;
+    std::vector<char> text;
+    std::int64_t number = -1;  // the piece held; -1: free
+    bool ready = false;
+    std::exception_ptr failure;
+  };
+  struct Pipeline;
+  void readBlocks(Pipeline& pipeline);
+  void formatPieces(Pipeline& pipeline, ZoneAverager zones);
+  void takePiece(ReadSlot& slot, std::int32_t firstStep, std::int32_t from, std::int32_t to, Piece& piece,
+                 ZoneAverager& zones);
+  [[noreturn]] void raiseWorkerFailure(Pipeline& pipeline, std::exception_ptr failure);
+
   const RunConfig& config_;
   const ModelInventory& inventory_;
   ExtractedSeries& series_;
@@ -169,6 +220,249 @@ class Extraction {
   std::vector<float> segmentBlock_;
   std::vector<float> zoneBlock_;
 };
+
+// The shared state of the threads of the pass, under one lock.
+struct Extraction::Pipeline {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool stopping = false;
+  std::int32_t blocks = 0;
+  std::int32_t piecesPerBlock = 1;
+  std::int32_t pieceSteps = 1;
+  std::size_t stepTextBytes = 0;  // one step's records in every file
+  ReadSlot readSlots[2];
+  std::vector<Piece> pieces;
+  std::int64_t nextPiece = 0;  // the next piece a worker takes
+  std::vector<std::thread> threads;
+
+  static inline Pipeline* running = nullptr;  // for the stop at the end of the run
+
+  // Stops the threads (each ends the piece or block it is on) and waits for them.
+  void stop() {
+    {
+      const std::lock_guard hold(lock);
+      stopping = true;
+    }
+    changed.notify_all();
+    for (std::thread& thread : threads)
+      if (thread.joinable()) thread.join();
+    threads.clear();
+    if (running == this) {
+      running = nullptr;
+      setBackgroundWorkStop(nullptr);
+    }
+  }
+  ~Pipeline() { stop(); }
+};
+
+void Extraction::readBlocks(Pipeline& pipeline) {
+  const std::int32_t steps = series_.segmentSeries.steps();
+  zqx::SelectionBuffer scratch;  // one read space for both slots' readers
+  for (std::int32_t block = 0; block < pipeline.blocks; ++block) {
+    ReadSlot& slot = pipeline.readSlots[block % 2];
+    {
+      std::unique_lock hold(pipeline.lock);
+      pipeline.changed.wait(hold, [&] { return pipeline.stopping || slot.block == -1; });
+      if (pipeline.stopping) return;
+      slot.block = block;
+    }
+    const std::int32_t firstStep = block * blockSteps_ + 1;
+    std::exception_ptr failure;
+    try {
+      slot.reader->readOnWorker(firstStep, std::min(blockSteps_, steps - block * blockSteps_), &scratch);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    {
+      const std::lock_guard hold(pipeline.lock);
+      slot.ready = true;
+      slot.failure = failure;
+    }
+    pipeline.changed.notify_all();
+    if (failure) return;  // the main thread reports it when it gets there
+  }
+}
+
+void Extraction::formatPieces(Pipeline& pipeline, ZoneAverager zones) {
+  const std::int32_t steps = series_.segmentSeries.steps();
+  const std::int64_t total = std::int64_t{pipeline.blocks} * pipeline.piecesPerBlock;
+  for (;;) {
+    std::int64_t number = 0;
+    ReadSlot* slot = nullptr;
+    Piece* piece = nullptr;
+    {
+      std::unique_lock hold(pipeline.lock);
+      pipeline.changed.wait(hold, [&] {
+        if (pipeline.stopping || pipeline.nextPiece >= total) return true;
+        const auto block = static_cast<std::int32_t>(pipeline.nextPiece / pipeline.piecesPerBlock);
+        const ReadSlot& from = pipeline.readSlots[block % 2];
+        const Piece& into = pipeline.pieces[static_cast<std::size_t>(pipeline.nextPiece) % pipeline.pieces.size()];
+        return from.block == block && from.ready && !from.failure && into.number == -1;
+      });
+      if (pipeline.stopping || pipeline.nextPiece >= total) return;
+      number = pipeline.nextPiece++;
+      slot = &pipeline.readSlots[(number / pipeline.piecesPerBlock) % 2];
+      piece = &pipeline.pieces[static_cast<std::size_t>(number) % pipeline.pieces.size()];
+      piece->number = number;
+    }
+    const auto block = static_cast<std::int32_t>(number / pipeline.piecesPerBlock);
+    const std::int32_t firstStep = block * blockSteps_ + 1;
+    const std::int32_t count = std::min(blockSteps_, steps - block * blockSteps_);
+    const auto from = static_cast<std::int32_t>(number % pipeline.piecesPerBlock) * pipeline.pieceSteps;
+    const std::int32_t to = std::min(count, from + pipeline.pieceSteps);
+    std::exception_ptr failure;
+    try {
+      if (from < to) takePiece(*slot, firstStep, from, to, *piece, zones);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    {
+      const std::lock_guard hold(pipeline.lock);
+      piece->ready = true;
+      piece->failure = failure;
+    }
+    pipeline.changed.notify_all();
+  }
+}
+
+// Steps from .. to - 1 of the block in `slot` (which starts at firstStep):
+// their values and zone averages into the tables, their records into the piece.
+void Extraction::takePiece(ReadSlot& slot, std::int32_t firstStep, std::int32_t from, std::int32_t to, Piece& piece,
+                           ZoneAverager& zones) {
+  const StepBlockReader& reader = *slot.reader;
+  const std::size_t segments = segmentPositions_.size();
+  const auto zoneCount = static_cast<std::size_t>(zones.zones());
+  const std::size_t recordBytes = datedValuesRecordsBytes(segments);
+  for (std::int32_t i = from; i < to; ++i) {
+    const double time = reader.stepTime(i);
+    series_.stepTimes[static_cast<std::size_t>(firstStep + i - 1)] = time;
+    const StepTexts texts = makeStepTexts(time, inventory_.referenceDayNumber);
+    if (zonesDefined_) zones.takeVolumes(reader.row(i, config_.volumeVariableIndex));
+    for (std::size_t v = 0; v < variables_.size(); ++v) {
+      const float* row = reader.row(i, variables_[v]);
+      const std::size_t recordIndex = static_cast<std::size_t>(i - from) * variables_.size() + v;
+      float* values = piece.segmentBlock.data() + recordIndex * segments;
+      for (std::size_t k = 0; k < segments; ++k) {
+        const std::int32_t position = segmentPositions_[k];
+        values[k] = row != nullptr && position >= 0 ? row[position] : missingModelValue();
+      }
+      if (writeRecords_) {
+        char* out = piece.text.data() + (static_cast<std::size_t>(i - from) * variables_.size() + v) * recordBytes;
+        formatDatedValuesRecords(out, texts.dateText(), texts.clockText(), {values, segments});
+      }
+      if (zonesDefined_) zones.average(row, {piece.zoneBlock.data() + recordIndex * zoneCount, zoneCount});
+    }
+  }
+  storeBlock(piece.segmentBlock, to - from, series_.segmentSeries, firstStep + from);
+  if (zonesDefined_) storeBlock(piece.zoneBlock, to - from, series_.zoneSeries, firstStep + from);
+}
+
+void Extraction::raiseWorkerFailure(Pipeline& pipeline, std::exception_ptr failure) {
+  pipeline.stop();
+  try {
+    std::rethrow_exception(failure);
+  } catch (const zqx::ReadError& error) {
+    raiseModelReadError(error);
+  } catch (const std::bad_alloc&) {
+    raiseTableAllocationError();
+  }
+}
+
+bool Extraction::runOnThreads() {
+  const std::int32_t steps = series_.segmentSeries.steps();
+  const std::size_t segments = segmentPositions_.size();
+  Pipeline pipeline;
+  pipeline.stepTextBytes = writeRecords_ ? variables_.size() * datedValuesRecordsBytes(segments) : 0;
+  if (pipeline.stepTextBytes > MostStepTextBytes) return false;
+  for (const RecordChannel& file : variableFiles_)
+    if (!file.isFile()) return false;  // the one-thread pass reports what is wrong with it
+  pipeline.blocks = (steps + blockSteps_ - 1) / blockSteps_;
+  const std::size_t stepWork = std::max<std::size_t>(pipeline.stepTextBytes, variables_.size() * segments * 4 + 1);
+  pipeline.pieceSteps =
+      static_cast<std::int32_t>(std::clamp<std::size_t>(PieceTextBytes / stepWork, 1, static_cast<std::size_t>(blockSteps_)));
+  pipeline.piecesPerBlock = (blockSteps_ + pipeline.pieceSteps - 1) / pipeline.pieceSteps;
+  const int workers = runThreads();
+  try {
+    // The first slot reads with the one-thread pass's reader; only the second is new.
+    pipeline.readSlots[1].ownReader.emplace(reader_);
+    pipeline.readSlots[1].reader = &*pipeline.readSlots[1].ownReader;
+    const auto pieceSteps = static_cast<std::size_t>(pipeline.pieceSteps);
+    pipeline.pieces.resize(static_cast<std::size_t>(workers) + 2);
+    for (Piece& piece : pipeline.pieces) {
+      piece.segmentBlock.resize(pieceSteps * variables_.size() * segments);
+      piece.zoneBlock.resize(pieceSteps * variables_.size() * static_cast<std::size_t>(zones_.zones()));
+      piece.text.resize(pipeline.stepTextBytes * pieceSteps);
+    }
+  } catch (const std::bad_alloc&) {
+    raiseTableAllocationError();
+  }
+  pipeline.readSlots[0].reader = &reader_;
+  // The one-thread pass's block buffers are given back: each piece has its own.
+  segmentBlock_ = std::vector<float>();
+  zoneBlock_ = std::vector<float>();
+
+  Pipeline::running = &pipeline;
+  setBackgroundWorkStop([] {
+    if (Pipeline::running != nullptr) Pipeline::running->stop();
+  });
+  try {
+    pipeline.threads.push_back(startWorker([this, &pipeline] { readBlocks(pipeline); }));
+    for (int worker = 0; worker < workers; ++worker)
+      pipeline.threads.push_back(startWorker([this, &pipeline] { formatPieces(pipeline, zones_); }));
+  } catch (const std::exception&) {
+    if (pipeline.threads.size() < 2) {  // no reader or no worker: the pass runs on one thread
+      pipeline.stop();
+      segmentBlock_ = allocateTable<float>({blockSteps_, static_cast<std::int64_t>(variables_.size()),
+                                            static_cast<std::int64_t>(segmentPositions_.size())});
+      zoneBlock_ = allocateTable<float>({blockSteps_, static_cast<std::int64_t>(variables_.size()), zones_.zones()});
+      return false;
+    }
+  }
+
+  const std::size_t recordBytes = datedValuesRecordsBytes(segments);
+  for (std::int32_t block = 0; block < pipeline.blocks; ++block) {
+    ReadSlot& slot = pipeline.readSlots[block % 2];
+    {
+      std::unique_lock hold(pipeline.lock);
+      pipeline.changed.wait(hold, [&] { return slot.block == block && slot.ready; });
+    }
+    if (slot.failure) raiseWorkerFailure(pipeline, slot.failure);
+    const std::int32_t firstStep = block * blockSteps_ + 1;
+    const std::int32_t count = std::min(blockSteps_, steps - block * blockSteps_);
+    for (std::int32_t p = 0; p < pipeline.piecesPerBlock; ++p) {
+      const std::int64_t number = std::int64_t{block} * pipeline.piecesPerBlock + p;
+      Piece& piece = pipeline.pieces[static_cast<std::size_t>(number) % pipeline.pieces.size()];
+      {
+        std::unique_lock hold(pipeline.lock);
+        pipeline.changed.wait(hold, [&] { return piece.number == number && piece.ready; });
+      }
+      if (piece.failure) raiseWorkerFailure(pipeline, piece.failure);
+      const std::int32_t from = p * pipeline.pieceSteps;
+      const std::int32_t to = std::min(count, from + pipeline.pieceSteps);
+      for (std::int32_t i = from; i < to; ++i) {
+        advanceProgress(firstStep + i);
+        if (!writeRecords_) continue;
+        const char* records = piece.text.data() + static_cast<std::size_t>(i - from) * pipeline.stepTextBytes;
+        for (std::size_t v = 0; v < variables_.size(); ++v)
+          writeFormattedDatedValuesRecords(variableFiles_[v], records + v * recordBytes, segments);
+      }
+      {
+        const std::lock_guard hold(pipeline.lock);
+        piece.number = -1;
+        piece.ready = false;
+      }
+      pipeline.changed.notify_all();
+    }
+    {
+      const std::lock_guard hold(pipeline.lock);
+      slot.block = -1;
+      slot.ready = false;
+    }
+    pipeline.changed.notify_all();
+  }
+  pipeline.stop();
+  return true;
+}
 
 }  // namespace
 

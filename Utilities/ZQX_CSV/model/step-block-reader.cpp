@@ -52,6 +52,15 @@ StepBlockReader::StepBlockReader(const zqx::ModelFile& file, std::span<const std
   times_ = allocateTable<double>({blockSteps_});
 }
 
+StepBlockReader::StepBlockReader(const StepBlockReader& other)
+    : file_(other.file_),
+      rowVariables_(other.rowVariables_),
+      rowSegments_(other.rowSegments_),
+      plan_(other.plan_),
+      blockSteps_(other.blockSteps_),
+      values_(other.values_.size()),
+      times_(other.times_.size()) {}
+
 std::int32_t StepBlockReader::position(std::int32_t segment) const {
   const auto found = std::ranges::lower_bound(rowSegments_, segment);
   if (found == rowSegments_.end() || *found != segment) return -1;
@@ -59,21 +68,26 @@ std::int32_t StepBlockReader::position(std::int32_t segment) const {
 }
 
 void StepBlockReader::read(std::int32_t firstStep, std::int32_t count) {
-  const auto steps = static_cast<std::size_t>(count);
   try {
-    file_.readSelection(plan_, firstStep, count, std::span<float>(values_).first(steps * plan_.valuesPerStep()),
-                        std::span<double>(times_).first(steps), &buffer_);
-    file_.verifyUnchanged([&] { return lastStepReadsAsBefore(firstStep + count - 1, steps - 1); });
+    readOnWorker(firstStep, count);
   } catch (const std::bad_alloc&) {
     raiseTableAllocationError();
   }
 }
 
-bool StepBlockReader::lastStepReadsAsBefore(std::int32_t step, std::size_t i) {
+void StepBlockReader::readOnWorker(std::int32_t firstStep, std::int32_t count, zqx::SelectionBuffer* scratch) {
+  zqx::SelectionBuffer& space = scratch != nullptr ? *scratch : buffer_;
+  const auto steps = static_cast<std::size_t>(count);
+  file_.readSelection(plan_, firstStep, count, std::span<float>(values_).first(steps * plan_.valuesPerStep()),
+                      std::span<double>(times_).first(steps), &space);
+  file_.verifyUnchanged([&] { return lastStepReadsAsBefore(firstStep + count - 1, steps - 1, space); });
+}
+
+bool StepBlockReader::lastStepReadsAsBefore(std::int32_t step, std::size_t i, zqx::SelectionBuffer& scratch) {
   const std::size_t perStep = plan_.valuesPerStep();
   checkValues_.resize(perStep);
   checkTime_.resize(1);
-  file_.readSelection(plan_, step, 1, checkValues_, checkTime_, &buffer_);
+  file_.readSelection(plan_, step, 1, checkValues_, checkTime_, &scratch);
   // Bit patterns, not values: a NaN read again is the same NaN.
   // (No values at all, when no segment is selected: nothing to compare.)
   return (perStep == 0 ||

@@ -24,6 +24,12 @@ class StepBlockReader {
   StepBlockReader(const zqx::ModelFile& file, std::span<const std::int32_t> variables,
                   std::span<const std::int32_t> segments);
 
+  // Another reader of the same values with buffers of its own, for reading a
+  // block while this one's is in use (on another thread). Throws
+  // std::bad_alloc when its storage cannot be obtained.
+  StepBlockReader(const StepBlockReader& other);
+  StepBlockReader& operator=(const StepBlockReader&) = delete;
+
   // Steps per block: about a few MiB of values, at least 1.
   std::int32_t blockSteps() const { return blockSteps_; }
 
@@ -38,6 +44,11 @@ class StepBlockReader {
   // opened. Throws zqx::ReadError when a read fails or the file was cut,
   // replaced or rewritten.
   void read(std::int32_t firstStep, std::int32_t count);
+  // As read, but storage that cannot be obtained throws std::bad_alloc
+  // (for a worker thread, whose failures the main thread reports). The
+  // library's read space is `scratch`'s when given (one for all the readers
+  // that one thread uses), else this reader's own.
+  void readOnWorker(std::int32_t firstStep, std::int32_t count, zqx::SelectionBuffer* scratch = nullptr);
 
   // The time of the i-th step of the block (from 0).
   double stepTime(std::int32_t i) const { return times_[static_cast<std::size_t>(i)]; }
@@ -48,7 +59,7 @@ class StepBlockReader {
 
  private:
   // True when the last step of the block read again gives what was read.
-  bool lastStepReadsAsBefore(std::int32_t step, std::size_t i);
+  bool lastStepReadsAsBefore(std::int32_t step, std::size_t i, zqx::SelectionBuffer& scratch);
 
   const zqx::ModelFile& file_;
   std::vector<std::int32_t> rowVariables_;  // increasing

@@ -442,6 +442,18 @@ void RecordChannel::endRecord(std::size_t length) {
   endRecordIn(*static_cast<Channel*>(channel_), number_, length);
 }
 
+bool RecordChannel::isFile() const {
+  const auto* channel = static_cast<const Channel*>(channel_);
+  return channel != nullptr && channel->kind == Channel::Kind::File;
+}
+
+void RecordChannel::putFormattedRecord(std::string_view recordWithLineEnd) {
+  auto* channel = static_cast<Channel*>(channel_);
+  const std::size_t length = recordWithLineEnd.size() - 2;
+  if (beginRecordIn(channel, number_, length) == nullptr) raiseRuntimeError(NotConnected, IoOperation::Write, number_);
+  appendToBlock(number_, *channel, recordWithLineEnd);
+}
+
 namespace {
 
 // Takes the next line of the channel into `piece`; false at end of input.

@@ -75,6 +75,11 @@ class RecordChannel {
   int number() const { return number_; }
   char* beginRecord(std::size_t capacity);
   void endRecord(std::size_t length);
+  // True when the channel is a connected file.
+  bool isFile() const;
+  // A record formatted beforehand, its CR LF included, written as
+  // beginRecord and endRecord would write it (same checks, same blocks).
+  void putFormattedRecord(std::string_view recordWithLineEnd);
 
  private:
   int number_;

@@ -49,6 +49,46 @@ void writeThroughLayout(int channel, const RecordLayout& layout, std::span<const
   write.finish();
 }
 
+// The bytes of a record group with `prefixBytes` before the first record's
+// values, `perRecord` values a record, every record ending in CR LF.
+std::size_t recordsBytes(std::size_t prefixBytes, std::size_t values, std::size_t perRecord) {
+  const std::size_t records = values <= perRecord ? 1 : (values + perRecord - 1) / perRecord;
+  return prefixBytes + values * ValueFieldBytes + 2 * records;
+}
+
+// The value fields and line ends of a group whose prefix is already at `out`.
+void formatRecordValues(char* out, std::size_t prefixBytes, std::span<const float> values, std::size_t perRecord) {
+  const std::size_t first = std::min(values.size(), perRecord);
+  out = putValueFields(out + prefixBytes, values.first(first));
+  *out++ = '\r';
+  *out++ = '\n';
+  values = values.subspan(first);
+  while (!values.empty()) {
+    const std::size_t count = std::min(values.size(), perRecord);
+    out = putValueFields(out, values.first(count));
+    *out++ = '\r';
+    *out++ = '\n';
+    values = values.subspan(count);
+  }
+}
+
+// A formatted group written record by record.
+void writeFormattedRecords(RecordChannel& channel, const char* records, std::size_t prefixBytes, std::size_t values,
+                           std::size_t perRecord) {
+  const std::size_t first = std::min(values, perRecord);
+  std::size_t length = prefixBytes + first * ValueFieldBytes + 2;
+  channel.putFormattedRecord({records, length});
+  records += length;
+  values -= first;
+  while (values != 0) {
+    const std::size_t count = std::min(values, perRecord);
+    length = count * ValueFieldBytes + 2;
+    channel.putFormattedRecord({records, length});
+    records += length;
+    values -= count;
+  }
+}
+
 }  // namespace
 
 void writeDatedValuesRecord(RecordChannel& channel, std::string_view dateText, std::string_view clockText,
@@ -69,6 +109,37 @@ void writeDatedValuesRecord(RecordChannel& channel, std::string_view dateText, s
   putValueFields(out + DatedPrefixBytes, values.first(first));
   channel.endRecord(length);
   writeContinuationRecords(channel, values.subspan(first), DatedValuesPerRecord);
+}
+
+std::size_t datedValuesRecordsBytes(std::size_t values) {
+  return recordsBytes(DatedPrefixBytes, values, DatedValuesPerRecord);
+}
+
+void formatDatedValuesRecords(char* out, std::string_view dateText, std::string_view clockText,
+                              std::span<const float> values) {
+  editText(out, 10, dateText);
+  out[10] = ' ';
+  editText(out + 11, 8, clockText);
+  out[19] = ',';
+  formatRecordValues(out, DatedPrefixBytes, values, DatedValuesPerRecord);
+}
+
+void writeFormattedDatedValuesRecords(RecordChannel& channel, const char* records, std::size_t values) {
+  writeFormattedRecords(channel, records, DatedPrefixBytes, values, DatedValuesPerRecord);
+}
+
+std::size_t timedValuesRecordsBytes(std::size_t values) {
+  return recordsBytes(TimedPrefixBytes, values, TimedValuesPerRecord);
+}
+
+void formatTimedValuesRecords(char* out, double modelTime, std::span<const float> values) {
+  editReal64(out, 15, 5, modelTime);
+  out[15] = ',';
+  formatRecordValues(out, TimedPrefixBytes, values, TimedValuesPerRecord);
+}
+
+void writeFormattedTimedValuesRecords(RecordChannel& channel, const char* records, std::size_t values) {
+  writeFormattedRecords(channel, records, TimedPrefixBytes, values, TimedValuesPerRecord);
 }
 
 void writeTimedValuesRecord(RecordChannel& channel, double modelTime, std::span<const float> values) {

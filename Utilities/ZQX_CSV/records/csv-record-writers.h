@@ -20,9 +20,22 @@ void writeDatedValuesRecord(RecordChannel& channel, std::string_view dateText, s
 void writeDatedValuesRecord(int channel, std::string_view dateText, std::string_view clockText,
                             std::span<const float> values);
 
+// The same records formatted ahead of their writing (on any thread): their
+// length with every CR LF, their bytes at `out`, and their writing to a file
+// channel record by record, as writeDatedValuesRecord writes them.
+std::size_t datedValuesRecordsBytes(std::size_t values);
+void formatDatedValuesRecords(char* out, std::string_view dateText, std::string_view clockText,
+                              std::span<const float> values);
+void writeFormattedDatedValuesRecords(RecordChannel& channel, const char* records, std::size_t values);
+
 // The records of layout "(F15.5,',',100(F15.5,','))" for the items modelTime
 // and the values: 100 values on the first record, then records of 100 each.
 void writeTimedValuesRecord(RecordChannel& channel, double modelTime, std::span<const float> values);
 void writeTimedValuesRecord(int channel, double modelTime, std::span<const float> values);
+
+// The same records formatted ahead of their writing, as for the dated ones.
+std::size_t timedValuesRecordsBytes(std::size_t values);
+void formatTimedValuesRecords(char* out, double modelTime, std::span<const float> values);
+void writeFormattedTimedValuesRecords(RecordChannel& channel, const char* records, std::size_t values);
 
 }  // namespace zqx2csv

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "records/os-file.h"
 #include "records/run-time-messages.h"
@@ -17,6 +18,7 @@ constexpr int ErrorExitStatus = 255;
 constexpr std::string_view RuntimeErrorHeader = "ZQX2CSV Runtime Error:";
 
 RunEndHook runEndHook = nullptr;
+BackgroundWorkStop backgroundWorkStop = nullptr;
 OpenFilesCompletion openFilesCompletion = nullptr;
 bool reporting = false;
 ReportSink* reportSink = nullptr;
@@ -58,6 +60,8 @@ std::string_view operationName(IoOperation operation) {
 
 [[noreturn]] void endRun(int exitStatus) {
   reporting = false;
+  // No worker may run on while the process ends under it.
+  if (backgroundWorkStop != nullptr) std::exchange(backgroundWorkStop, nullptr)();
   if (runEndHook != nullptr) runEndHook(exitStatus);
   std::exit(exitStatus);
 }
@@ -187,6 +191,8 @@ void stopRun(int exitStatus) {
 }
 
 void setRunEndHook(RunEndHook hook) { runEndHook = hook; }
+
+void setBackgroundWorkStop(BackgroundWorkStop stop) { backgroundWorkStop = stop; }
 
 void setReportSink(ReportSink* sink) { reportSink = sink; }
 

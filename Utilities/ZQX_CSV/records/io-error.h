@@ -71,4 +71,9 @@ std::string systemErrorText(int errorNumber, std::string_view path);
 using RunEndHook = void (*)(int exitStatus);
 void setRunEndHook(RunEndHook hook);
 
+// Work running beside the main thread (the extraction's workers) is stopped
+// through this, and waited for, before the run ends; null: none runs.
+using BackgroundWorkStop = void (*)();
+void setBackgroundWorkStop(BackgroundWorkStop stop);
+
 }  // namespace zqx2csv

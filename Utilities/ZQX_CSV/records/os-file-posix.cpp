@@ -5,6 +5,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -14,6 +18,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "records/os-file.h"
 #include "records/retry-interrupted.h"
@@ -193,6 +198,26 @@ std::filesystem::path createTemporaryFile(std::string_view prefix, int& error) {
 }
 
 long processId() noexcept { return static_cast<long>(::getpid()); }
+
+unsigned availableProcessors() noexcept {
+  unsigned count = std::thread::hardware_concurrency();
+#ifdef __linux__
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    const auto inAffinity = static_cast<unsigned>(CPU_COUNT(&allowed));
+    if (inAffinity > 0 && (count == 0 || inAffinity < count)) count = inAffinity;
+  }
+#endif
+  return count == 0 ? 1 : count;
+}
+
+void leaveInterruptionsToMainThread() noexcept {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
+  (void)::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
 
 void* allocateLargeTable(std::size_t bytes, std::size_t alignment) noexcept {
   const std::size_t rounded = (bytes + alignment - 1) / alignment * alignment;

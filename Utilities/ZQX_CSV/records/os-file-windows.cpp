@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <string>
 
 #include <csignal>
@@ -318,6 +319,21 @@ std::filesystem::path createTemporaryFile(std::string_view prefix, int& error) {
 }
 
 long processId() noexcept { return static_cast<long>(GetCurrentProcessId()); }
+
+unsigned availableProcessors() noexcept {
+  unsigned count = std::thread::hardware_concurrency();
+  DWORD_PTR processMask = 0;
+  DWORD_PTR systemMask = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask) != 0) {
+    unsigned inAffinity = 0;
+    for (; processMask != 0; processMask &= processMask - 1) ++inAffinity;
+    if (inAffinity > 0 && (count == 0 || inAffinity < count)) count = inAffinity;
+  }
+  return count == 0 ? 1 : count;
+}
+
+// The console's control events run on a thread of their own: nothing to keep away.
+void leaveInterruptionsToMainThread() noexcept {}
 
 void* allocateLargeTable(std::size_t bytes, std::size_t alignment) noexcept {
   return _aligned_malloc(bytes == 0 ? 1 : bytes, alignment);

@@ -128,6 +128,14 @@ std::filesystem::path createTemporaryFile(std::string_view prefix, int& error);
 
 [[nodiscard]] long processId() noexcept;
 
+// Processors this process may run on: the hardware's count bounded by the
+// process's processor affinity; at least 1.
+[[nodiscard]] unsigned availableProcessors() noexcept;
+
+// Keeps the interruption signals away from the calling thread (a worker), so
+// that they reach the main thread and cut short the write it waits in.
+void leaveInterruptionsToMainThread() noexcept;
+
 // Storage for a large table, aligned to `alignment` (a power of two) and
 // given in huge pages where the system offers them; null when refused.
 void* allocateLargeTable(std::size_t bytes, std::size_t alignment) noexcept;

@@ -3,10 +3,12 @@
 #include "stats/sorted-series.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <vector>
 
 #include "containers/numbers-up-to.h"
+#include "parallel/run-threads.h"
 #include "progress-line.h"
 #include "stats/percentile-positions.h"
 #include "numeric/single-precision.h"
@@ -17,13 +19,32 @@ namespace zqx2csv {
 void sortEverySeries(SeriesTable& series) {
   const std::int64_t total = std::int64_t{series.places()} * series.variables();
   beginProgressPhase("Sorting, series", total);
-  std::int64_t sorted = 0;
-  std::vector<float> scratch;
-  for (const std::int32_t place : numbersUpTo(series.places())) {
-    for (const std::int32_t variable : numbersUpTo(series.variables())) {
-      sortSeries(series.series(variable, place), scratch);
-      advanceProgress(++sorted);
+  const auto threads = static_cast<int>(std::min<std::int64_t>(runThreads(), total));
+  if (threads <= 1) {
+    std::int64_t sorted = 0;
+    std::vector<float> scratch;
+    for (const std::int32_t place : numbersUpTo(series.places())) {
+      for (const std::int32_t variable : numbersUpTo(series.variables())) {
+        sortSeries(series.series(variable, place), scratch);
+        advanceProgress(++sorted);
+      }
     }
+  } else {
+    // Each series is sorted on its own: the threads take them in turn, and
+    // the main thread (worker 0) keeps the progress line.
+    std::atomic<std::int64_t> next{0};
+    std::atomic<std::int64_t> sorted{0};
+    const std::int64_t variables = series.variables();
+    runOnThreads(threads, [&](int worker) {
+      std::vector<float> scratch;
+      for (std::int64_t index = next.fetch_add(1); index < total; index = next.fetch_add(1)) {
+        const auto place = static_cast<std::int32_t>(index / variables + 1);
+        const auto variable = static_cast<std::int32_t>(index % variables + 1);
+        sortSeries(series.series(variable, place), scratch);
+        const std::int64_t done = sorted.fetch_add(1) + 1;
+        if (worker == 0) advanceProgress(done);
+      }
+    });
   }
   endProgress();
 }

@@ -5,13 +5,19 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <span>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "records/channel-units.h"
 #include "containers/numbers-up-to.h"
+#include "parallel/run-threads.h"
 #include "progress-line.h"
 #include "records/csv-record-writers.h"
 #include "records/formatted-output.h"
+#include "records/io-error.h"
 #include "records/record-layout.h"
 #include "records/table-storage.h"
 
@@ -22,6 +28,108 @@ namespace {
 // Steps whose zone averages are gathered from their series at a time, so that
 // each series is read in runs rather than one value per record.
 constexpr std::int32_t GatheredSteps = 64;
+// On several threads, the records of a run of steps are formatted into a
+// buffer of at most about this size (fewer steps when they need more).
+constexpr std::size_t RunTextBytes = 2 * 1024 * 1024;
+
+// Gathers the zone averages of steps done .. done + count - 1 from their
+// series: gathered[(i * variables + j - 1) * zones + z - 1].
+void gatherRun(const SeriesTable& zoneSeries, std::int32_t done, std::int32_t count, std::vector<float>& gathered) {
+  const std::int32_t variables = zoneSeries.variables();
+  const auto zones = static_cast<std::size_t>(zoneSeries.places());
+  for (std::size_t z = 0; z < zones; ++z) {
+    for (const std::int32_t j : numbersUpTo(variables)) {
+      const std::span<const float> series = zoneSeries.series(j, static_cast<std::int32_t>(z + 1));
+      for (std::int32_t i = 0; i < count; ++i) {
+        gathered[(static_cast<std::size_t>(i) * static_cast<std::size_t>(variables) + static_cast<std::size_t>(j - 1)) * zones + z] =
+            series[static_cast<std::size_t>(done + i)];
+      }
+    }
+  }
+}
+
+// A run of steps formatted ahead: its records, step after step, file after file.
+struct FormattedRun {
+  std::vector<float> gathered;
+  std::vector<char> text;
+};
+
+void formatRun(const SeriesTable& zoneSeries, const std::vector<double>& stepTimes, std::int32_t done,
+               std::int32_t count, FormattedRun& run) {
+  gatherRun(zoneSeries, done, count, run.gathered);
+  const auto variables = static_cast<std::size_t>(zoneSeries.variables());
+  const auto zones = static_cast<std::size_t>(zoneSeries.places());
+  const std::size_t recordBytes = timedValuesRecordsBytes(zones);
+  for (std::size_t k = 0; k < static_cast<std::size_t>(count) * variables; ++k) {
+    formatTimedValuesRecords(run.text.data() + k * recordBytes, stepTimes[static_cast<std::size_t>(done) + k / variables],
+                             {run.gathered.data() + k * zones, zones});
+  }
+}
+
+// The worker formatting the next run, waited for before the run ends.
+std::thread* formattingAhead = nullptr;
+
+void waitForFormattingAhead() {
+  if (formattingAhead != nullptr && formattingAhead->joinable()) formattingAhead->join();
+}
+
+// The data records with the next run of steps formatted by a worker while
+// the main thread writes the current one, record by record in the one-thread
+// order. False when the records are not formatted ahead (nothing written then).
+bool writeRunsAhead(const std::vector<double>& stepTimes, const SeriesTable& zoneSeries,
+                    std::vector<RecordChannel>& zoneFiles) {
+  const std::int32_t steps = zoneSeries.steps();
+  const auto variables = static_cast<std::size_t>(zoneSeries.variables());
+  const auto zones = static_cast<std::size_t>(zoneSeries.places());
+  const std::size_t recordBytes = timedValuesRecordsBytes(zones);
+  if (steps < 2 || variables == 0 || recordBytes * variables > RunTextBytes) return false;
+  for (const RecordChannel& file : zoneFiles)
+    if (!file.isFile()) return false;  // the one-thread path reports what is wrong with it
+  const auto runSteps = static_cast<std::int32_t>(
+      std::clamp<std::size_t>(RunTextBytes / (recordBytes * variables), 1, static_cast<std::size_t>(GatheredSteps)));
+  FormattedRun runs[2];
+  try {
+    for (FormattedRun& run : runs) {
+      run.gathered.resize(static_cast<std::size_t>(runSteps) * variables * zones);
+      run.text.resize(static_cast<std::size_t>(runSteps) * variables * recordBytes);
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::thread ahead;
+  formattingAhead = &ahead;
+  setBackgroundWorkStop(waitForFormattingAhead);
+  formatRun(zoneSeries, stepTimes, 0, std::min(runSteps, steps), runs[0]);
+  for (std::int32_t done = 0, r = 0; done < steps; ++r) {
+    const std::int32_t count = std::min(runSteps, steps - done);
+    const std::int32_t next = done + count;
+    if (next < steps) {
+      FormattedRun& into = runs[(r + 1) % 2];
+      const std::int32_t nextCount = std::min(runSteps, steps - next);
+      try {
+        ahead = startWorker([&zoneSeries, &stepTimes, next, nextCount, &into] {
+          formatRun(zoneSeries, stepTimes, next, nextCount, into);
+        });
+      } catch (const std::exception&) {
+        formatRun(zoneSeries, stepTimes, next, nextCount, into);  // no thread to be had: formatted here
+      }
+    }
+    const FormattedRun& run = runs[r % 2];
+    for (std::int32_t i = 0; i < count; ++i) {
+      advanceProgress(done + i + 1);
+      for (std::size_t j = 0; j < variables; ++j) {
+        writeFormattedTimedValuesRecords(zoneFiles[j],
+                                         run.text.data() + (static_cast<std::size_t>(i) * variables + j) * recordBytes,
+                                         zones);
+      }
+    }
+    waitForFormattingAhead();
+    done = next;
+  }
+  formattingAhead = nullptr;
+  setBackgroundWorkStop(nullptr);
+  return true;
+}
 
 void writeZoneHeaders(const RunConfig& config, std::span<const std::string_view> variableNames,
                       std::int32_t zoneCount) {
@@ -47,17 +155,13 @@ void writeZoneFiles(const RunConfig& config, std::span<const std::string_view> v
   std::vector<RecordChannel> zoneFiles;
   for (const std::int32_t j : numbersUpTo(variables)) zoneFiles.emplace_back(zoneCsvChannel(j, config.variableCount()));
   beginProgressPhase("Writing the zone files, step", steps);
+  if (runThreads() > 1 && writeRunsAhead(stepTimes, zoneSeries, zoneFiles)) {
+    endProgress();
+    return;
+  }
   for (std::int32_t done = 0; done < steps;) {
     const std::int32_t count = std::min(GatheredSteps, steps - done);
-    for (std::size_t z = 0; z < zones; ++z) {
-      for (const std::int32_t j : numbersUpTo(variables)) {
-        const std::span<const float> series = zoneSeries.series(j, static_cast<std::int32_t>(z + 1));
-        for (std::int32_t i = 0; i < count; ++i) {
-          gathered[(static_cast<std::size_t>(i) * static_cast<std::size_t>(variables) + static_cast<std::size_t>(j - 1)) * zones + z] =
-              series[static_cast<std::size_t>(done + i)];
-        }
-      }
-    }
+    gatherRun(zoneSeries, done, count, gathered);
     for (std::int32_t i = 0; i < count; ++i) {
       advanceProgress(done + i + 1);
       const double stepTime = stepTimes[static_cast<std::size_t>(done + i)];
