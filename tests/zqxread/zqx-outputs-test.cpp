@@ -2,7 +2,9 @@
 // Where zqx writes and how much it holds: -o through links, FIFOs, devices and
 // standard output; standard input; huge counts in sparse files; unbounded input.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -26,7 +28,9 @@ ProgramResult zqx(const TempDir& dir, const std::vector<std::string>& arguments,
   return runProgram(ZQX_TOOL_EXE, arguments, dir.path(), input);
 }
 
+#ifndef _WIN32
 bool isFifo(const fs::path& path) { return fs::status(path).type() == fs::file_type::fifo; }
+#endif
 
 const std::string FixtureTable =
     "time,segment,VAR1,VAR2\n"
@@ -67,6 +71,7 @@ TEST(ZqxOutputs, OutputThroughASymbolicLinkReplacesTheFileItNamesAndKeepsTheLink
   EXPECT_EQ(readFile(dir / "new.csv"), FixtureTable);
 }
 
+#ifndef _WIN32
 // Reads a FIFO to its end on a thread, as a pipe's reader would.
 class FifoReader {
  public:
@@ -80,8 +85,12 @@ class FifoReader {
   std::string bytes_;
   std::thread thread_;
 };
+#endif
 
 TEST(ZqxOutputs, AFifoIsWrittenInPlaceAndNeverReplaced) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a FIFO (mkfifo): Windows has none in its file system";
+#else
   TempDir dir;
   writeFixture(dir / "m.zqx", 2, 2, 1);
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
@@ -113,6 +122,7 @@ TEST(ZqxOutputs, AFifoIsWrittenInPlaceAndNeverReplaced) {
     EXPECT_NE(result.err.find("cannot write pipe: it is not a regular file"), std::string::npos) << result.err;
     EXPECT_TRUE(isFifo(dir / "pipe"));
   }
+#endif
 }
 
 TEST(ZqxOutputs, StandardOutputAndCharacterDevicesAreWrittenDirectly) {
