@@ -213,15 +213,15 @@ TEST_P(ModelAsOutput, IsRefusedAndLeftUnchanged) {
   settings.csvFileNames = c.csvNames;
   if (!c.withZones) settings.zones.clear();
   writeFile(dir / "ZQX2CSV.CTL", controlFileText(settings));
-  writeFixture(dir / fs::path(c.modelFileName).filename(), 3, 3, 30);
-  if (*c.hardLink != '\0') fs::create_hard_link(dir / fs::path(c.modelFileName).filename(), dir / c.hardLink);
-  const std::string modelBefore = readFile(dir / fs::path(c.modelFileName).filename());
+  writeFixture(dir.path() / fs::path(c.modelFileName).filename(), 3, 3, 30);
+  if (*c.hardLink != '\0') fs::create_hard_link(dir.path() / fs::path(c.modelFileName).filename(), dir / c.hardLink);
+  const std::string modelBefore = readFile(dir.path() / fs::path(c.modelFileName).filename());
 
   const ProgramResult result = runIn(dir);
 
   EXPECT_EQ(result.exitStatus, 255);
   EXPECT_EQ(result.err, runtimeErrorReport("File already connected to another unit", "OPEN", c.unit));
-  EXPECT_EQ(readFile(dir / fs::path(c.modelFileName).filename()), modelBefore);
+  EXPECT_EQ(readFile(dir.path() / fs::path(c.modelFileName).filename()), modelBefore);
   if (c.unit != 30) {
     EXPECT_EQ(result.out.find("Number of Time Intervals"), std::string::npos);
   }

@@ -52,14 +52,14 @@ class RunEndCapture : public ::testing::Test {
     for (int fd : openedFds_) (void)zqx2csv::os::closeFile(fd);
   }
 
-  // A descriptor of the file, through the program's own calls (created and
-  // emptied when `create`); -1 when refused.
+  // A descriptor of the file, through the system's own calls (a test may have
+  // replaced the table in force); created and emptied when `create`, -1 when refused.
   static int openForTest(const std::filesystem::path& file, bool create) {
-    int fd = -1;
+    const zqx2csv::os::FileCalls& calls = zqx2csv::os::systemFileCalls();
     const unsigned flags = create ? zqx2csv::os::OpenReadWrite | zqx2csv::os::OpenCreate : zqx2csv::os::OpenReadOnly;
-    if (zqx2csv::os::openFile(zqx2csv::os::utf8Name(file).c_str(), flags, fd) != 0) return -1;
-    if (create && zqx2csv::os::truncateFile(fd, 0) != 0) {
-      (void)zqx2csv::os::closeFile(fd);
+    const int fd = calls.open(zqx2csv::os::utf8Name(file).c_str(), flags);
+    if (fd >= 0 && create && calls.truncate(fd, 0) != 0) {
+      (void)calls.close(fd);
       return -1;
     }
     return fd;

@@ -92,12 +92,14 @@ TEST(RewriteDetection, ChangesOfTheOpenFileAreToldApart) {
          writeOver(model, std::string(4, '\x7f'), dataOffset + (Steps - 1) * recordBytes + 40, false);
        },
        true},
+#ifndef _WIN32  // Windows refuses to rename over a file that is open
       {"another file renamed over its path",
        [](const fs::path& model, const fs::path& dir) {
          writeFixture(dir / "same.zqx", Segments, Variables, Steps);
          fs::rename(dir / "same.zqx", model);
        },
        true},
+#endif
       {"the same run copied over it again",
        [](const fs::path& model, const fs::path& dir) {
          writeFixture(dir / "same.zqx", Segments, Variables, Steps);

@@ -240,12 +240,16 @@ namespace fs = std::filesystem;
 
 // A new file named through a link replaces the file the link names; the link stays.
 TEST(WriterRestart, ALinkedTargetKeepsItsLink) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links: Wine does not make them, and Windows makes them only with a privilege";
+#else
   TempDir dir;
   writeFixture(dir / "real.zqx", 1, 1, 1);
   fs::create_symlink("real.zqx", dir / "link.zqx");
   writeFixture(dir / "link.zqx", 2, 1, 3);
   EXPECT_TRUE(fs::is_symlink(dir / "link.zqx"));
   EXPECT_EQ(zqx::ModelFile(dir / "real.zqx").stepCount(), 3);
+#endif
 }
 
 }  // namespace

@@ -187,6 +187,7 @@ TEST(ZqxCommandsRules, CtlWritesOnlyWhatCheckAcceptsAndSaysWhere) {
 }
 
 TEST(ZqxCommandsRules, TheLongCommandsShowProgressOnATerminalOnly) {
+  ZQX_SKIP_WITHOUT_TERMINAL();
   TempDir dir;
   const std::vector<std::vector<std::string>> commands = {
       {"synth", "-o", "m.zqx", "--segments", "50", "--variables", "2", "--steps", "3000"},

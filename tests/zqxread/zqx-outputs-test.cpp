@@ -38,6 +38,9 @@ const std::string FixtureTable =
     "0.5,2,10201.25,20201.25\n";
 
 TEST(ZqxOutputs, OutputThroughASymbolicLinkReplacesTheFileItNamesAndKeepsTheLink) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links: Wine does not make them, and Windows makes them only with a privilege";
+#else
   struct Case {
     const char* name;
     std::vector<std::string> arguments;  // the output is "link"
@@ -69,6 +72,7 @@ TEST(ZqxOutputs, OutputThroughASymbolicLinkReplacesTheFileItNamesAndKeepsTheLink
   ASSERT_EQ(zqx(dir, {"export", "m.zqx", "-o", "dangling"}).exitStatus, 0);
   EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
   EXPECT_EQ(readFile(dir / "new.csv"), FixtureTable);
+#endif
 }
 
 #ifndef _WIN32
@@ -132,12 +136,14 @@ TEST(ZqxOutputs, StandardOutputAndCharacterDevicesAreWrittenDirectly) {
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(result.out, FixtureTable);
   EXPECT_FALSE(fs::exists(dir / "-"));
+#ifndef _WIN32  // a POSIX device, reached through a symbolic link
   // A link to a device: the device is written, the link stays.
   fs::create_symlink("/dev/null", dir / "null");
   result = zqx(dir, {"export", "m.zqx", "-o", "null"});
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_TRUE(fs::is_symlink(dir / "null"));
   EXPECT_EQ(fs::status(dir / "null").type(), fs::file_type::character);
+#endif
   // Anything else that is not a regular file is refused.
   fs::create_directory(dir / "folder");
   result = zqx(dir, {"export", "m.zqx", "-o", "folder"});
