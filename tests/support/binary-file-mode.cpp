@@ -9,7 +9,7 @@
 
 namespace {
 
-const int binaryFileMode = [] { return _set_fmode(_O_BINARY); }();
+const int binaryFileMode = [] { return _fmode = _O_BINARY; }();
 
 }  // namespace
 
