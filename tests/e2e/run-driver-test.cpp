@@ -40,6 +40,9 @@ TEST(RunDriver, WritesTheBannerFirstAndEndsOrderly) {
 }
 
 TEST(RunDriver, AConsoleThatCannotBeWrittenEndsWithTheReport) {
+#ifdef _WIN32
+  GTEST_SKIP() << "sends the console to /dev/full, a Linux device, through /bin/sh";
+#else
   TempDir dir;
   const ProgramResult result =
       runProgram("/bin/sh", {"-c", std::string("exec '") + ZQX2CSV_EXE + "' >/dev/full"}, dir.path());
@@ -48,6 +51,7 @@ TEST(RunDriver, AConsoleThatCannotBeWrittenEndsWithTheReport) {
             "? System Error:\r\n"
             "? There is not enough space on the disk.\r\n"
             "? WRITE(UNIT=6,...\n");
+#endif
 }
 
 }  // namespace
