@@ -89,12 +89,17 @@ check-aarch64:
 	cmake --build $(AARCH64_BUILD) -j $(JOBS)
 	scripts/run-suite $(AARCH64_BUILD) -j $(JOBS)
 
+# The Wine prefix is made before the build, whose test discovery runs the
+# test programs under Wine already; no Mono or Gecko is asked for. Its server
+# stays up between the tests' processes (a minute after the last), which
+# spares each test Wine's start.
 check-windows:
 	@scripts/install-deps --windows
 	cmake -S . -B $(WINDOWS_BUILD) $(CROSS) -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/toolchains/x86_64-w64-mingw32.cmake)
-	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
-	[ -d $(WINDOWS_BUILD)/wineprefix ] || $(WINE_ENV) wineboot --init >/dev/null 2>&1
-	$(WINE_ENV) scripts/run-suite $(WINDOWS_BUILD) -j $(JOBS)
+	[ -d $(WINDOWS_BUILD)/wineprefix ] || $(WINE_ENV) WINEDLLOVERRIDES="mscoree,mshtml=" wineboot --init >/dev/null 2>&1
+	$(WINE_ENV) WINEDLLOVERRIDES="mscoree,mshtml=" cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	$(WINE_ENV) wineserver -p60 >/dev/null 2>&1 || true
+	$(WINE_ENV) WINEDLLOVERRIDES="mscoree,mshtml=" scripts/run-suite $(WINDOWS_BUILD) -j $(JOBS)
 
 # Release archives of the three targets in $(PACKAGE_DIR)/, each from a Release
 # build folder of its own; the Windows one is then unpacked into a fresh folder

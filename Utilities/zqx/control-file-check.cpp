@@ -2,11 +2,6 @@
 // The validation of a control file that zqx check reports and zqx ctl
 // applies before it writes: the file read as zqx2csv reads it, with the model
 // file it names, and every problem the run would meet, by line.
-#ifndef _WIN32
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <compare>
 #include <cmath>
@@ -94,22 +89,19 @@ Identity identityOf(const std::string& name) {
 // Whether the real user (not the effective one, as a set-user-ID or root
 // view would say) may create or replace the output.
 std::optional<std::string> unwritable(const fs::path& path) {
-#ifndef _WIN32
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  struct stat status {};
-  if (::stat(path.c_str(), &status) == 0) {
-    if (::access(path.c_str(), W_OK) != 0) return "the output '" + path.string() + "' cannot be written by this user";
+  std::error_code notFound;
+  if (fs::exists(fs::status(path, notFound))) {
+    if (!zqx2csv::os::realUserMayWrite(path, false)) {
+      return "the output '" + path.string() + "' cannot be written by this user";
+    }
     return std::nullopt;
   }
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+  if (!zqx2csv::os::realUserMayWrite(folder, true)) {
     return "the output '" + path.string() + "' cannot be created: this user cannot write in the folder '" +
            folder.string() + "'";
   }
   return std::nullopt;
-#else
-  (void)path;
-  return std::nullopt;  // the run itself reports an output it cannot open
-#endif
 }
 
 void checkOutputs(std::vector<Problem>& problems, const zqx2csv::RunConfig& config,

@@ -12,7 +12,7 @@
 #include "command-line.h"
 #include "commands.h"
 #include "records/os-file.h"
-#include "tool-os.h"
+#include "process-end.h"
 
 namespace {
 
@@ -99,8 +99,8 @@ int checkStandardOutput(int status, const std::vector<std::string>& arguments) {
 
 int main(int argc, char** argv) {
   zqx2csv::os::prepareStandardStreams();
-  zqxtool::os::installSignalHandling();
+  zqx2csv::os::removeTemporariesOnInterruption();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const int status = checkStandardOutput(runCommand(arguments), arguments);
-  zqxtool::os::endProcess(status);
+  zqxtool::endProcess(status);
 }

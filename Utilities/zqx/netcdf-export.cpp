@@ -5,9 +5,6 @@
 // variables' values are read on a second thread.
 #include "netcdf-export.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -27,7 +24,7 @@
 #include "netcdf-file.h"
 #include "progress.h"
 #include "records/os-file.h"
-#include "tool-os.h"
+#include "process-end.h"
 
 namespace zqxtool {
 
@@ -459,16 +456,19 @@ class TemporaryFile {
     const std::filesystem::path folder = std::filesystem::temp_directory_path();
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-      if (entry.path().filename().string().starts_with(Prefix)) os::removeIfAbandoned(entry.path());
+      if (entry.path().filename().string().starts_with(Prefix)) zqx2csv::os::removeIfAbandoned(entry.path());
     }
-    std::string pattern = (folder / (std::string(Prefix) + "XXXXXX")).string();
-    fd_ = ::mkstemp(pattern.data());
-    if (fd_ < 0) throw CommandError("cannot create a temporary file: " + std::string(std::strerror(errno)));
-    path_ = pattern;
-    slot_ = os::rememberTemporary(path_);
-    if (const int lockError = os::holdFile(fd_)) {
+    // A unique name first, then the file held: a sweep that removes it in
+    // between (it is not held yet) only makes the open create it again.
+    int createError = 0;
+    path_ = zqx2csv::os::createTemporaryFile(Prefix, createError);
+    if (path_.empty()) throw CommandError("cannot create a temporary file: " + zqx2csv::os::errorText(createError));
+    slot_ = zqx2csv::os::rememberTemporary(path_);
+    fd_ = zqx2csv::os::createHeldFile(path_);
+    if (fd_ < 0) {
+      const int openError = errno;
       release();
-      throw CommandError("cannot lock a temporary file: " + std::string(std::strerror(lockError)));
+      throw CommandError("cannot lock a temporary file: " + zqx2csv::os::errorText(openError));
     }
   }
   ~TemporaryFile() { release(); }
@@ -480,9 +480,9 @@ class TemporaryFile {
   void release() noexcept {
     std::error_code ignored;
     std::filesystem::remove(path_, ignored);
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) (void)zqx2csv::os::closeFile(fd_);
     fd_ = -1;
-    os::forgetTemporary(slot_);
+    zqx2csv::os::forgetTemporary(slot_);
     slot_ = -1;
   }
 
@@ -501,7 +501,7 @@ void writeOrSkipExitHandlers(const zqx::ModelFile& file, const std::string& inpu
   try {
     NetcdfWriter(file, selection, options, outputName).write(path, inputName);
   } catch (...) {
-    os::skipExitHandlers();
+    skipExitHandlers();
     throw;
   }
 }

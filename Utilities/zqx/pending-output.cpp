@@ -2,30 +2,25 @@
 // Temporary name then rename, or a direct write to a stream that must not be replaced.
 #include "pending-output.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include "command-line.h"
 #include "records/os-file.h"
-#include "tool-os.h"
 
 namespace zqxtool {
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace os = zqx2csv::os;
 
 // Follows a chain of symbolic links to the name they finally point at, which
 // may not exist yet (a dangling link creates the file it names).
 fs::path followLinks(fs::path path, const std::string& name) {
   for (int hops = 0;; ++hops) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    std::error_code notFound;
+    if (!fs::is_symlink(fs::symlink_status(path, notFound))) return path;
     if (hops == 40) throw CommandError("cannot write " + name + ": too many levels of symbolic links");
     std::error_code error;
     const fs::path target = fs::read_symlink(path, error);
@@ -44,6 +39,9 @@ bool isTemporaryOf(const std::string& entry, const std::string& target) {
   rest.remove_prefix(prefix.size());
   return rest.find_first_not_of("0123456789") == std::string_view::npos;
 }
+
+// A FIFO or a character device: written in place, never replaced.
+bool isStreamKind(const fs::file_status& status) { return fs::is_fifo(status) || fs::is_character_file(status); }
 
 }  // namespace
 
@@ -66,24 +64,25 @@ PendingOutput::PendingOutput(const std::string& name) : name_(name) {
   }
   // A FIFO or a device is written through the name as given: a link to it
   // (/dev/stdout) may name something that is no path, such as a pipe.
-  struct stat status {};
-  if (::stat(name.c_str(), &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode))) {
-    finalPath_ = name;
+  const fs::path given = os::pathFromUtf8(name);
+  std::error_code notFound;
+  if (isStreamKind(fs::status(given, notFound))) {
+    finalPath_ = given;
     stream_ = true;
     return;
   }
-  finalPath_ = followLinks(zqx2csv::os::pathFromUtf8(name), name);
-  if (::stat(finalPath_.c_str(), &status) == 0) {
-    if (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode)) {
+  finalPath_ = followLinks(given, name);
+  if (const fs::file_status status = fs::status(finalPath_, notFound); fs::exists(status)) {
+    if (isStreamKind(status)) {
       stream_ = true;
       return;
     }
-    if (!S_ISREG(status.st_mode)) throw CommandError("cannot write " + name + ": it exists and is not a regular file");
+    if (!fs::is_regular_file(status)) throw CommandError("cannot write " + name + ": it exists and is not a regular file");
   }
   if (finalPath_.filename().empty()) throw UsageError("'" + name + "' is not a file name");
   removeAbandonedTemporaries(finalPath_);
   temporaryPath_ = finalPath_;
-  temporaryPath_.replace_filename("." + finalPath_.filename().string() + ".partial-" + std::to_string(zqx2csv::os::processId()));
+  temporaryPath_.replace_filename("." + finalPath_.filename().string() + ".partial-" + std::to_string(os::processId()));
   fs::path writerOwn = temporaryPath_;
   writerOwn.replace_filename("." + temporaryPath_.filename().string() + ".zqx-new");
   for (const fs::path& path : {temporaryPath_, writerOwn}) {
@@ -96,7 +95,7 @@ PendingOutput::~PendingOutput() {
     std::error_code ignored;
     fs::remove(temporaryPath_, ignored);
   }
-  if (heldFd_ >= 0) ::close(heldFd_);
+  if (heldFd_ >= 0) (void)os::closeFile(heldFd_);
   releaseClaim();
   forgetTemporaries();
 }
@@ -111,7 +110,7 @@ namespace {
 // Takes an exclusive lock without waiting; false when another open file holds one.
 bool lockExclusively(int fd) {
   bool busy = false;
-  return zqx2csv::os::tryLock(fd, zqx2csv::os::LockKind::Exclusive, busy) == 0 && !busy;
+  return os::tryLock(fd, os::LockKind::Exclusive, busy) == 0 && !busy;
 }
 
 }  // namespace
@@ -123,27 +122,27 @@ void PendingOutput::claimAsModelFile() {
   claimPath_ = finalPath_;
   claimPath_.replace_filename("." + finalPath_.filename().string() + ".zqx-new");
   int fd = -1;
-  if (const int error = zqx2csv::os::openFile(zqx2csv::os::utf8Name(claimPath_).c_str(),
-                                              zqx2csv::os::OpenReadWrite | zqx2csv::os::OpenCreate |
-                                                  zqx2csv::os::OpenNoFollow,
+  if (const int error = os::openFile(os::utf8Name(claimPath_).c_str(),
+                                              os::OpenReadWrite | os::OpenCreate |
+                                                  os::OpenNoFollow,
                                               fd);
       error != 0) {
     claimPath_.clear();
-    throw CommandError("cannot create " + name_ + ": " + zqx2csv::os::errorText(error));
+    throw CommandError("cannot create " + name_ + ": " + os::errorText(error));
   }
   if (!lockExclusively(fd)) {
-    (void)zqx2csv::os::closeFile(fd);
+    (void)os::closeFile(fd);
     claimPath_.clear();
     throw CommandError("cannot write " + name_ + ": another writer is creating this file");
   }
   claimFd_ = fd;
   if (const int slot = os::rememberTemporary(claimPath_); slot >= 0) cleanupSlots_.push_back(slot);
-  if (int target = -1; zqx2csv::os::openFile(zqx2csv::os::utf8Name(finalPath_).c_str(),
-                                              zqx2csv::os::OpenReadOnly | zqx2csv::os::OpenNoWait, target) == 0) {
+  if (int target = -1; os::openFile(os::utf8Name(finalPath_).c_str(),
+                                              os::OpenReadOnly | os::OpenNoWait, target) == 0) {
     // A shared lock: another probe does not count as a writer.
     bool busy = false;
-    const bool locked = zqx2csv::os::tryLock(target, zqx2csv::os::LockKind::Shared, busy) == 0 && !busy;
-    (void)zqx2csv::os::closeFile(target);
+    const bool locked = os::tryLock(target, os::LockKind::Shared, busy) == 0 && !busy;
+    (void)os::closeFile(target);
     if (!locked) {
       releaseClaim();
       throw CommandError("cannot write " + name_ + ": another writer has this file open");
@@ -153,8 +152,8 @@ void PendingOutput::claimAsModelFile() {
 
 void PendingOutput::releaseClaim() noexcept {
   if (claimFd_ < 0) return;
-  (void)zqx2csv::os::removeFile(claimPath_);  // while still locked, so no later claim is removed
-  ::close(claimFd_);
+  (void)os::removeFile(claimPath_);  // while still locked, so no later claim is removed
+  (void)os::closeFile(claimFd_);
   claimFd_ = -1;
   claimPath_.clear();
 }
@@ -168,33 +167,27 @@ void PendingOutput::requireRegularFile(const std::string& why) const {
 void PendingOutput::holdTemporary() {
   if (stream_ || heldFd_ >= 0) return;
   heldFd_ = os::createHeldFile(temporaryPath_);
-  if (heldFd_ < 0) throw CommandError("cannot create " + name_ + ": " + std::strerror(errno));
+  if (heldFd_ < 0) throw CommandError("cannot create " + name_ + ": " + os::errorText(errno));
 }
 
 std::FILE* PendingOutput::open() {
   if (standardOutput_) return stdout;
   if (stream_) {
-    std::FILE* file = zqx2csv::os::openStream(finalPath_, "wb");
-    if (file == nullptr) throw CommandError("cannot create " + name_ + ": " + std::strerror(errno));
+    std::FILE* file = os::openStream(finalPath_, "wb");
+    if (file == nullptr) throw CommandError("cannot create " + name_ + ": " + os::errorText(errno));
     return file;
   }
   holdTemporary();
   // The stream has a descriptor of its own: the held one keeps the lock until the rename.
-  const int fd = ::dup(heldFd_);
-  std::FILE* file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
-  if (file == nullptr) {
-    const int error = errno;
-    if (fd >= 0) ::close(fd);
-    throw CommandError("cannot create " + name_ + ": " + std::strerror(error));
-  }
+  std::FILE* file = os::openStreamOnCopy(heldFd_, "wb");
+  if (file == nullptr) throw CommandError("cannot create " + name_ + ": " + os::errorText(errno));
   return file;
 }
 
 void PendingOutput::commit(std::FILE* written) {
   const bool failed = standardOutput_ ? std::fflush(written) != 0 : std::fclose(written) != 0;
   if (failed) {
-    throw CommandError("cannot write " + displayName() + ": " +
-                       std::strerror(errno));
+    throw CommandError("cannot write " + displayName() + ": " + os::errorText(errno));
   }
   if (stream_) {
     committed_ = true;
@@ -205,7 +198,7 @@ void PendingOutput::commit(std::FILE* written) {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& what, int error) { throw CommandError(what + ": " + std::strerror(error)); }
+[[noreturn]] void fail(const std::string& what, int error) { throw CommandError(what + ": " + os::errorText(error)); }
 
 }  // namespace
 
@@ -215,25 +208,26 @@ void PendingOutput::syncTemporary() {
     if (const int error = os::syncFile(heldFd_)) fail("cannot write " + name_, error);
     return;
   }
-  const int fd = ::open(temporaryPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) fail("cannot write " + name_, errno);
+  // Opened for writing too: Windows syncs only what a handle may write.
+  int fd = -1;
+  if (const int error = os::openFile(os::utf8Name(temporaryPath_).c_str(), os::OpenReadWrite | os::OpenNoFollow, fd)) {
+    fail("cannot write " + name_, error);
+  }
   const int error = os::syncFile(fd);
-  ::close(fd);
+  (void)os::closeFile(fd);
   if (error != 0) fail("cannot write " + name_, error);
 }
 
 void PendingOutput::commitWithoutReplacing() {
   syncTemporary();
-  // A second name, then the temporary one removed: unlike a rename, the link is refused when the name is taken.
-  if (::link(temporaryPath_.c_str(), finalPath_.c_str()) != 0) {
-    if (errno == EEXIST) throw CommandError(name_ + " exists; remove it or name another file");
-    fail("cannot create " + name_, errno);
+  if (const int error = os::renameWithoutReplacing(temporaryPath_, finalPath_)) {
+    if (error == EEXIST) throw CommandError(name_ + " exists; remove it or name another file");
+    fail("cannot create " + name_, error);
   }
   committed_ = true;
-  (void)zqx2csv::os::removeFile(temporaryPath_);
   forgetTemporaries();
   if (heldFd_ >= 0) {
-    ::close(heldFd_);
+    (void)os::closeFile(heldFd_);
     heldFd_ = -1;
   }
   if (const int error = os::syncFolder(finalPath_.parent_path())) fail("cannot sync the folder of " + name_, error);
@@ -242,18 +236,20 @@ void PendingOutput::commitWithoutReplacing() {
 void PendingOutput::commit() {
   syncTemporary();
   // A replaced file keeps its permissions.
-  struct stat old {};
-  if (::stat(finalPath_.c_str(), &old) == 0 && ::chmod(temporaryPath_.c_str(), old.st_mode & 07777) != 0) {
-    fail("cannot set the permissions of " + temporaryPath_.string(), errno);
+  std::error_code notFound;
+  if (const fs::file_status old = fs::status(finalPath_, notFound); fs::exists(old)) {
+    std::error_code error;
+    fs::permissions(temporaryPath_, old.permissions(), fs::perm_options::replace, error);
+    if (error) throw CommandError("cannot set the permissions of " + temporaryPath_.string() + ": " + error.message());
   }
-  if (const int error = zqx2csv::os::replaceFile(temporaryPath_, finalPath_)) {
+  if (const int error = os::replaceFile(temporaryPath_, finalPath_)) {
     fail("cannot rename " + temporaryPath_.string() + " to " + finalPath_.string(), error);
   }
   committed_ = true;
   forgetTemporaries();
   releaseClaim();
   if (heldFd_ >= 0) {
-    ::close(heldFd_);
+    (void)os::closeFile(heldFd_);
     heldFd_ = -1;
   }
   if (const int error = os::syncFolder(finalPath_.parent_path())) fail("cannot sync the folder of " + name_, error);

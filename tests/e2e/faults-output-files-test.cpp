@@ -3,7 +3,9 @@
 // disk, a path that cannot exist, and an output file that is the model-output
 // file itself. Each ends with the exact report and exit status 255, keeps
 // what was completed before the failure, and never touches the model output.
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -71,6 +73,9 @@ struct FullDiskCase {
 class FullDisk : public ::testing::TestWithParam<FullDiskCase> {};
 
 TEST_P(FullDisk, ReportsNoSpaceAndKeepsEveryOtherCompletedRecord) {
+#ifdef _WIN32
+  GTEST_SKIP() << "fills the disk through a link to /dev/full, a Linux device";
+#else
   const FullDiskCase& c = GetParam();
   SCOPED_TRACE(c.description);
   TempDir reference;
@@ -109,6 +114,7 @@ TEST_P(FullDisk, ReportsNoSpaceAndKeepsEveryOtherCompletedRecord) {
   if (c.failsBeforeSummary) {
     EXPECT_EQ(result.out.find("Sorting Data"), std::string::npos);
   }
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -171,6 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
     caseName<UnreachableCase>);
 
 TEST(Faults, ReadOnlyDirectoryIsAccessDenied) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a folder closed through POSIX permission bits: Windows keeps only a read-only attribute, which does not close a folder";
+#else
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   TempDir dir;
   ControlSettings settings = standardSettings();
@@ -182,6 +191,7 @@ TEST(Faults, ReadOnlyDirectoryIsAccessDenied) {
   fs::permissions(dir / "locked", fs::perms::owner_all);
   EXPECT_EQ(result.exitStatus, 255);
   EXPECT_EQ(result.err, systemErrorReport("Access Denied.", "OPEN", 20));
+#endif
 }
 
 struct ModelAsOutputCase {
@@ -204,15 +214,15 @@ TEST_P(ModelAsOutput, IsRefusedAndLeftUnchanged) {
   settings.csvFileNames = c.csvNames;
   if (!c.withZones) settings.zones.clear();
   writeFile(dir / "ZQX2CSV.CTL", controlFileText(settings));
-  writeFixture(dir / fs::path(c.modelFileName).filename(), 3, 3, 30);
-  if (*c.hardLink != '\0') fs::create_hard_link(dir / fs::path(c.modelFileName).filename(), dir / c.hardLink);
-  const std::string modelBefore = readFile(dir / fs::path(c.modelFileName).filename());
+  writeFixture(dir.path() / fs::path(c.modelFileName).filename(), 3, 3, 30);
+  if (*c.hardLink != '\0') fs::create_hard_link(dir.path() / fs::path(c.modelFileName).filename(), dir / c.hardLink);
+  const std::string modelBefore = readFile(dir.path() / fs::path(c.modelFileName).filename());
 
   const ProgramResult result = runIn(dir);
 
   EXPECT_EQ(result.exitStatus, 255);
   EXPECT_EQ(result.err, runtimeErrorReport("File already connected to another unit", "OPEN", c.unit));
-  EXPECT_EQ(readFile(dir / fs::path(c.modelFileName).filename()), modelBefore);
+  EXPECT_EQ(readFile(dir.path() / fs::path(c.modelFileName).filename()), modelBefore);
   if (c.unit != 30) {
     EXPECT_EQ(result.out.find("Number of Time Intervals"), std::string::npos);
   }

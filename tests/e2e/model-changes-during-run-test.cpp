@@ -3,12 +3,11 @@
 // place by another model, it ends the extraction with the system error report
 // and exit status 255, the records already written whole on disk and no value
 // invented for the missing steps. A writer that only appends steps is no fault.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -35,18 +34,20 @@ ModelFileSpec modelOf(int segments, int steps) {
 
 // Rewrites `file` in place, as a copy over it does: cut to 0, then written.
 void writeInPlace(const std::filesystem::path& file, const std::string& bytes) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  ::close(fd);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  ASSERT_TRUE(out.is_open());
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  ASSERT_FALSE(out.fail());
 }
 
 // Bytes written over the file's start, its length kept.
 void overwriteStart(const std::filesystem::path& file, const std::string& bytes) {
-  const int fd = ::open(file.c_str(), O_WRONLY);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
-  ::close(fd);
+  std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+  ASSERT_TRUE(out.is_open());
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  ASSERT_FALSE(out.fail());
 }
 
 class ModelChangesDuringRun : public RunEndCapture {};

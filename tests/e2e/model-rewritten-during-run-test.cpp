@@ -4,12 +4,14 @@
 // with the report, however it is written; a writer appending steps does not.
 // The run is held part-way by a CSV output that is a FIFO which the test
 // reads only after the model was written over.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -29,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+#ifndef _WIN32
 constexpr std::int32_t Segments = 3;
 constexpr std::int32_t Variables = 3;
 constexpr std::int32_t Steps = 20000;  // a Var1.csv many times larger than a pipe holds
@@ -101,8 +104,12 @@ int exitStatusOf(pid_t pid) {
   if (waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
+#endif
 
 TEST(ModelRewrittenDuringRun, ASecondProcessWritingAnotherRunOverTheModelIsReported) {
+#ifdef _WIN32
+  GTEST_SKIP() << "holds the run part-way on a FIFO output (mkfifo) while another process writes over the model";
+#else
   TempDir reference;
   prepareRun(reference.path());
   const ProgramResult whole = runProgram(ZQX2CSV_EXE, {}, reference.path());
@@ -152,6 +159,7 @@ TEST(ModelRewrittenDuringRun, ASecondProcessWritingAnotherRunOverTheModelIsRepor
       EXPECT_EQ(csv, wholeCsv);
     }
   }
+#endif
 }
 
 }  // namespace

@@ -2,13 +2,15 @@
 // Standard output into a pipe whose reader goes away, and a control file that
 // is a FIFO whose writer stops early: both end with the report, never with a
 // silent death or a run that waits for ever.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -27,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+#ifndef _WIN32
 // A started zqx2csv with the given standard output, standard error to a file
 // and no standard input, holding no other file of the test. SIGPIPE is as a
 // shell leaves it: the default action.
@@ -79,8 +82,12 @@ void prepareRun(const fs::path& directory) {
 }
 
 const std::vector<std::string> CsvFiles = {"Var1.csv", "Var2.csv", "Zone-Var1.csv", "Zone-Var2.csv"};
+#endif
 
 TEST(Pipes, OutputIntoAPipeWhoseReaderLeftEndsWithTheReportAndWholeFiles) {
+#ifdef _WIN32
+  GTEST_SKIP() << "starts the run with fork on a pipe whose reader leaves, with SIGPIPE at its default action";
+#else
   // The run as it goes without a pipe: its console bytes, and its files.
   TempDir reference;
   prepareRun(reference.path());
@@ -118,9 +125,13 @@ TEST(Pipes, OutputIntoAPipeWhoseReaderLeftEndsWithTheReportAndWholeFiles) {
     EXPECT_EQ(readFile(dir / csv), readFile(reference / csv));
   }
   EXPECT_FALSE(fs::exists(dir / "SummaryStats.csv"));
+#endif
 }
 
 TEST(Pipes, AControlFileFifoWhoseWriterClosesEarlyGivesEndOfInput) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a FIFO (mkfifo): Windows has none in its file system";
+#else
   TempDir dir;
   writeFixture(dir / "model.zqx", 3, 3, 10);
   ASSERT_EQ(mkfifo((dir / "ZQX2CSV.CTL").c_str(), 0644), 0);
@@ -142,6 +153,7 @@ TEST(Pipes, AControlFileFifoWhoseWriterClosesEarlyGivesEndOfInput) {
 
   EXPECT_EQ(waitForExit(pid, deadline), 255);
   EXPECT_EQ(readFile(dir / "stderr"), runtimeErrorReport("Attempt to read past end of file", "READ", 1));
+#endif
 }
 
 }  // namespace

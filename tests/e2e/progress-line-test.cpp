@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include <cstdint>
 #include <filesystem>
@@ -26,11 +30,17 @@ std::int64_t readFakeClock() {
   return fakeNow;
 }
 
+#ifdef _WIN32
+int openPipe(int ends[2]) { return _pipe(ends, 1 << 16, _O_BINARY); }
+#else
+int openPipe(int ends[2]) { return pipe(ends); }
+#endif
+
 // Runs `body` with standard error going into a pipe and returns what arrived.
 template <typename Body>
 std::string captureStandardError(Body body) {
   int ends[2];
-  EXPECT_EQ(pipe(ends), 0);
+  EXPECT_EQ(openPipe(ends), 0);
   const int saved = dup(STDERR_FILENO);
   dup2(ends[1], STDERR_FILENO);
   close(ends[1]);

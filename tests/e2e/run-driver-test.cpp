@@ -41,6 +41,9 @@ TEST(RunDriver, WritesTheBannerFirstAndEndsOrderly) {
 }
 
 TEST(RunDriver, AConsoleThatCannotBeWrittenEndsWithTheReport) {
+#ifdef _WIN32
+  GTEST_SKIP() << "sends the console to /dev/full, a Linux device, through /bin/sh";
+#else
   TempDir dir;
   const ProgramResult result =
       runProgram("/bin/sh", {"-c", std::string("exec '") + ZQX2CSV_EXE + "' >/dev/full"}, dir.path());
@@ -49,6 +52,7 @@ TEST(RunDriver, AConsoleThatCannotBeWrittenEndsWithTheReport) {
             "? System Error:\r\n"
             "? There is not enough space on the disk.\r\n"
             "? WRITE(UNIT=6,...\n");
+#endif
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // named on the command line, two runs that meet on an output, signals, a
 // dialogue that does not finish, FIFOs as outputs, and inputs far larger
 // than what the run selects.
+#include <gtest/gtest.h>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -11,8 +13,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
+#endif
 
 #include <chrono>
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "e2e/run-fixture.h"
+#include "support/held-file.h"
 #include "support/run-program.h"
 #include "zqxread/model-fixture.h"
 #include "support/program-under-test.h"
@@ -37,6 +39,7 @@ using namespace std::chrono_literals;
 constexpr const char* SharingViolation =
     "The process cannot access the file because it is being used by another process.";
 
+#ifndef _WIN32
 // The bytes of a file that the started process may not have created yet.
 std::string readIfPresent(const fs::path& file) { return fs::exists(file) ? readFile(file) : std::string(); }
 
@@ -131,6 +134,7 @@ class BackgroundRun {
   int input_ = -1;
   int status_ = -1;
 };
+#endif
 
 ControlSettings twoVariables(const std::string& first, const std::string& second) {
   ControlSettings settings;
@@ -140,6 +144,7 @@ ControlSettings twoVariables(const std::string& first, const std::string& second
   return settings;
 }
 
+#ifndef _WIN32
 // The read end of a FIFO, opened before the run so that the run finds a reader.
 class FifoReader {
  public:
@@ -185,10 +190,12 @@ class FifoReader {
  private:
   int fd_ = -1;
 };
+#endif
 
 // Enough steps that one variable file fills a pipe several times over.
 constexpr std::int32_t ManySteps = 20000;
 
+#ifndef _WIN32
 // The files of an undisturbed run of `settings`, all regular.
 std::vector<std::string> soloOutputs(const ControlSettings& settings, const std::vector<std::string>& names,
                                      std::int32_t steps = ManySteps) {
@@ -201,11 +208,14 @@ std::vector<std::string> soloOutputs(const ControlSettings& settings, const std:
   for (const auto& name : names) files.push_back(readFile(dir / name));
   return files;
 }
+#endif
 
+#ifndef _WIN32
 // True when `part` is `whole` cut after one of its records.
 bool isWholeRecordsPrefix(const std::string& part, const std::string& whole) {
   return whole.starts_with(part) && (part.empty() || part.ends_with("\r\n"));
 }
+#endif
 
 TEST(NamedControlFile, RunsWithoutAPromptAsAFoundOneDoes) {
   const ControlSettings settings = twoVariables("a.csv", "b.csv");
@@ -253,6 +263,9 @@ TEST(NamedControlFile, ThatCannotBeOpenedEndsAsTheNamedPathDoes) {
 // Two runs in one folder: the second meets an output the first holds, stops
 // before writing it, and the first run's files come out as if it ran alone.
 TEST(ConcurrentRuns, ASecondRunMeetingAHeldOutputStopsAndTouchesNothing) {
+#ifdef _WIN32
+  GTEST_SKIP() << "holds the first run on a FIFO output (mkfifo)";
+#else
   const ControlSettings first = twoVariables("shared.csv", "pipe.csv");
   const std::vector<std::string> alone = soloOutputs(first, {"shared.csv", "pipe.csv", "SummaryStats.csv"});
 
@@ -284,6 +297,7 @@ TEST(ConcurrentRuns, ASecondRunMeetingAHeldOutputStopsAndTouchesNothing) {
   EXPECT_EQ(readFile(dir / "shared.csv"), alone[0]);
   EXPECT_EQ(piped, alone[1]);
   EXPECT_EQ(readFile(dir / "SummaryStats.csv"), alone[2]);
+#endif
 }
 
 TEST(ConcurrentRuns, AnOutputLockedByAnotherProcessIsLeftAsItIs) {
@@ -297,25 +311,32 @@ TEST(ConcurrentRuns, AnOutputLockedByAnotherProcessIsLeftAsItIs) {
     writeFixture(dir / "model.zqx", 3, 3, 4);
     writeFile(dir / "ZQX2CSV.CTL", controlFileText(twoVariables("a.csv", "b.csv")));
     writeFile(dir / c.held, "another process's records\r\n");
-    const int fd = open((dir / c.held).c_str(), O_RDWR);
-    ASSERT_EQ(flock(fd, LOCK_EX), 0);
-    const ProgramResult result = runProgram(ZQX2CSV_EXE, {}, dir.path());
-    close(fd);
+    ProgramResult result;
+    {
+      HeldFile holder(dir / c.held);
+      ASSERT_TRUE(holder.tryLockExclusively());
+      result = runProgram(ZQX2CSV_EXE, {}, dir.path());
+    }
     EXPECT_EQ(result.exitStatus, 255);
     EXPECT_EQ(result.err, systemErrorReport(SharingViolation, "OPEN", c.unit));
     EXPECT_EQ(readFile(dir / c.held), "another process's records\r\n");
   }
 }
 
+#ifndef _WIN32
 struct SignalCase {
   int signal;
   int exitStatus;
 };
 const SignalCase Signals[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+#endif
 
 // A signal while the dialogue waits for an answer: the report, the signal's
 // status, and no half-written control file left to block the next run.
 TEST(Interruptions, DuringTheDialogueReportAndLeaveNoControlFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "sends SIGINT, SIGTERM and SIGHUP to the run (kill); Windows has console control events instead";
+#else
   for (const SignalCase& c : Signals) {
     SCOPED_TRACE(c.signal);
     TempDir dir;
@@ -329,11 +350,15 @@ TEST(Interruptions, DuringTheDialogueReportAndLeaveNoControlFile) {
     EXPECT_EQ(run.err(), runtimeErrorReport("Run interrupted", "READ", 5));
     EXPECT_FALSE(fs::exists(dir / "ZQX2CSV.CTL"));
   }
+#endif
 }
 
 // A signal while the run writes to a full pipe: every record formatted before
 // it is whole in the other files, and the report names the write under way.
 TEST(Interruptions, DuringExtractionCompleteTheRecordsAlreadyFormatted) {
+#ifdef _WIN32
+  GTEST_SKIP() << "sends SIGINT, SIGTERM and SIGHUP to a run held on a FIFO output (kill, mkfifo)";
+#else
   const ControlSettings settings = twoVariables("a.csv", "pipe.csv");
   const std::vector<std::string> alone = soloOutputs(settings, {"a.csv"});
   for (const SignalCase& c : Signals) {
@@ -359,6 +384,7 @@ TEST(Interruptions, DuringExtractionCompleteTheRecordsAlreadyFormatted) {
     EXPECT_TRUE(isWholeRecordsPrefix(written, alone[0]));
     EXPECT_FALSE(fs::exists(dir / "SummaryStats.csv"));
   }
+#endif
 }
 
 // A dialogue that meets the end of its input leaves no control file: the next
@@ -381,6 +407,9 @@ TEST(UnfinishedDialogue, LeavesNoControlFileAndTheNextRunAsksAgain) {
 // A FIFO named as an output: written only while someone reads it. With no
 // reader, or one that leaves, the run ends with the report, never waiting for ever.
 TEST(FifoOutputs, WithoutAReaderOrWithOneThatLeavesEndWithTheReport) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a FIFO (mkfifo): Windows has none in its file system";
+#else
   {
     SCOPED_TRACE("no reader");
     TempDir dir;
@@ -416,8 +445,10 @@ TEST(FifoOutputs, WithoutAReaderOrWithOneThatLeavesEndWithTheReport) {
     EXPECT_EQ(run.wait(), 0) << run.err();
     EXPECT_EQ(piped, soloOutputs(twoVariables("pipe.csv", "b.csv"), {"pipe.csv"}, 30)[0]);
   }
+#endif
 }
 
+#ifndef _WIN32
 // A model file declaring `variables` variables over one segment and two
 // steps, written sparse: only the header, variable 1's name and the values of
 // variable 1 are on disk.
@@ -454,11 +485,15 @@ void writeSparseModel(const fs::path& path, std::int32_t variables) {
   ASSERT_EQ(ftruncate(fd, static_cast<off_t>(dataOffset + 2 * recordBytes)), 0);
   close(fd);
 }
+#endif
 
 // The run's memory follows what it selects: neither the names of variables it
 // does not use nor a comment line is held. Both runs get less address space
 // than what they would hold otherwise.
 TEST(InputSizes, WhatTheRunDoesNotSelectTakesNoMemory) {
+#ifdef _WIN32
+  GTEST_SKIP() << "limits the run's address space (setrlimit RLIMIT_AS)";
+#else
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer reserves more address space than the limit allows";
 #endif
@@ -498,6 +533,7 @@ TEST(InputSizes, WhatTheRunDoesNotSelectTakesNoMemory) {
     EXPECT_EQ(run.out(), plain.out);
     EXPECT_EQ(readFile(dir / "a.csv"), readFile(dir / "plain" / "a.csv"));
   }
+#endif
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // The real zqx2csv on sparse model files of 500 million and 2^31 - 1 segments,
 // with the first and the last segment selected: the run takes memory for the
 // values it selects, not for the span between them, and ends normally.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <filesystem>
@@ -25,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifndef _WIN32
 struct Finished {
   int exitStatus = -1;
   long maxResidentKiB = 0;
@@ -52,8 +55,12 @@ Finished runMeasured(const fs::path& directory) {
   finished.maxResidentKiB = usage.ru_maxrss;
   return finished;
 }
+#endif
 
 TEST(SparseSelection, MemoryFollowsTheSelectedValuesNotTheirSpan) {
+#ifdef _WIN32
+  GTEST_SKIP() << "measures the run's peak memory through fork and wait4's resource usage";
+#else
   for (const std::int32_t segments : {500'000'000, std::numeric_limits<std::int32_t>::max()}) {
     SCOPED_TRACE(segments);
     TempDir dir;
@@ -84,6 +91,7 @@ TEST(SparseSelection, MemoryFollowsTheSelectedValuesNotTheirSpan) {
     EXPECT_NE(csv.find("1.50000"), std::string::npos) << csv;
     EXPECT_NE(csv.find("7.25000"), std::string::npos) << csv;
   }
+#endif
 }
 
 }  // namespace

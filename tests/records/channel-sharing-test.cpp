@@ -2,15 +2,13 @@
 // Channels among other processes and interruptions: locked outputs, a run
 // ended by a signal, files removed unless finished, long lines read in bounded
 // pieces, and the report handed to a sink of the caller's.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-
+#include <csignal>
 #include <string>
 
 #include "records/record-input.h"
 #include "records/run-time-messages.h"
 #include "run-end-capture.h"
+#include "support/held-file.h"
 
 namespace zqxtest {
 namespace {
@@ -18,6 +16,14 @@ namespace {
 using zqx2csv::ChannelUse;
 using zqx2csv::OpenStatus;
 namespace os = zqx2csv::os;
+
+// The number POSIX systems give the hang-up signal; the run's exit status for
+// an interruption is 128 + that number on every system.
+#ifdef SIGHUP
+constexpr int HangUp = SIGHUP;
+#else
+constexpr int HangUp = 1;
+#endif
 
 constexpr const char* SharingViolation =
     "The process cannot access the file because it is being used by another process.";
@@ -33,9 +39,8 @@ class ChannelSharing : public RunEndCapture {
 
 TEST_F(ChannelSharing, AnOutputLockedElsewhereIsRefusedUntouchedAnInputIsNot) {
   writeFile(dir_ / "held.csv", "kept\r\n");
-  const int holder = open(path("held.csv").c_str(), O_RDWR);
-  ASSERT_EQ(flock(holder, LOCK_EX), 0);
-  openedFds_.push_back(holder);
+  HeldFile holder(dir_ / "held.csv");
+  ASSERT_TRUE(holder.tryLockExclusively());
 
   for (const OpenStatus status : {OpenStatus::Unknown, OpenStatus::Old}) {
     const RunEnd end = capture([&] { zqx2csv::openChannel(20, path("held.csv"), status); });
@@ -50,11 +55,11 @@ TEST_F(ChannelSharing, AnOutputLockedElsewhereIsRefusedUntouchedAnInputIsNot) {
 
 TEST_F(ChannelSharing, TheLockIsHeldUntilTheFileIsClosed) {
   zqx2csv::openChannel(20, path("out.csv"), OpenStatus::Unknown);
-  const int other = open(path("out.csv").c_str(), O_RDWR);
-  openedFds_.push_back(other);
-  EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+  HeldFile other(dir_ / "out.csv");
+  ASSERT_TRUE(other.isOpen());
+  EXPECT_FALSE(other.tryLockExclusively());
   zqx2csv::closeAllChannels(false);
-  EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_TRUE(other.tryLockExclusively());
 }
 
 // An interruption stops the run before its next record, read or opening,
@@ -70,7 +75,7 @@ TEST_F(ChannelSharing, AnInterruptionEndsTheRunBeforeTheNextOperation) {
       {"record", SIGTERM, 143, [](const std::string&) { zqx2csv::writeRecord(20, "second"); }, "WRITE(UNIT=20,..."},
       {"record built in place", SIGINT, 130, [](const std::string&) { (void)zqx2csv::beginFileRecord(20, 4); },
        "WRITE(UNIT=20,..."},
-      {"console record", SIGHUP, 129,
+      {"console record", HangUp, 129,
        [](const std::string&) { zqx2csv::writeRecord(zqx2csv::ConsoleOutputChannel, "x"); }, "WRITE(UNIT=6,..."},
       {"read", SIGINT, 130, [](const std::string&) { (void)zqx2csv::takeLine(20); }, "READ(UNIT=20,..."},
       {"opening", SIGTERM, 143,

@@ -90,10 +90,12 @@ TEST_F(ErrorReport, SystemErrorTextsNameTheSituation) {
       {ENOTDIR, underFile, "The system cannot find the path specified."},
       {EACCES, inDir, "Access Denied."},
       {EPERM, inDir, "Access Denied."},
+#ifndef _WIN32  // errors only POSIX systems give
       {ETXTBSY, inDir, busy},
+      {EDQUOT, inDir, noSpace},
+#endif
       {EBUSY, inDir, busy},
       {ENOSPC, inDir, noSpace},
-      {EDQUOT, inDir, noSpace},
       {EFBIG, inDir, noSpace},
       {EIO, inDir, std::strerror(EIO)},
       {EMFILE, "", std::strerror(EMFILE)},

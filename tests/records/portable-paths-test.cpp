@@ -60,12 +60,26 @@ TEST(PortablePaths, SubnormalsAreKeptAndADivisionByZeroGivesInfinity) {
     const float result = c.divide ? a / b : a * b;
     EXPECT_EQ(std::bit_cast<std::uint32_t>(result), c.bits);
   }
-  // The subnormal shows in a field as the same characters everywhere.
+  // The subnormal product and the divisions by zero show in a field as the
+  // same characters everywhere.
   volatile float tiny = 1e-30f;
   volatile float scale = 1e-10f;
-  char field[16];
-  zqx2csv::editReal32(field, 15, 5, tiny * scale);
-  EXPECT_EQ(std::string(field, 15), "        0.00000");
+  volatile float zero = 0.0f;
+  const struct {
+    const char* what;
+    float value;
+    const char* field;
+  } fields[] = {
+      {"subnormal product", tiny * scale, "        0.00000"},
+      {"division by zero", 1.0f / zero, "            INF"},
+      {"negative division by zero", -3.0f / zero, "           -INF"},
+  };
+  for (const auto& f : fields) {
+    SCOPED_TRACE(f.what);
+    char field[16];
+    zqx2csv::editReal32(field, 15, 5, f.value);
+    EXPECT_EQ(std::string(field, 15), f.field);
+  }
 }
 
 }  // namespace

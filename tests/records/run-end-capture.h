@@ -4,9 +4,12 @@
 // and the operating-system calls start afresh for every test.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <functional>
 #include <string>
@@ -46,14 +49,27 @@ class RunEndCapture : public ::testing::Test {
     zqx2csv::os::setFileCalls(zqx2csv::os::systemFileCalls());
     zqx2csv::resetChannelsForTesting(0, 1);
     zqx2csv::setRunEndHook(nullptr);
-    for (int fd : openedFds_) close(fd);
+    for (int fd : openedFds_) (void)zqx2csv::os::closeFile(fd);
+  }
+
+  // A descriptor of the file, through the system's own calls (a test may have
+  // replaced the table in force); created and emptied when `create`, -1 when refused.
+  static int openForTest(const std::filesystem::path& file, bool create) {
+    const zqx2csv::os::FileCalls& calls = zqx2csv::os::systemFileCalls();
+    const unsigned flags = create ? zqx2csv::os::OpenReadWrite | zqx2csv::os::OpenCreate : zqx2csv::os::OpenReadOnly;
+    const int fd = calls.open(zqx2csv::os::utf8Name(file).c_str(), flags);
+    if (fd >= 0 && create && calls.truncate(fd, 0) != 0) {
+      (void)calls.close(fd);
+      return -1;
+    }
+    return fd;
   }
 
   // Runs `action` with standard error sent to a file; reports whether the run
   // ended, with what status, and the exact bytes written to standard error.
   RunEnd capture(const std::function<void()>& action) {
     const auto errFile = dir_ / "stderr";
-    const int errFd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int errFd = openForTest(errFile, true);
     const int savedErr = dup(2);
     dup2(errFd, 2);
     close(errFd);
@@ -73,8 +89,8 @@ class RunEndCapture : public ::testing::Test {
   // Console input from the given bytes, console output into a file.
   void useConsole(const std::string& input) {
     writeFile(dir_ / "console-in", input);
-    const int in = open((dir_ / "console-in").c_str(), O_RDONLY);
-    const int out = open((dir_ / "console-out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int in = openForTest(dir_ / "console-in", false);
+    const int out = openForTest(dir_ / "console-out", true);
     openedFds_.push_back(in);
     openedFds_.push_back(out);
     zqx2csv::resetChannelsForTesting(in, out);

@@ -4,8 +4,10 @@
 // read; none crashes. Each interface runs in a child process, so a crash
 // (SIGBUS from a mapping) fails the test instead of ending the suite.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <bit>
 #include <cmath>
@@ -25,12 +27,18 @@ using namespace zqxtest;
 namespace fs = std::filesystem;
 
 // Runs `check` in a child; its exit status is the number of failed expectations.
+// Windows has no fork: there the check runs in this process, and a crash ends
+// the suite instead of failing the test.
 int failuresInChild(const std::function<int()>& check) {
+#ifdef _WIN32
+  return check();
+#else
   const pid_t child = fork();
   if (child == 0) _exit(check());
   int status = 0;
   if (child < 0 || waitpid(child, &status, 0) != child) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+#endif
 }
 
 void cut(const fs::path& path) { fs::resize_file(path, 0); }
@@ -92,7 +100,7 @@ TEST_F(CutToNothingAfterOpen, TheCppReaderReportsFailedReads) {
 
 TEST_F(CutToNothingAfterOpen, TheHandleReaderGivesReadFailedAndWritesNothing) {
   EXPECT_EQ(failuresInChild([&] {
-              zqx_reader* reader = zqx_reader_open(path_.c_str(), nullptr);
+              zqx_reader* reader = zqx_reader_open(path_.string().c_str(), nullptr);
               if (reader == nullptr) return 99;
               cut(path_);
               const float sentinel = std::bit_cast<float>(0x7F800001u);

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 // A file larger than 4 GiB, sparse on disk, read at its far end: every offset
 // is 64-bit.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "model-fixture.h"
@@ -31,9 +30,7 @@ TEST(LargeFile, TheLastRecordOfAFileBeyondFourGibibytesReadsBack) {
   ASSERT_GT(layout.recordOffset(steps), std::uint64_t{1} << 32);
 
   // Grow the file sparsely, write the last record, then count every step.
-  const int fd = ::open(path.c_str(), O_RDWR);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(layout.dataEnd)), 0);
+  std::filesystem::resize_file(path, layout.dataEnd);
   std::string record(layout.recordBytes, '\0');
   const double lastTime = 25000.0;
   std::memcpy(record.data(), &lastTime, 8);
@@ -41,11 +38,15 @@ TEST(LargeFile, TheLastRecordOfAFileBeyondFourGibibytesReadsBack) {
     const float value = static_cast<float>(s) + 0.5f;
     std::memcpy(record.data() + 8 + 4 * (segments + s - 1), &value, 4);  // variable 2
   }
-  ASSERT_EQ(::pwrite(fd, record.data(), record.size(), static_cast<off_t>(layout.recordOffset(steps))),
-            static_cast<ssize_t>(record.size()));
+  std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+  ASSERT_TRUE(out.is_open());
+  out.seekp(static_cast<std::streamoff>(layout.recordOffset(steps)));
+  out.write(record.data(), static_cast<std::streamsize>(record.size()));
   const auto stepBytes = littleEndian32(steps);
-  ASSERT_EQ(::pwrite(fd, stepBytes.data(), 4, 24), 4);
-  ::close(fd);
+  out.seekp(24);
+  out.write(reinterpret_cast<const char*>(stepBytes.data()), 4);
+  out.close();
+  ASSERT_FALSE(out.fail());
 
   zqx::ModelFile file(path);
   EXPECT_EQ(file.stepCount(), steps);

@@ -2,8 +2,10 @@
 // Every validity rule of a ZQX file, each refused with its own status, through
 // the C++ reader and the C interface alike.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <climits>
 #include <functional>
@@ -40,12 +42,14 @@ const ValidityCase validityCases[] = {
     {"intact", [](const TempDir&, const fs::path& f) { return f; }, 0},
     {"missing file", [](const TempDir& d, const fs::path&) { return d / "absent.zqx"; }, 1},
     {"a directory", [](const TempDir& d, const fs::path&) { return d.path(); }, 1},
+#ifndef _WIN32  // Windows has no FIFOs in its file system
     {"a FIFO, refused without waiting for a writer",
      [](const TempDir& d, const fs::path&) {
        mkfifo((d / "fifo").c_str(), 0600);
        return d / "fifo";
      },
      1},
+#endif
     {"empty file",
      [](const TempDir&, const fs::path& f) {
        fs::resize_file(f, 0);

@@ -19,7 +19,7 @@ using namespace zqxtest;
 namespace fs = std::filesystem;
 
 struct ReaderHandle {
-  explicit ReaderHandle(const fs::path& path) : reader(zqx_reader_open(path.c_str(), &status)) {}
+  explicit ReaderHandle(const fs::path& path) : reader(zqx_reader_open(path.string().c_str(), &status)) {}
   ~ReaderHandle() { zqx_reader_close(reader); }
   int status = -1;
   zqx_reader* reader;
@@ -144,7 +144,7 @@ TEST(ReaderHandles, AFailedOpenGivesNullTheReasonAndAMessage) {
                         Case{dir.path(), ZQX_OPEN_CANNOT_OPEN}}) {
     SCOPED_TRACE(c.path);
     int status = -1;
-    EXPECT_EQ(zqx_reader_open(c.path.c_str(), &status), nullptr);
+    EXPECT_EQ(zqx_reader_open(c.path.string().c_str(), &status), nullptr);
     EXPECT_EQ(status, c.status);
     EXPECT_NE(std::string(zqx_last_error()).find(c.path.string()), std::string::npos) << zqx_last_error();
   }

@@ -91,7 +91,7 @@ TEST_F(SharedFile, LegacyCallsFromSeveralThreadsGiveTheSingleThreadedValues) {
 }
 
 TEST_F(SharedFile, OneHandleSharedByFourThreadsMixingSingleAndBlockReads) {
-  zqx_reader* reader = zqx_reader_open(path_->c_str(), nullptr);
+  zqx_reader* reader = zqx_reader_open(path_->string().c_str(), nullptr);
   ASSERT_NE(reader, nullptr);
   const auto wrong = runThreads(4, [&](int i) {
     int64_t errors = 0;

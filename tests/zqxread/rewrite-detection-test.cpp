@@ -3,10 +3,7 @@
 // place with the same header, a copy over it, a rename over its path are
 // caught; a writer appending steps and a change of the file's status only are
 // not.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -55,10 +52,12 @@ std::string bytesOf(const fs::path& path) {
 
 // Writes `bytes` at `offset` of `path`, truncating first or not.
 void writeOver(const fs::path& path, const std::string& bytes, std::uint64_t offset, bool truncate) {
-  const int fd = ::open(path.c_str(), O_WRONLY | (truncate ? O_TRUNC : 0));
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)), static_cast<ssize_t>(bytes.size()));
-  ::close(fd);
+  std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out | (truncate ? std::ios::trunc : std::ios::openmode{}));
+  ASSERT_TRUE(out.is_open());
+  out.seekp(static_cast<std::streamoff>(offset));
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  ASSERT_FALSE(out.fail());
 }
 
 TEST(RewriteDetection, ChangesOfTheOpenFileAreToldApart) {
@@ -93,12 +92,14 @@ TEST(RewriteDetection, ChangesOfTheOpenFileAreToldApart) {
          writeOver(model, std::string(4, '\x7f'), dataOffset + (Steps - 1) * recordBytes + 40, false);
        },
        true},
+#ifndef _WIN32  // Windows refuses to rename over a file that is open
       {"another file renamed over its path",
        [](const fs::path& model, const fs::path& dir) {
          writeFixture(dir / "same.zqx", Segments, Variables, Steps);
          fs::rename(dir / "same.zqx", model);
        },
        true},
+#endif
       {"the same run copied over it again",
        [](const fs::path& model, const fs::path& dir) {
          writeFixture(dir / "same.zqx", Segments, Variables, Steps);
@@ -111,7 +112,9 @@ TEST(RewriteDetection, ChangesOfTheOpenFileAreToldApart) {
          writeOver(model, bytesOf(dir / "longer.zqx"), 0, false);
        },
        false},
-      {"its mode changed", [](const fs::path& model, const fs::path&) { ASSERT_EQ(::chmod(model.c_str(), 0600), 0); },
+      {"its mode changed", [](const fs::path& model, const fs::path&) {
+         fs::permissions(model, fs::perms::owner_read | fs::perms::owner_write);
+       },
        false},
       {"its name removed", [](const fs::path& model, const fs::path&) { fs::remove(model); }, false},
   };
@@ -121,7 +124,7 @@ TEST(RewriteDetection, ChangesOfTheOpenFileAreToldApart) {
     const fs::path model = dir / "model.zqx";
     writeFixture(model, Segments, Variables, Steps);
     const zqx::ModelFile file(model);
-    zqx_reader* reader = zqx_reader_open(model.c_str(), nullptr);
+    zqx_reader* reader = zqx_reader_open(model.string().c_str(), nullptr);
     ASSERT_NE(reader, nullptr);
     EXPECT_NO_THROW(file.verifyUnchanged());
     c.change(model, dir.path());

@@ -151,7 +151,7 @@ TEST(SelectionReadSparse, MemoryFollowsTheValuesNotTheirSpan) {
     file.readSelection(plan, 1, 2, values, times);
     EXPECT_EQ(values, (std::vector<float>{0.0f, 0.0f, 7.5f, 0.0f}));
 
-    zqx_reader* reader = zqx_reader_open(path.c_str(), nullptr);
+    zqx_reader* reader = zqx_reader_open(path.string().c_str(), nullptr);
     ASSERT_NE(reader, nullptr);
     const std::int32_t cStyle[] = {1, segments};
     std::vector<float> out(4, -1.0f);
@@ -162,7 +162,7 @@ TEST(SelectionReadSparse, MemoryFollowsTheValuesNotTheirSpan) {
 }
 
 TEST_F(SelectionRead, CInterfaceLayoutAndRefusalsBeforeAnyWrite) {
-  zqx_reader* reader = zqx_reader_open(path().c_str(), nullptr);
+  zqx_reader* reader = zqx_reader_open(path().string().c_str(), nullptr);
   ASSERT_NE(reader, nullptr);
   const std::int32_t variables[] = {3, 1};
   const std::int32_t segments[] = {5, 2999, 5};
@@ -213,7 +213,7 @@ TEST(SelectionReadCut, AFailedReadLeavesNaNInEveryElement) {
   TempDir dir;
   const fs::path path = dir / "m.zqx";
   writeFixture(path, Segments, Variables, 4);
-  zqx_reader* reader = zqx_reader_open(path.c_str(), nullptr);
+  zqx_reader* reader = zqx_reader_open(path.string().c_str(), nullptr);
   ASSERT_NE(reader, nullptr);
   // Cut within step 3: steps 1 and 2 would still read whole.
   fs::resize_file(path, 128 + 60 * Variables + 2 * (8 + 4 * std::uint64_t{Segments} * Variables) + 100);

@@ -2,10 +2,12 @@
 // A writer never leaves a broken target and never shares it: new files are
 // renamed into place, a second writer is refused, a restarted run appends.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <bit>
 #include <cmath>
@@ -74,7 +76,7 @@ TEST(WriterRestart, AppendingIsRefusedForOtherCountsOrAnInvalidFile) {
                         Case{"not a model file", dir / "bad.zqx", 1, 1, "cannot append"},
                         Case{"missing", dir / "none.zqx", 1, 1, "cannot open to append"}}) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(zqx_writer_open_append(c.path.c_str(), c.segments, c.variables, 0), nullptr);
+    EXPECT_EQ(zqx_writer_open_append(c.path.string().c_str(), c.segments, c.variables, 0), nullptr);
     EXPECT_NE(std::string(zqx_writer_last_error()).find(c.message), std::string::npos) << zqx_writer_last_error();
   }
   EXPECT_EQ(readFile(dir / "m.zqx"), before);
@@ -90,7 +92,7 @@ TEST(WriterRestart, DoubleValuesAreStoredAsTheNearestFloat) {
                                    std::numeric_limits<double>::quiet_NaN()};
   const std::vector<uint32_t> bits{0x3DCCCCCDu, 0x3F800000u, 0x3F800001u, 0x7F800000u,
                                    0xFF800000u, 0x7F7FFFFFu, 0x80000000u};
-  zqx_writer* writer = zqx_writer_create((dir / "m.zqx").c_str(), static_cast<int32_t>(values.size()), 1);
+  zqx_writer* writer = zqx_writer_create((dir / "m.zqx").string().c_str(), static_cast<int32_t>(values.size()), 1);
   ASSERT_NE(writer, nullptr);
   ASSERT_EQ(zqx_writer_append_step_f64(writer, 1.0, values.data(), values.size()), 0) << zqx_writer_last_error();
   ASSERT_EQ(zqx_writer_close(writer), 0);
@@ -104,7 +106,7 @@ TEST(WriterRestart, DoubleValuesAreStoredAsTheNearestFloat) {
 TEST(WriterRestart, TheBufferedWriterFromCCountsStepsOnlyWhenFlushed) {
   TempDir dir;
   const fs::path path = dir / "m.zqx";
-  zqx_writer* writer = zqx_writer_create_buffered(path.c_str(), 2, 1, 1 << 16);
+  zqx_writer* writer = zqx_writer_create_buffered(path.string().c_str(), 2, 1, 1 << 16);
   ASSERT_NE(writer, nullptr);
   const float values[2] = {1.5f, 2.5f};
   for (int t = 1; t <= 3; ++t) ASSERT_EQ(zqx_writer_append_step(writer, t, values, 2), 0);
@@ -123,14 +125,15 @@ TEST(WriterLock, ASecondWriterOfTheSamePathIsRefused) {
   TempDir dir;
   const fs::path path = dir / "m.zqx";
   writeFixture(path, 2, 1, 1);
+  const std::string name = path.string();  // the C interface takes the name in UTF-8
   for (const bool firstHasSteps : {false, true}) {
     SCOPED_TRACE(firstHasSteps ? "after the first step" : "before the first step");
     zqx::ModelWriter first(path, 3, 1);
     if (firstHasSteps) first.appendStep(1.0, stepOf(3, 1, 1));
-    EXPECT_EQ(zqx_writer_create(path.c_str(), 3, 1), nullptr);
+    EXPECT_EQ(zqx_writer_create(name.c_str(), 3, 1), nullptr);
     EXPECT_NE(std::string(zqx_writer_last_error()).find("another writer"), std::string::npos) << zqx_writer_last_error();
     if (firstHasSteps) {
-      EXPECT_EQ(zqx_writer_open_append(path.c_str(), 3, 1, 0), nullptr);
+      EXPECT_EQ(zqx_writer_open_append(name.c_str(), 3, 1, 0), nullptr);
       EXPECT_NE(std::string(zqx_writer_last_error()).find("another writer"), std::string::npos);
     }
     first.close();
@@ -142,6 +145,9 @@ TEST(WriterLock, ASecondWriterOfTheSamePathIsRefused) {
 }
 
 TEST(WriterLock, TwoProcessesCreatingOnePathAtOnceNeverMixTheirFiles) {
+#ifdef _WIN32
+  GTEST_SKIP() << "races two forked writers (fork)";
+#else
   TempDir dir;
   const fs::path path = dir / "m.zqx";
   for (int round = 0; round < 10; ++round) {
@@ -178,12 +184,16 @@ TEST(WriterLock, TwoProcessesCreatingOnePathAtOnceNeverMixTheirFiles) {
       for (int32_t s = 1; s <= file.segmentCount(); ++s) ASSERT_EQ(file.value(1, s, t), mark);
     }
   }
+#endif
 }
 
 // The writer is stopped by the file-size limit at points throughout the
 // creation of a new file over an old one: the target is the old file, byte
 // for byte, or a valid new one.
 TEST(WriterKill, StoppedAnywhereInCreationTheTargetIsOldOrValid) {
+#ifdef _WIN32
+  GTEST_SKIP() << "stops a forked writer through a file-size limit (fork, setrlimit, SIGXFSZ)";
+#else
   TempDir dir;
   const fs::path path = dir / "m.zqx";
   const int32_t segments = 4, variables = 3;
@@ -218,6 +228,7 @@ TEST(WriterKill, StoppedAnywhereInCreationTheTargetIsOldOrValid) {
     zqx::ModelWriter next(path, 1, 1);
     next.close();
   }
+#endif
 }
 
 }  // namespace
@@ -229,12 +240,16 @@ namespace fs = std::filesystem;
 
 // A new file named through a link replaces the file the link names; the link stays.
 TEST(WriterRestart, ALinkedTargetKeepsItsLink) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links: Wine does not make them, and Windows makes them only with a privilege";
+#else
   TempDir dir;
   writeFixture(dir / "real.zqx", 1, 1, 1);
   fs::create_symlink("real.zqx", dir / "link.zqx");
   writeFixture(dir / "link.zqx", 2, 1, 3);
   EXPECT_TRUE(fs::is_symlink(dir / "link.zqx"));
   EXPECT_EQ(zqx::ModelFile(dir / "real.zqx").stepCount(), 3);
+#endif
 }
 
 }  // namespace
@@ -243,6 +258,9 @@ namespace {
 
 // A replacement keeps the permissions of the file it replaces.
 TEST(WriterRestart, AReplacedFileKeepsItsPermissions) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX permission bits: Windows keeps only a read-only attribute";
+#else
   zqxtest::TempDir dir;
   const std::filesystem::path path = dir / "m.zqx";
   zqxtest::writeFixture(path, 1, 1, 1);
@@ -252,6 +270,7 @@ TEST(WriterRestart, AReplacedFileKeepsItsPermissions) {
   EXPECT_EQ(std::filesystem::status(path).permissions(),
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                 std::filesystem::perms::group_read);
+#endif
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // The writer keeps its file valid: after every step, after every refused call,
 // and when the process stops or the disk fills part-way.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cmath>
 #include <functional>
@@ -128,8 +130,12 @@ TEST(ModelWriter, RefusedSetUp) {
 }
 
 TEST(ModelWriter, RefusesToWriteIntoADeviceAndLeavesItInPlace) {
+#ifdef _WIN32
+  EXPECT_THROW(zqx::ModelWriter("NUL", 1, 1), zqx::WriteError);
+#else
   EXPECT_THROW(zqx::ModelWriter("/dev/null", 1, 1), zqx::WriteError);
   EXPECT_TRUE(fs::exists("/dev/null"));
+#endif
 }
 
 TEST(ModelWriter, EqualTimesAreAccepted) {
@@ -177,6 +183,9 @@ TEST(ModelWriter, AStepLargerThanTheBufferIsWrittenAtOnce) {
 }
 
 TEST(ModelWriter, AProcessStoppedPartWayLeavesEveryCompletedStep) {
+#ifdef _WIN32
+  GTEST_SKIP() << "kills a forked writer (fork, SIGKILL)";
+#else
   TempDir dir;
   const fs::path path = dir / "m.zqx";
   const pid_t child = fork();
@@ -193,9 +202,13 @@ TEST(ModelWriter, AProcessStoppedPartWayLeavesEveryCompletedStep) {
   ASSERT_TRUE(WIFSIGNALED(status));
   expectSteps(path, 3);
   EXPECT_EQ(zqx::ModelFile(path).variableName(1), "VOL" + std::string(27, ' '));
+#endif
 }
 
 TEST(ModelWriter, AFullDiskStopsTheWriterWithAnErrorAndAValidFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "fills the disk through a file-size limit in a forked process (fork, setrlimit)";
+#else
   TempDir dir;
   const fs::path path = dir / "m.zqx";
   const std::uint64_t recordBytes = 8 + 4 * 6;
@@ -222,6 +235,7 @@ TEST(ModelWriter, AFullDiskStopsTheWriterWithAnErrorAndAValidFile) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 42);
   expectSteps(path, 2);
+#endif
 }
 
 }  // namespace
@@ -229,6 +243,9 @@ TEST(ModelWriter, AFullDiskStopsTheWriterWithAnErrorAndAValidFile) {
 namespace {
 
 TEST(ModelWriter, AFullDiskWhileWritingCollectedStepsIsReportedAtClose) {
+#ifdef _WIN32
+  GTEST_SKIP() << "fills the disk through a file-size limit in a forked process (fork, setrlimit)";
+#else
   TempDir dir;
   const fs::path path = dir / "m.zqx";
   const pid_t child = fork();
@@ -251,6 +268,7 @@ TEST(ModelWriter, AFullDiskWhileWritingCollectedStepsIsReportedAtClose) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 42);
   expectSteps(path, 0);
+#endif
 }
 
 }  // namespace

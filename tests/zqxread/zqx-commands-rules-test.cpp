@@ -5,8 +5,9 @@
 // the long commands show a progress line on a terminal.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -95,9 +96,9 @@ std::string controlFile(const std::vector<std::string>& csvNames, const std::str
 TEST(ZqxCommandsRules, CheckSeesHardLinksAndWideSelections) {
   TempDir dir;
   writeFixture(dir / "m.zqx", 300, 1, 2);
-  ASSERT_EQ(::link((dir / "m.zqx").c_str(), (dir / "alias.csv").c_str()), 0);
+  fs::create_hard_link(dir / "m.zqx", dir / "alias.csv");
   writeFile(dir / "a.csv", "");
-  ASSERT_EQ(::link((dir / "a.csv").c_str(), (dir / "b.csv").c_str()), 0);
+  fs::create_hard_link(dir / "a.csv", dir / "b.csv");
   struct Case {
     const char* name;
     std::string control;
@@ -124,6 +125,9 @@ TEST(ZqxCommandsRules, CheckSeesHardLinksAndWideSelections) {
 }
 
 TEST(ZqxCommandsRules, CheckJudgesWhatTheRealUserMayWrite) {
+#ifdef _WIN32
+  GTEST_SKIP() << "runs the check as another user (setpriv, root): POSIX users only";
+#else
   REQUIRE_PROGRAM("/usr/bin/setpriv");
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the check as another user";
   TempDir dir;
@@ -145,6 +149,7 @@ TEST(ZqxCommandsRules, CheckJudgesWhatTheRealUserMayWrite) {
             "run would stop at its opening\n"
             "run.ctl:18: the output 'closed/t.csv' cannot be created: this user cannot write in the folder 'closed': "
             "the run would stop at its opening\n");
+#endif
 }
 
 TEST(ZqxCommandsRules, CtlWritesOnlyWhatCheckAcceptsAndSaysWhere) {
@@ -182,6 +187,7 @@ TEST(ZqxCommandsRules, CtlWritesOnlyWhatCheckAcceptsAndSaysWhere) {
 }
 
 TEST(ZqxCommandsRules, TheLongCommandsShowProgressOnATerminalOnly) {
+  ZQX_SKIP_WITHOUT_TERMINAL();
   TempDir dir;
   const std::vector<std::vector<std::string>> commands = {
       {"synth", "-o", "m.zqx", "--segments", "50", "--variables", "2", "--steps", "3000"},

@@ -2,7 +2,9 @@
 // Where zqx writes and how much it holds: -o through links, FIFOs, devices and
 // standard output; standard input; huge counts in sparse files; unbounded input.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -26,7 +28,9 @@ ProgramResult zqx(const TempDir& dir, const std::vector<std::string>& arguments,
   return runProgram(ZQX_TOOL_EXE, arguments, dir.path(), input);
 }
 
+#ifndef _WIN32
 bool isFifo(const fs::path& path) { return fs::status(path).type() == fs::file_type::fifo; }
+#endif
 
 const std::string FixtureTable =
     "time,segment,VAR1,VAR2\n"
@@ -34,6 +38,9 @@ const std::string FixtureTable =
     "0.5,2,10201.25,20201.25\n";
 
 TEST(ZqxOutputs, OutputThroughASymbolicLinkReplacesTheFileItNamesAndKeepsTheLink) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links: Wine does not make them, and Windows makes them only with a privilege";
+#else
   struct Case {
     const char* name;
     std::vector<std::string> arguments;  // the output is "link"
@@ -65,8 +72,10 @@ TEST(ZqxOutputs, OutputThroughASymbolicLinkReplacesTheFileItNamesAndKeepsTheLink
   ASSERT_EQ(zqx(dir, {"export", "m.zqx", "-o", "dangling"}).exitStatus, 0);
   EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
   EXPECT_EQ(readFile(dir / "new.csv"), FixtureTable);
+#endif
 }
 
+#ifndef _WIN32
 // Reads a FIFO to its end on a thread, as a pipe's reader would.
 class FifoReader {
  public:
@@ -80,8 +89,12 @@ class FifoReader {
   std::string bytes_;
   std::thread thread_;
 };
+#endif
 
 TEST(ZqxOutputs, AFifoIsWrittenInPlaceAndNeverReplaced) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a FIFO (mkfifo): Windows has none in its file system";
+#else
   TempDir dir;
   writeFixture(dir / "m.zqx", 2, 2, 1);
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
@@ -113,6 +126,7 @@ TEST(ZqxOutputs, AFifoIsWrittenInPlaceAndNeverReplaced) {
     EXPECT_NE(result.err.find("cannot write pipe: it is not a regular file"), std::string::npos) << result.err;
     EXPECT_TRUE(isFifo(dir / "pipe"));
   }
+#endif
 }
 
 TEST(ZqxOutputs, StandardOutputAndCharacterDevicesAreWrittenDirectly) {
@@ -122,12 +136,14 @@ TEST(ZqxOutputs, StandardOutputAndCharacterDevicesAreWrittenDirectly) {
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(result.out, FixtureTable);
   EXPECT_FALSE(fs::exists(dir / "-"));
+#ifndef _WIN32  // a POSIX device, reached through a symbolic link
   // A link to a device: the device is written, the link stays.
   fs::create_symlink("/dev/null", dir / "null");
   result = zqx(dir, {"export", "m.zqx", "-o", "null"});
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_TRUE(fs::is_symlink(dir / "null"));
   EXPECT_EQ(fs::status(dir / "null").type(), fs::file_type::character);
+#endif
   // Anything else that is not a regular file is refused.
   fs::create_directory(dir / "folder");
   result = zqx(dir, {"export", "m.zqx", "-o", "folder"});

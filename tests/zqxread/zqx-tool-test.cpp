@@ -63,6 +63,9 @@ TEST(ZqxTool, InfoListsCountsTimesAndTheNumberedVariables) {
 }
 
 TEST(ZqxTool, InfoListsTheLargestVariableCountAsAStream) {
+#ifdef _WIN32
+  GTEST_SKIP() << "reads a 120 GiB sparse table through a /bin/sh pipeline whose reader (head) leaves";
+#else
   TempDir dir;
   {
     zqx::ModelWriter writer(dir / "m.zqx", 0, 1);
@@ -78,6 +81,7 @@ TEST(ZqxTool, InfoListsTheLargestVariableCountAsAStream) {
   EXPECT_NE(result.out.find("Variables:       2147483647\n"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("    1  VOLUME                          segment volume, m3\n"), std::string::npos)
       << result.out;
+#endif
 }
 
 TEST(ZqxTool, ImportThenExportGivesTheSameTable) {

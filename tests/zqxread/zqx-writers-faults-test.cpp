@@ -4,6 +4,7 @@
 // order of syncs and renames, and the permissions of a replaced file.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <string>
@@ -27,13 +29,16 @@ namespace {
 using namespace zqxtest;
 namespace fs = std::filesystem;
 
+#ifndef _WIN32
 std::vector<std::string> entriesOf(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
+#endif
 
+#ifndef _WIN32
 // A 1 MiB tmpfs: a disk that fills. Needs the right to mount (root).
 class SmallDisk {
  public:
@@ -52,8 +57,12 @@ class SmallDisk {
   fs::path at_;
   bool mounted_ = false;
 };
+#endif
 
 TEST(ZqxWritersFaults, AFullDiskEndsEveryWriterWithAMessageAndLeavesTheTargetAsItWas) {
+#ifdef _WIN32
+  GTEST_SKIP() << "fills a 1 MiB tmpfs, which needs mount (Linux)";
+#else
   TempDir dir;
   const SmallDisk disk(dir / "disk");
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
@@ -87,10 +96,14 @@ TEST(ZqxWritersFaults, AFullDiskEndsEveryWriterWithAMessageAndLeavesTheTargetAsI
     EXPECT_EQ(readFile(dir / "disk" / "out"), "the old file\n");
     EXPECT_EQ(entriesOf(dir / "disk"), std::vector<std::string>{"out"});
   }
+#endif
 }
 
 // Standard output on /dev/full: every command that writes there says it could not.
 TEST(ZqxWritersFaults, EveryCommandFailsWhenItsStandardOutputCannotBeWritten) {
+#ifdef _WIN32
+  GTEST_SKIP() << "sends standard output to /dev/full, a Linux device, through /bin/sh";
+#else
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   TempDir dir;
   writeFixture(dir / "m.zqx", 3, 2, 4);
@@ -111,8 +124,10 @@ TEST(ZqxWritersFaults, EveryCommandFailsWhenItsStandardOutputCannotBeWritten) {
     EXPECT_EQ(result.exitStatus, 1) << result.err;
     EXPECT_NE(result.err.find("No space left on device"), std::string::npos) << result.err;
   }
+#endif
 }
 
+#ifndef _WIN32
 // The process of a command started in the background, for signals and kills.
 class Background {
  public:
@@ -165,8 +180,12 @@ bool appears(const fs::path& folder, const std::string& prefix) {
 
 const std::vector<std::string> LongSynth = {"synth", "-o", "out.zqx", "--segments", "2000", "--variables", "8",
                                             "--steps", "100000"};
+#endif
 
 TEST(ZqxWritersFaults, AnInterruptedWriterRemovesItsTemporaryFilesAndEndsAsTheSignalWould) {
+#ifdef _WIN32
+  GTEST_SKIP() << "sends SIGINT, SIGTERM and SIGHUP to forked writers (fork, kill)";
+#else
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
@@ -190,9 +209,13 @@ TEST(ZqxWritersFaults, AnInterruptedWriterRemovesItsTemporaryFilesAndEndsAsTheSi
       EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"m.zqx", "out.zqx"}));
     }
   }
+#endif
 }
 
 TEST(ZqxWritersFaults, TheNextWriterOfANameRemovesWhatKilledWritersLeftButNotWhatLiveOnesHold) {
+#ifdef _WIN32
+  GTEST_SKIP() << "kills forked writers (fork, SIGKILL)";
+#else
   TempDir dir;
   writeFixture(dir / "m.zqx", 2000, 8, 400);
   // Two writers killed: each leaves its temporary file (the second already removed the first's).
@@ -217,9 +240,13 @@ TEST(ZqxWritersFaults, TheNextWriterOfANameRemovesWhatKilledWritersLeftButNotWha
   EXPECT_EQ(entriesOf(dir.path()),
             (std::vector<std::string>{".other.zqx.partial-2", ".out.zqx.partial-1", "m.zqx", "out.zqx"}));
   ::close(held);
+#endif
 }
 
 TEST(ZqxWritersFaults, AReaderThatLeavesIsReportedAndNothingIsLeftInTheTemporaryFolder) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a bash pipeline whose reader (head) leaves: SIGPIPE and EPIPE";
+#else
   TempDir dir;
   fs::create_directory(dir / "tmp");
   writeFixture(dir / "m.zqx", 200, 4, 300);
@@ -240,11 +267,15 @@ TEST(ZqxWritersFaults, AReaderThatLeavesIsReportedAndNothingIsLeftInTheTemporary
     EXPECT_EQ(result.err, "zqx export: cannot write standard output: Broken pipe\n");
     EXPECT_TRUE(entriesOf(dir / "tmp").empty());
   }
+#endif
 }
 
 // The sync of the complete file comes before the rename that gives it its
 // name, and the sync of the folder after it.
 TEST(ZqxWritersFaults, EachWriterSyncsTheFileBeforeTheRenameAndTheFolderAfter) {
+#ifdef _WIN32
+  GTEST_SKIP() << "traces the system calls with strace";
+#else
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers' runtime does not work under strace's ptrace";
 #endif
@@ -280,9 +311,13 @@ TEST(ZqxWritersFaults, EachWriterSyncsTheFileBeforeTheRenameAndTheFolderAfter) {
     EXPECT_NE(fileSync, std::string::npos) << "no sync before the rename:\n" << trace;
     EXPECT_NE(trace.find("fsync(", rename), std::string::npos) << "no sync of the folder after the rename:\n" << trace;
   }
+#endif
 }
 
 TEST(ZqxWritersFaults, AReplacedFileKeepsItsPermissions) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX permission bits: Windows keeps only a read-only attribute";
+#else
   TempDir dir;
   writeFixture(dir / "m.zqx", 3, 2, 4);
   const std::vector<std::vector<std::string>> commands = {
@@ -301,9 +336,13 @@ TEST(ZqxWritersFaults, AReplacedFileKeepsItsPermissions) {
       fs::permissions(dir / "out", fs::perms(0644));
     }
   }
+#endif
 }
 
 TEST(ZqxWritersFaults, DevStdoutToAPipeIsWrittenLikeStandardOutput) {
+#ifdef _WIN32
+  GTEST_SKIP() << "names /dev/stdout, a POSIX device path";
+#else
   TempDir dir;
   writeFixture(dir / "m.zqx", 3, 2, 4);
   const ProgramResult dash = runZqx(dir, {"export", "m.zqx", "-o", "-"});
@@ -311,6 +350,7 @@ TEST(ZqxWritersFaults, DevStdoutToAPipeIsWrittenLikeStandardOutput) {
   ASSERT_EQ(named.exitStatus, 0) << named.err;
   EXPECT_EQ(named.out, dash.out);
   EXPECT_FALSE(named.out.empty());
+#endif
 }
 
 }  // namespace

@@ -418,7 +418,7 @@ void ModelFile::verifyUnchanged(const std::function<bool()>& sameAsRead) const {
   // The path naming another file: replaced by a rename or a new copy. A path
   // that no longer names any file leaves the open file as it was.
   platform::FileStatus named;
-  if (platform::statusOfPath(path_.c_str(), named) == 0 && !named.sameFile(now)) throwReplaced();
+  if (platform::statusOfPath(path_, named) == 0 && !named.sameFile(now)) throwReplaced();
 
   std::array<unsigned char, HeaderBytes> header{};
   throwOnFailure(platform::readFully(fd_, 0, header.data(), header.size()));

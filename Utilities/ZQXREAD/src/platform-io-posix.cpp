@@ -15,23 +15,14 @@
 #include <cstring>
 
 #include "platform-io.h"
+#include "zqxread-internal/retry-interrupted.h"
 
 namespace zqx::platform {
 
 namespace {
 
-// Repeats a call that a signal interrupted before it did anything; a negative
-// result with any other error is returned as it is, errno set.
-template <typename Call>
-auto retryInterrupted(Call call) {
-  for (;;) {
-    errno = 0;
-    const auto result = call();
-    if (result >= 0 || errno != EINTR) return result;
-  }
-}
-
-int lastError() { return errno != 0 ? errno : EIO; }
+using system::lastError;
+using system::retryInterrupted;
 
 FileInfo infoOf(const struct stat& status) {
   FileInfo info;

@@ -14,51 +14,14 @@
 #include <cstring>
 
 #include "platform-io.h"
+#include "zqxread-internal/windows-errors.h"
 
 namespace zqx::platform {
 
 namespace {
 
-// Error codes without an errno counterpart are kept above every errno value.
-constexpr int WindowsErrorBase = 0x20000000;
-
-int errnoOf(DWORD code) {
-  switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_NETPATH:
-    case ERROR_INVALID_DRIVE:
-      return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT:
-      return EACCES;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return EBUSY;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return EEXIST;
-    case ERROR_INVALID_HANDLE:
-      return EBADF;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return ENOMEM;
-    case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA:
-      return EPIPE;
-    default:
-      return WindowsErrorBase + static_cast<int>(code & 0xffffu);
-  }
-}
-
-int lastError() {
-  const DWORD code = GetLastError();
-  return code == ERROR_SUCCESS ? EIO : errnoOf(code);
-}
+using zqx::system::errnoOfWindowsError;
+int lastError() { return zqx::system::lastWindowsError(); }
 
 HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
@@ -214,7 +177,7 @@ int tryLock(int fd, LockKind kind, bool& busy) {
     busy = true;
     return 0;
   }
-  return errnoOf(code);
+  return errnoOfWindowsError(code);
 }
 
 int replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -223,7 +186,7 @@ int replaceFile(const std::filesystem::path& from, const std::filesystem::path& 
   for (int attempt = 0;; ++attempt) {
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
     const DWORD code = GetLastError();
-    if (attempt == 20 || (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION)) return errnoOf(code);
+    if (attempt == 20 || (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION)) return errnoOfWindowsError(code);
     Sleep(25);
   }
 }
@@ -232,18 +195,7 @@ int removeFile(const std::filesystem::path& path) { return DeleteFileW(path.c_st
 
 void adviseSequentialReading(int) noexcept {}
 
-std::string errorText(int error) {
-  if (error < WindowsErrorBase) return std::strerror(error);
-  char text[512] = {};
-  const DWORD length =
-      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                     static_cast<DWORD>(error - WindowsErrorBase), 0, text, sizeof text, nullptr);
-  std::string message(text, length);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
-    message.pop_back();
-  }
-  return message.empty() ? "Windows error " + std::to_string(error - WindowsErrorBase) : message;
-}
+std::string errorText(int error) { return zqx::system::windowsErrorText(error); }
 
 bool isMissing(int error) { return error == ENOENT; }
 bool isAccessDenied(int error) { return error == EACCES; }

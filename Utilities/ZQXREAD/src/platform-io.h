@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "zqxread-internal/utf8-paths.h"
+
 // Every call returns 0 or a system error number: errno on POSIX systems; on
 // Windows the system's error code, turned into the errno value of the same
 // meaning where one exists (so that every error text is the same on both).
@@ -18,11 +20,7 @@ namespace zqx::platform {
 
 // A path from a UTF-8 name (the names the C interface is given): on Windows a
 // path made from a plain string would read it in the system's code page.
-inline std::filesystem::path pathFromUtf8(std::string_view name) {
-  std::u8string text(name.size(), u8'\0');
-  for (std::size_t i = 0; i < name.size(); ++i) text[i] = static_cast<char8_t>(name[i]);
-  return std::filesystem::path(text);
-}
+inline std::filesystem::path pathFromUtf8(std::string_view name) { return system::pathFromUtf8(name); }
 
 // One piece of a scattered read or gathered write.
 struct Piece {

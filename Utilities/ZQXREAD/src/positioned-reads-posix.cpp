@@ -149,9 +149,9 @@ int statusOf(int fd, FileStatus& status) {
   return 0;
 }
 
-int statusOfPath(const char* path, FileStatus& status) {
+int statusOfPath(const std::filesystem::path& path, FileStatus& status) {
   struct stat from {};
-  if (::stat(path, &from) != 0) return errno;
+  if (::stat(path.c_str(), &from) != 0) return errno;
   fill(from, status);
   return 0;
 }

@@ -93,13 +93,9 @@ int statusOf(int fd, FileStatus& status) {
   return statusOfHandle(handle, status);
 }
 
-int statusOfPath(const char* path, FileStatus& status) {
-  // UTF-8 in our code, UTF-16 for the system.
-  const int wide = MultiByteToWideChar(CP_UTF8, 0, path, -1, nullptr, 0);
-  if (wide <= 0) return ENOENT;
-  std::wstring name(static_cast<std::size_t>(wide), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, path, -1, name.data(), wide);
-  const HANDLE handle = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+int statusOfPath(const std::filesystem::path& path, FileStatus& status) {
+  // The path holds the name in UTF-16 already.
+  const HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return errorNumber(GetLastError());

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <span>
 
@@ -56,6 +57,6 @@ struct FileStatus {
   }
 };
 [[nodiscard]] int statusOf(int fd, FileStatus& status);
-[[nodiscard]] int statusOfPath(const char* path, FileStatus& status);
+[[nodiscard]] int statusOfPath(const std::filesystem::path& path, FileStatus& status);
 
 }  // namespace zqx::platform

@@ -12,7 +12,9 @@
 #include <io.h>
 #include <malloc.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cwchar>
 #include <cstring>
 #include <thread>
 #include <string>
@@ -20,62 +22,22 @@
 #include <csignal>
 
 #include "records/os-file.h"
+#include "zqxread-internal/windows-errors.h"
 
 namespace zqx2csv::os {
 
 namespace {
 
-// Error codes without an errno counterpart are kept above every errno value.
-constexpr int WindowsErrorBase = 0x20000000;
-
-int errnoOf(DWORD code) {
-  switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_NETPATH:
-    case ERROR_INVALID_DRIVE:
-      return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT:
-      return EACCES;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return EBUSY;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return EEXIST;
-    case ERROR_INVALID_HANDLE:
-      return EBADF;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return ENOMEM;
-    case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA:
-      return EPIPE;
-    default:
-      return WindowsErrorBase + static_cast<int>(code & 0xffffu);
-  }
-}
+using zqx::system::errnoOfWindowsError;
 
 // Leaves the error of the failed call in errno, as the POSIX calls do.
 int failWith(DWORD code) {
-  errno = code == ERROR_SUCCESS ? EIO : errnoOf(code);
+  errno = code == ERROR_SUCCESS ? EIO : errnoOfWindowsError(code);
   return -1;
 }
 int failWithLastError() { return failWith(GetLastError()); }
 
-std::wstring wide(const char* name) {
-  const int length = MultiByteToWideChar(CP_UTF8, 0, name, -1, nullptr, 0);
-  if (length <= 0) return {};
-  std::wstring text(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, name, -1, text.data(), length);
-  text.resize(static_cast<std::size_t>(length - 1));
-  return text;
-}
+std::wstring wide(const char* name) { return zqx::system::wideFromUtf8(name); }
 
 HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
@@ -209,18 +171,7 @@ ErrorKind errorKind(int error) {
   }
 }
 
-std::string errorText(int error) {
-  if (error < WindowsErrorBase) return std::strerror(error);
-  char text[512] = {};
-  const DWORD length =
-      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                     static_cast<DWORD>(error - WindowsErrorBase), 0, text, sizeof text, nullptr);
-  std::string message(text, length);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
-    message.pop_back();
-  }
-  return message.empty() ? "Windows error " + std::to_string(error - WindowsErrorBase) : message;
-}
+std::string errorText(int error) { return zqx::system::windowsErrorText(error); }
 
 void prepareStandardStreams() noexcept {
   // No translation of LF into CR LF (or of CR LF into LF on input): the
@@ -268,7 +219,7 @@ int tryLock(int fd, LockKind kind, bool& busy) {
     busy = true;
     return 0;
   }
-  return errnoOf(code);
+  return errnoOfWindowsError(code);
 }
 
 int replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -277,13 +228,13 @@ int replaceFile(const std::filesystem::path& from, const std::filesystem::path& 
   for (int attempt = 0;; ++attempt) {
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
     const DWORD code = GetLastError();
-    if (attempt == 20 || (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION)) return errnoOf(code);
+    if (attempt == 20 || (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION)) return errnoOfWindowsError(code);
     Sleep(25);
   }
 }
 
 int removeFile(const std::filesystem::path& path) {
-  return DeleteFileW(path.c_str()) ? 0 : errnoOf(GetLastError());
+  return DeleteFileW(path.c_str()) ? 0 : errnoOfWindowsError(GetLastError());
 }
 
 // Windows has no FIFOs in the file system: a named output is an ordinary file.
@@ -312,7 +263,7 @@ std::filesystem::path createTemporaryFile(std::string_view prefix, int& error) {
   wchar_t name[MAX_PATH + 1] = {};
   const std::wstring widePrefix = wide(std::string(prefix).c_str());
   if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, widePrefix.c_str(), 0, name) == 0) {
-    error = errnoOf(GetLastError());
+    error = errnoOfWindowsError(GetLastError());
     return {};
   }
   return std::filesystem::path(name);
@@ -340,6 +291,133 @@ void* allocateLargeTable(std::size_t bytes, std::size_t alignment) noexcept {
 }
 
 void freeLargeTable(void* storage) noexcept { _aligned_free(storage); }
+
+// Files the zqx tool writes.
+
+namespace {
+
+// The console handler reads these: each slot's path is complete before its flag is set.
+constexpr int TemporarySlots = 16;
+constexpr std::size_t TemporaryPathMax = 4096;
+struct TemporarySlot {
+  std::atomic<bool> used{false};
+  wchar_t path[TemporaryPathMax] = {};
+};
+TemporarySlot temporaries[TemporarySlots];
+
+// The console handler runs on a thread of its own: it removes the files
+// (open ones are removed when their last handle closes, which the end of the
+// process does) and ends the process with the POSIX status of the signal.
+BOOL WINAPI removeTemporariesAndEnd(DWORD event) {
+  for (TemporarySlot& slot : temporaries) {
+    if (slot.used.load(std::memory_order_acquire)) (void)DeleteFileW(slot.path);
+  }
+  ExitProcess(static_cast<UINT>(128 + (event == CTRL_C_EVENT ? SIGINT : SIGTERM)));
+}
+
+// The lock of createHeldFile: one byte beside that of tryLock, so that the
+// two never meet, both far past any data.
+constexpr DWORD HeldLockOffsetLow = LockOffsetLow - 1;
+
+bool lockHeldByte(HANDLE handle) {
+  OVERLAPPED where{};
+  where.Offset = HeldLockOffsetLow;
+  where.OffsetHigh = LockOffsetHigh;
+  return LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where) != 0;
+}
+
+bool lockWriterByte(HANDLE handle) {
+  OVERLAPPED where{};
+  where.Offset = LockOffsetLow;
+  where.OffsetHigh = LockOffsetHigh;
+  return LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where) != 0;
+}
+
+}  // namespace
+
+void removeTemporariesOnInterruption() { (void)SetConsoleCtrlHandler(removeTemporariesAndEnd, TRUE); }
+
+int rememberTemporary(const std::filesystem::path& path) {
+  const std::wstring& text = path.native();
+  if (text.empty() || text.size() >= TemporaryPathMax) return -1;
+  for (int i = 0; i < TemporarySlots; ++i) {
+    TemporarySlot& slot = temporaries[i];
+    if (slot.used.load(std::memory_order_relaxed)) continue;
+    std::wmemcpy(slot.path, text.c_str(), text.size() + 1);
+    slot.used.store(true, std::memory_order_release);
+    return i;
+  }
+  return -1;
+}
+
+void forgetTemporary(int slot) noexcept {
+  if (slot >= 0 && slot < TemporarySlots) temporaries[slot].used.store(false, std::memory_order_release);
+}
+
+int createHeldFile(const std::filesystem::path& path) {
+  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return failWithLastError();
+  if (!lockHeldByte(handle)) {
+    const DWORD code = GetLastError();
+    CloseHandle(handle);
+    return failWith(code);
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    errno = EMFILE;
+  }
+  return fd;
+}
+
+int holdFile(int fd) { return lockHeldByte(handleOf(fd)) ? 0 : errnoOfWindowsError(GetLastError()); }
+
+bool removeIfAbandoned(const std::filesystem::path& path) {
+  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  FileStatus status;
+  bool gone = describe(handle, &status) == 0 && status.kind == FileKind::Regular && lockWriterByte(handle) &&
+              lockHeldByte(handle);
+  // Removed through this handle while the locks are held: whatever the name
+  // carries meanwhile, only this file goes.
+  if (gone) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    gone = SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+  }
+  CloseHandle(handle);
+  return gone;
+}
+
+int syncFile(int fd) { return FlushFileBuffers(handleOf(fd)) ? 0 : errnoOfWindowsError(GetLastError()); }
+
+// Windows offers no sync of a folder's names; its file systems keep a rename
+// in their own journal.
+int syncFolder(const std::filesystem::path&) { return 0; }
+
+int renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return MoveFileExW(from.c_str(), to.c_str(), 0) ? 0 : errnoOfWindowsError(GetLastError());
+}
+
+std::FILE* openStreamOnCopy(int fd, const char* mode) {
+  const int copy = _dup(fd);
+  if (copy < 0) return nullptr;
+  std::FILE* stream = _fdopen(copy, mode);
+  if (stream == nullptr) {
+    const int error = errno;
+    _close(copy);
+    errno = error;
+  }
+  return stream;
+}
+
+bool realUserMayWrite(const std::filesystem::path& path, bool isFolder) {
+  return isFolder || _waccess(path.c_str(), 2) == 0;
+}
 
 }  // namespace zqx2csv::os
 

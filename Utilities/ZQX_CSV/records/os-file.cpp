@@ -8,9 +8,13 @@
 #include <cerrno>
 #include <csignal>
 
-#include "records/retry-interrupted.h"
+#include "zqxread-internal/retry-interrupted.h"
+#include "zqxread-internal/utf8-paths.h"
 
 namespace zqx2csv::os {
+
+using zqx::system::lastError;
+using zqx::system::retryInterrupted;
 
 namespace {
 
@@ -38,20 +42,9 @@ bool interruptedSince(unsigned before) { return signalsCaught.load(std::memory_o
 
 }  // namespace
 
-// Through char8_t: on Windows a path made from a plain string would read it in
-// the system's code page, and give it back in it.
-std::filesystem::path pathFromUtf8(std::string_view name) {
-  std::u8string text(name.size(), u8'\0');
-  for (std::size_t i = 0; i < name.size(); ++i) text[i] = static_cast<char8_t>(name[i]);
-  return std::filesystem::path(text);
-}
+std::filesystem::path pathFromUtf8(std::string_view name) { return zqx::system::pathFromUtf8(name); }
 
-std::string utf8Name(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  std::string name(text.size(), '\0');
-  for (std::size_t i = 0; i < text.size(); ++i) name[i] = static_cast<char>(text[i]);
-  return name;
-}
+std::string utf8Name(const std::filesystem::path& path) { return zqx::system::utf8Name(path); }
 
 const FileCalls& fileCalls() { return currentCalls(); }
 void setFileCalls(const FileCalls& calls) { currentCalls() = calls; }

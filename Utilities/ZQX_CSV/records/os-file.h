@@ -169,4 +169,48 @@ void setInterruptionForTesting(int signal);
 // Records an interruption by `signal`; called by the system's handler.
 void noteInterruption(int signal) noexcept;
 
+// Files the zqx tool writes: complete under a temporary name, then renamed.
+
+// SIGINT, SIGTERM and SIGHUP (on Windows, the console's Ctrl-C, Ctrl-Break
+// and close events) remove the temporary files registered below, then end
+// the process with status 128 + the signal number; on POSIX systems SIGPIPE
+// is ignored, so a write to a reader that left fails with EPIPE and is reported.
+void removeTemporariesOnInterruption();
+
+// Registers a file that an interruption must remove; returns a slot for
+// forgetTemporary (-1 when every slot is taken: the file is then removed only
+// by a later writer's sweep). Not to be called from a signal handler.
+[[nodiscard]] int rememberTemporary(const std::filesystem::path& path);
+void forgetTemporary(int slot) noexcept;
+
+// Creates (or truncates) `path` for reading and writing, held by a lock that
+// another process's removeIfAbandoned sees until the descriptor is closed,
+// and that does not meet the locks of tryLock (which a ZQX writer of the
+// same file takes). Returns the descriptor, or -1 with errno set.
+[[nodiscard]] int createHeldFile(const std::filesystem::path& path);
+// Takes the lock of createHeldFile on a file already open for writing; 0 or the error number.
+[[nodiscard]] int holdFile(int fd);
+// Removes the file when no live process holds it (neither the lock of
+// createHeldFile nor that of tryLock): its writer is gone. True when removed.
+bool removeIfAbandoned(const std::filesystem::path& path);
+
+// Makes a file's written bytes durable; 0 or the error number.
+[[nodiscard]] int syncFile(int fd);
+// Makes the names in a folder durable (a rename in it); a file system or a
+// system that cannot sync a folder counts as done. 0 or the error number.
+[[nodiscard]] int syncFolder(const std::filesystem::path& folder);
+
+// Gives `from` the name `to` when no file has it (EEXIST otherwise), in one step.
+[[nodiscard]] int renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// A C stream (mode as for fdopen) on a second descriptor of the open file
+// `fd`, so that closing the stream leaves `fd` open; null with errno set.
+std::FILE* openStreamOnCopy(int fd, const char* mode);
+
+// Whether the real user (not the effective one, as a set-user-ID view would
+// say) may write the existing file, or create files in the folder. Windows
+// answers for a file's read-only attribute only, and always yes for a
+// folder: the write itself then reports what it meets.
+[[nodiscard]] bool realUserMayWrite(const std::filesystem::path& path, bool isFolder);
+
 }  // namespace zqx2csv::os

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The one place where a system call interrupted by a signal is repeated.
+// The one place where a system call interrupted by a signal is repeated, for
+// the library's and the program's POSIX calls alike.
 #pragma once
 
 #include <cerrno>
 
-namespace zqx2csv::os {
+namespace zqx::system {
 
 // Repeats `call` while it fails (a negative result) with EINTR: the signal
 // came before the call did anything. Any other result is returned as it is,
@@ -21,4 +22,4 @@ auto retryInterrupted(Call call) {
 // The error number of the call that just failed; EIO when it left none.
 inline int lastError() { return errno != 0 ? errno : EIO; }
 
-}  // namespace zqx2csv::os
+}  // namespace zqx::system
