@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "e2e/run-fixture.h"
+#include "support/process.h"
 #include "support/run-program.h"
 #include "zqxread/model-fixture.h"
 
@@ -64,11 +65,7 @@ class BackgroundRun {
         setrlimit(RLIMIT_AS, &limit);
       }
       if (chdir(directory.c_str()) != 0) _exit(127);
-      std::vector<char*> argv{const_cast<char*>(ZQX2CSV_EXE)};
-      for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(ZQX2CSV_EXE, argv.data());
-      _exit(127);
+      execProgram(ZQX2CSV_EXE, arguments);
     }
     close(in[0]);
     input_ = in[1];

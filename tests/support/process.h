@@ -15,4 +15,16 @@ ProgramResult runProcess(const std::string& executable, const std::vector<std::s
 // This process's id, to make names no other test process uses.
 int processId();
 
+#ifndef _WIN32
+// The command that starts `executable` with `arguments`: under a cross build's
+// emulator (ZQX_TEST_EMULATOR, words separated by blanks) when the file is a
+// program of the target, as is; a script or a program of the build machine
+// (a shell, strace) runs as it is.
+std::vector<std::string> commandWords(const std::string& executable, const std::vector<std::string>& arguments);
+
+// In a child after fork: becomes `executable` with `arguments` (through the
+// emulator where commandWords says so), or exits with 127.
+[[noreturn]] void execProgram(const std::string& executable, const std::vector<std::string>& arguments = {});
+#endif
+
 }  // namespace zqxtest
