@@ -340,16 +340,10 @@ TEST(Interruptions, DuringExtractionCompleteTheRecordsAlreadyFormatted) {
     FifoReader pipe(dir / "pipe.csv");
     BackgroundRun run(dir.path(), {});
     ASSERT_TRUE(pipe.waitUntilHolding(pipe.capacity())) << run.err();
+    // One signal is enough, also when it comes between the run's check and
+    // its next write to the full pipe.
     run.signal(c.signal);
-    // A signal that comes just before the run's next write to the full pipe
-    // begins is seen only when that write is interrupted: it is sent again, as
-    // a user presses the keys again, until the run ends.
-    int status = run.wait(1s);
-    for (int again = 0; status < 0 && again < 60; ++again) {
-      run.signal(c.signal);
-      status = run.wait(1s);
-    }
-    EXPECT_EQ(status, c.exitStatus);
+    EXPECT_EQ(run.wait(60s), c.exitStatus);
     // The pipe can be full a moment before the run waits on it: the signal
     // may then find it writing the other file.
     const std::string report = run.err();

@@ -173,6 +173,7 @@ void raiseSystemError(int errorNumber, std::string_view path, IoOperation operat
 }
 
 void raiseInterruption(IoOperation operation, int channel) {
+  os::answerInterruption();
   report(RuntimeErrorHeader, message::RunInterrupted, true, operation, channel, os::interruptedExitStatus());
 }
 

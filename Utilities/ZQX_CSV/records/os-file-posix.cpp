@@ -4,6 +4,7 @@
 #ifndef _WIN32
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -146,6 +147,16 @@ int openFifoForWriting(const char* path, int& fd) {
     return error;
   }
   return 0;
+}
+
+bool writableWithoutWaiting(int fd) noexcept {
+  pollfd target{fd, POLLOUT, 0};
+  int ready = 0;
+  do {
+    ready = ::poll(&target, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  // An error or a closed reader is for the write itself to report.
+  return ready != 0;
 }
 
 namespace {

@@ -243,6 +243,10 @@ bool writeToStandardError(std::string_view bytes) noexcept {
   return true;
 }
 
+// Windows offers no test of a pipe's room for writing; a console control
+// event does not wake a waiting write either.
+bool writableWithoutWaiting(int) noexcept { return true; }
+
 bool standardErrorIsTerminal() noexcept {
   const HANDLE handle = handleOf(2);
   DWORD mode = 0;

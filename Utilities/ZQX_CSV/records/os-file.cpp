@@ -3,6 +3,7 @@
 // and the record of an interruption of the run.
 #include "records/os-file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -18,11 +19,19 @@ FileCalls& currentCalls() {
   return calls;
 }
 
-// The interrupting signal, and how many have arrived: a call that waited when
-// one arrived gives up instead of resuming.
+// The interrupting signal, how many have arrived, and how many the run has
+// answered with its report: a write gives up, before it starts or when it was
+// waiting, while one is unanswered, so that a signal that arrives between the
+// run's check and its next write to a full pipe does not leave it waiting.
+// Writes that complete the records after the report go on.
 volatile std::sig_atomic_t caughtSignal = 0;
 std::atomic<unsigned> signalsCaught{0};
+std::atomic<unsigned> signalsAnswered{0};
 static_assert(std::atomic<unsigned>::is_always_lock_free);
+
+bool interruptionUnanswered() {
+  return signalsCaught.load(std::memory_order_relaxed) != signalsAnswered.load(std::memory_order_relaxed);
+}
 
 // True when an interruption arrived after `before` had been read.
 bool interruptedSince(unsigned before) { return signalsCaught.load(std::memory_order_relaxed) != before; }
@@ -54,16 +63,23 @@ int openFile(const char* path, unsigned flags, int& fd) {
 
 int writeAll(int fd, std::string_view bytes, std::size_t& written) {
   written = 0;
-  const unsigned before = signalsCaught.load(std::memory_order_relaxed);
   while (written < bytes.size()) {
-    if (interruptedSince(before)) return EINTR;
+    if (interruptionUnanswered()) return EINTR;
+    std::size_t piece = bytes.size() - written;
+    if (caughtSignal != 0) {
+      // Completing the records of an interrupted run never waits for a pipe
+      // whose reader has stopped: the run must end on the user's signal.
+      // Pieces small enough to go into a pipe that has room at once.
+      if (!writableWithoutWaiting(fd)) return EAGAIN;
+      piece = std::min(piece, PipeRoomWhenWritable);
+    }
     errno = 0;
-    const ByteCount n = currentCalls().write(fd, bytes.data() + written, bytes.size() - written);
+    const ByteCount n = currentCalls().write(fd, bytes.data() + written, piece);
     if (n > 0) {
       written += static_cast<std::size_t>(n);
     } else if (n == 0) {
       return ENOSPC;
-    } else if (errno != EINTR || interruptedSince(before)) {
+    } else if (errno != EINTR || interruptionUnanswered()) {
       return lastError();
     }
   }
@@ -122,11 +138,16 @@ void noteInterruption(int signal) noexcept {
 
 int interruption() { return caughtSignal; }
 
+void answerInterruption() {
+  signalsAnswered.store(signalsCaught.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
 int interruptedExitStatus() { return 128 + caughtSignal; }
 
 void setInterruptionForTesting(int signal) {
   caughtSignal = signal;
   if (signal != 0) signalsCaught.fetch_add(1, std::memory_order_relaxed);
+  if (signal == 0) answerInterruption();
 }
 
 }  // namespace zqx2csv::os

@@ -65,9 +65,16 @@ void setFileCalls(const FileCalls& calls);
 
 // Writes every byte, resuming after short writes and interruptions. Returns 0,
 // or the error number of the failing call (a write that makes no progress
-// counts as a full disk); EINTR when the run was interrupted while it waited.
+// counts as a full disk); EINTR when an interruption the run has not yet
+// answered came before or during the write. Once the run is interrupted, a
+// write that would wait for a pipe's reader gives up with EAGAIN.
 // `written` receives the bytes that did go out.
 [[nodiscard]] int writeAll(int fd, std::string_view bytes, std::size_t& written);
+
+// True unless a write to `fd` (a pipe, FIFO or terminal) would wait for its
+// reader; a write of up to PipeRoomWhenWritable bytes then goes in at once.
+[[nodiscard]] bool writableWithoutWaiting(int fd) noexcept;
+inline constexpr std::size_t PipeRoomWhenWritable = 512;
 
 // Reads at most `size` bytes, resuming after interruptions. Returns 0 with
 // `got` = 0 at end of input, or the error number; EINTR when the run was
@@ -140,6 +147,10 @@ void catchInterruptions();
 
 // The signal that interrupted the run, 0 when none has.
 int interruption();
+
+// The run has reported the interruptions so far: writes that complete its
+// records go on until another signal comes.
+void answerInterruption();
 
 // The exit status customary for the interruption: 128 + the signal number.
 int interruptedExitStatus();
