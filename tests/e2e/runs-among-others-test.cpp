@@ -458,6 +458,7 @@ TEST(InputSizes, WhatTheRunDoesNotSelectTakesNoMemory) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer reserves more address space than the limit allows";
 #endif
+  if (programsRunUnderEmulator()) GTEST_SKIP() << "qemu-user reserves more address space than the limit allows";
   constexpr std::uint64_t Limit = std::uint64_t{160} << 20;
   ControlSettings settings;
   settings.variables = {1};

@@ -156,6 +156,8 @@ std::vector<std::string> commandWords(const std::string& executable, const std::
   return words;
 }
 
+bool programsRunUnderEmulator() { return !emulatorWords().empty(); }
+
 void execProgram(const std::string& executable, const std::vector<std::string>& arguments) {
   std::vector<std::string> words = commandWords(executable, arguments);
   std::vector<char*> argv;

@@ -22,6 +22,10 @@ int processId();
 // (a shell, strace) runs as it is.
 std::vector<std::string> commandWords(const std::string& executable, const std::vector<std::string>& arguments);
 
+// Whether the programs a test starts run under a cross build's emulator,
+// which needs an address space of its own far beyond what the program uses.
+bool programsRunUnderEmulator();
+
 // In a child after fork: becomes `executable` with `arguments` (through the
 // emulator where commandWords says so), or exits with 127.
 [[noreturn]] void execProgram(const std::string& executable, const std::vector<std::string>& arguments = {});
