@@ -17,6 +17,7 @@
 
 #include "allocation.h"
 #include "civil-days.h"
+#include "classic-header-check.h"
 #include "netcdf-file.h"
 #include "progress.h"
 #include "selection.h"
@@ -110,6 +111,7 @@ class NetcdfImporter {
   NetcdfImporter(std::string input, const NetcdfImportOptions& options) : input_(std::move(input)), options_(options) {}
 
   void run(const std::filesystem::path& output) {
+    if (const auto fault = classicHeaderFaultOfFile(input_)) fail(*fault);
     checkNetcdf(nc_open(input_.c_str(), NC_NOWRITE, nc_.handle()), "cannot read " + input_);
     findTimeDimension();
     chooseVariables();

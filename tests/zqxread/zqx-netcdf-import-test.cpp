@@ -257,6 +257,42 @@ ProgramResult importWithin(const TempDir& dir, int megabytes, const std::string&
                     dir.path(), "", 300);
 }
 
+// A classic-format header whose counts promise more than its file holds: the
+// library would size its tables from them (and, under a memory limit, crash
+// when refused); the import names the count instead.
+TEST(ZqxNetcdfImport, AClassicHeaderDeclaringMoreThanItsFileHoldsIsRefused) {
+  REQUIRE_NETCDF();
+  const auto word = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+  };
+  const std::string absent = word(0) + word(0);
+  const std::string start = std::string("CDF\x01", 4) + word(0);
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* named;
+  } cases[] = {
+      {"variables", start + absent + absent + word(0x0B) + word(0x04000005) + word(0), "67108869 variables"},
+      {"a name's length", start + word(0x0A) + word(1) + word(0x7FFFFFF0) + "abcd", "characters in a name"},
+      {"attribute values",
+       start + absent + word(0x0C) + word(1) + word(1) + std::string("a\0\0\0", 4) + word(5) + word(0x40000000),
+       "1073741824 attribute values"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeFile(dir / "in.nc", c.bytes);
+    const ProgramResult result = AddressSpaceLimited ? importWithin(dir, 1000, "in.nc")
+                                                     : runProgram(ZQX_TOOL_EXE, {"import", "in.nc", "-o", "out.zqx"},
+                                                                  dir.path());
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    EXPECT_NE(result.err.find(c.named), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("more than the file's"), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(dir / "out.zqx"));
+  }
+}
+
 TEST(ZqxNetcdfImport, MemoryStaysBoundedWhateverTheDeclaredSizes) {
   REQUIRE_NETCDF();
   REQUIRE_PROGRAM("/usr/bin/ncgen");
