@@ -13,7 +13,7 @@ INSTALL_BUILD ?= build-install
 MINIMAL_BUILD ?= build-minimal
 AARCH64_BUILD ?= build-aarch64
 WINDOWS_BUILD ?= build-windows
-PACKAGE_DIR ?= packages
+PACKAGE_DIR ?= dist
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
@@ -118,9 +118,13 @@ package:
 	done
 	scripts/check-windows-package $(PACKAGE_DIR) build-package-linux-x86_64
 
-# The three builds' zqx2csv on every acceptance case: a table of cmp results.
+# The three builds' zqx2csv on every acceptance case, the demo and the bench's
+# "typical" scenario where the peer comparison has left it (/tmp/zqxbench): a
+# table of cmp results.
+COMPARE_CASES ?= $(wildcard /tmp/zqxbench/typical)
 compare-targets: package
-	scripts/compare-targets build-package-linux-x86_64 build-package-linux-aarch64 build-package-windows-x86_64
+	scripts/compare-targets build-package-linux-x86_64 build-package-linux-aarch64 build-package-windows-x86_64 \
+	  $(addprefix --case ,$(COMPARE_CASES))
 
 bench:
 	@scripts/install-deps --bench

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "e2e/run-fixture.h"
+#include "support/process.h"
 #include "support/run-program.h"
 #include "zqxread/model-fixture.h"
 #include "zqxread/model-writer.h"
@@ -74,8 +75,7 @@ pid_t startProgram(const fs::path& directory) {
     dup2(out, 1);
     dup2(err, 2);
     close_range(3, ~0u, 0);
-    execl(ZQX2CSV_EXE, ZQX2CSV_EXE, static_cast<char*>(nullptr));
-    _exit(127);
+    execProgram(ZQX2CSV_EXE);
   }
   return pid;
 }

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "e2e/run-fixture.h"
+#include "support/process.h"
 #include "support/run-program.h"
 #include "zqxread/model-fixture.h"
 #include "support/program-under-test.h"
@@ -44,8 +45,7 @@ pid_t startProgram(const fs::path& directory, int standardOutput) {
     dup2(standardOutput, 1);
     dup2(err, 2);
     close_range(3, ~0u, 0);  // no other end of any pipe stays open in the program
-    execl(ZQX2CSV_EXE, ZQX2CSV_EXE, static_cast<char*>(nullptr));
-    _exit(127);
+    execProgram(ZQX2CSV_EXE);
   }
   return pid;
 }

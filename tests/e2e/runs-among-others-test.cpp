@@ -26,6 +26,7 @@
 
 #include "e2e/run-fixture.h"
 #include "support/held-file.h"
+#include "support/process.h"
 #include "support/run-program.h"
 #include "zqxread/model-fixture.h"
 #include "support/program-under-test.h"
@@ -68,11 +69,7 @@ class BackgroundRun {
         setrlimit(RLIMIT_AS, &limit);
       }
       if (chdir(directory.c_str()) != 0) _exit(127);
-      std::vector<char*> argv{const_cast<char*>(ZQX2CSV_EXE)};
-      for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(ZQX2CSV_EXE, argv.data());
-      _exit(127);
+      execProgram(ZQX2CSV_EXE, arguments);
     }
     close(in[0]);
     input_ = in[1];
@@ -497,6 +494,7 @@ TEST(InputSizes, WhatTheRunDoesNotSelectTakesNoMemory) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer reserves more address space than the limit allows";
 #endif
+  if (programsRunUnderEmulator()) GTEST_SKIP() << "qemu-user reserves more address space than the limit allows";
   constexpr std::uint64_t Limit = std::uint64_t{160} << 20;
   ControlSettings settings;
   settings.variables = {1};

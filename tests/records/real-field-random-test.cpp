@@ -220,9 +220,11 @@ constexpr std::array<FieldShape, 12> OtherShapes = {
     {{1, 0}, {3, 1}, {4, 2}, {6, 5}, {7, 5}, {8, 3}, {12, 0}, {20, 10}, {25, 16}, {40, 30}, {30, 3}, {60, 40}}};
 
 // How many values each comparison takes: at least ten million in a normal
-// build; fewer under the sanitizers, or as the environment asks.
+// build; fewer under the sanitizers or a cross build's emulator (where ten
+// million take longer than a test may), or as the environment asks.
 long valueCount() {
   if (const char* text = std::getenv("ZQX_FW_RANDOM_COUNT")) return std::atol(text);
+  if (std::getenv("ZQX_TEST_EMULATOR") != nullptr) return 1000000;
 #if defined(__SANITIZE_ADDRESS__)
   return 300000;
 #else

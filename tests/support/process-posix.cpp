@@ -4,6 +4,7 @@
 #ifndef _WIN32
 #include "support/process.h"
 
+#include <elf.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -13,7 +14,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <stdexcept>
 
@@ -32,7 +35,7 @@ void openTerminal(int ends[2]) {
 }
 
 // The emulator a cross build's tests run under (ZQX_TEST_EMULATOR, words
-// separated by blanks): the programs the tests start run under it too.
+// separated by blanks).
 std::vector<std::string> emulatorWords() {
   std::vector<std::string> words;
   if (const char* emulator = std::getenv("ZQX_TEST_EMULATOR")) {
@@ -40,6 +43,29 @@ std::vector<std::string> emulatorWords() {
     for (std::string word; in >> word;) words.push_back(word);
   }
   return words;
+}
+
+// The ELF machine this test program was built for (0: not known, and then
+// every ELF program is taken for one of the target).
+#if defined(__aarch64__)
+constexpr std::uint16_t TargetMachine = EM_AARCH64;
+#elif defined(__x86_64__)
+constexpr std::uint16_t TargetMachine = EM_X86_64;
+#else
+constexpr std::uint16_t TargetMachine = 0;
+#endif
+
+// Whether `executable` is an ELF program of the target (e_machine, at byte 18,
+// in the file's own byte order, little-endian on every target we build).
+bool isTargetProgram(const std::string& executable) {
+  const int fd = open(executable.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  unsigned char header[20] = {};
+  const bool whole = read(fd, header, sizeof header) == static_cast<ssize_t>(sizeof header);
+  close(fd);
+  if (!whole || std::memcmp(header, ELFMAG, SELFMAG) != 0) return false;
+  const auto machine = static_cast<std::uint16_t>(header[18] | (header[19] << 8));
+  return TargetMachine == 0 || machine == TargetMachine;
 }
 
 }  // namespace
@@ -62,15 +88,7 @@ ProgramResult runProcess(const std::string& executable, const std::vector<std::s
     dup2(errPipe[1], 2);
     for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
     if (chdir(workingDirectory.c_str()) != 0) _exit(127);
-    std::vector<std::string> words = emulatorWords();
-    words.push_back(executable);
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    // With an emulator, its own name is looked up on the PATH.
-    execvp(argv[0], argv.data());
-    _exit(127);
+    execProgram(executable, arguments);
   }
   close(inPipe[0]);
   close(outPipe[1]);
@@ -129,6 +147,26 @@ ProgramResult runProcess(const std::string& executable, const std::vector<std::s
 }
 
 bool terminalsAvailable() { return true; }
+
+std::vector<std::string> commandWords(const std::string& executable, const std::vector<std::string>& arguments) {
+  std::vector<std::string> words;
+  if (isTargetProgram(executable)) words = emulatorWords();
+  words.push_back(executable);
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return words;
+}
+
+bool programsRunUnderEmulator() { return !emulatorWords().empty(); }
+
+void execProgram(const std::string& executable, const std::vector<std::string>& arguments) {
+  std::vector<std::string> words = commandWords(executable, arguments);
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  // An emulator's own name is looked up on the PATH.
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
 
 int processId() { return static_cast<int>(getpid()); }
 

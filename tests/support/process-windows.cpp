@@ -139,5 +139,11 @@ bool terminalsAvailable() { return false; }
 
 int processId() { return static_cast<int>(GetCurrentProcessId()); }
 
+std::vector<std::string> commandWords(const std::string& executable, const std::vector<std::string>& arguments) {
+  std::vector<std::string> words{executable};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return words;
+}
+
 }  // namespace zqxtest
 #endif

@@ -15,4 +15,21 @@ ProgramResult runProcess(const std::string& executable, const std::vector<std::s
 // This process's id, to make names no other test process uses.
 int processId();
 
+// The command that starts `executable` with `arguments`: under a cross build's
+// emulator (ZQX_TEST_EMULATOR, words separated by blanks) when the file is a
+// program of the target, as is; a script or a program of the build machine
+// (a shell, strace) runs as it is. For a program that another starts.
+std::vector<std::string> commandWords(const std::string& executable, const std::vector<std::string>& arguments);
+
+#ifndef _WIN32
+
+// Whether the programs a test starts run under a cross build's emulator,
+// which needs an address space of its own far beyond what the program uses.
+bool programsRunUnderEmulator();
+
+// In a child after fork: becomes `executable` with `arguments` (through the
+// emulator where commandWords says so), or exits with 127.
+[[noreturn]] void execProgram(const std::string& executable, const std::vector<std::string>& arguments = {});
+#endif
+
 }  // namespace zqxtest

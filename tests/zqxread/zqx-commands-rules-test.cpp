@@ -14,6 +14,7 @@
 
 #include "model-fixture.h"
 #include "netcdf-fixture.h"
+#include "support/process.h"
 #include "support/run-program.h"
 #include "zqxread/model-writer.h"
 
@@ -140,9 +141,9 @@ TEST(ZqxCommandsRules, CheckJudgesWhatTheRealUserMayWrite) {
   fs::permissions(dir / "run.ctl", fs::perms(0644));
   // Root may write in both folders; the user nobody may write in neither.
   EXPECT_EQ(runZqx(dir, {"check", "run.ctl"}).out, "run.ctl: no problems found\n");
-  const ProgramResult nobody = runProgram(
-      "/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", ZQX_TOOL_EXE, "check", "run.ctl"},
-      dir.path());
+  std::vector<std::string> asNobody = {"--reuid=65534", "--regid=65534", "--clear-groups"};
+  for (std::string& word : commandWords(ZQX_TOOL_EXE, {"check", "run.ctl"})) asNobody.push_back(std::move(word));
+  const ProgramResult nobody = runProgram("/usr/bin/setpriv", asNobody, dir.path());
   EXPECT_EQ(nobody.exitStatus, 1) << nobody.err;
   EXPECT_EQ(nobody.out,
             "run.ctl: the output 'SummaryStats.csv' cannot be created: this user cannot write in the folder '.': the "

@@ -21,6 +21,7 @@
 
 #include "model-fixture.h"
 #include "netcdf-fixture.h"
+#include "support/process.h"
 #include "support/run-program.h"
 #include "zqxread/model-file.h"
 
@@ -139,11 +140,7 @@ class Background {
       dup2(null, 0);
       dup2(null, 1);
       dup2(null, 2);
-      std::vector<char*> argv{const_cast<char*>(ZQX_TOOL_EXE)};
-      for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-      argv.push_back(nullptr);
-      execv(ZQX_TOOL_EXE, argv.data());
-      _exit(127);
+      execProgram(ZQX_TOOL_EXE, arguments);
     }
   }
   ~Background() {
@@ -300,8 +297,11 @@ TEST(ZqxWritersFaults, EachWriterSyncsTheFileBeforeTheRenameAndTheFolderAfter) {
     SCOPED_TRACE(c.name);
     fs::remove(dir / "out");
     std::vector<std::string> arguments = {"-f", "-qq", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2,link,linkat",
-                                          "-o", "trace.txt", ZQX_TOOL_EXE};
-    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+                                          "-o", "trace.txt"};
+    // Under a cross build's emulator, strace follows the emulator, whose calls
+    // are the program's own.
+    const std::vector<std::string> command = commandWords(ZQX_TOOL_EXE, c.arguments);
+    arguments.insert(arguments.end(), command.begin(), command.end());
     const ProgramResult result = runProgram("/usr/bin/strace", arguments, dir.path());
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     const std::string trace = readFile(dir / "trace.txt");
