@@ -429,6 +429,10 @@ bool Extraction::runOnThreads() {
   if (pipeline.stepTextBytes > MostStepTextBytes) return false;
   for (const RecordChannel& file : variableFiles_)
     if (!file.isFile()) return false;  // the one-thread pass reports what is wrong with it
+  // Blocks of half the one-thread pass's steps: the second slot's buffers then
+  // add half of what a slot holds, not all of it.
+  const std::int32_t oneThreadBlockSteps = blockSteps_;
+  blockSteps_ = std::max(1, blockSteps_ / 2);
   pipeline.blocks = (steps + blockSteps_ - 1) / blockSteps_;
   const std::size_t stepWork = std::max<std::size_t>(pipeline.stepTextBytes, variables_.size() * segments * 4 + 1);
   pipeline.pieceSteps =
@@ -442,15 +446,16 @@ bool Extraction::runOnThreads() {
   // more than one thread's reading whole blocks.
   const std::uint64_t stepSpace = std::max<std::uint64_t>(reader_.readSpaceBytes(1), 1);
   const auto partSteps = static_cast<std::int32_t>(std::clamp<std::uint64_t>(
-      reader_.readSpaceBytes(blockSteps_) / stepSpace / static_cast<std::uint64_t>(runThreads()), 1,
+      reader_.readSpaceBytes(oneThreadBlockSteps) / stepSpace / static_cast<std::uint64_t>(runThreads()), 1,
       static_cast<std::uint64_t>(blockSteps_)));
   pipeline.readParts = (blockSteps_ + partSteps - 1) / partSteps;
   try {
     // The first slot reads with the one-thread pass's reader; only the second is new.
-    pipeline.readSlots[1].ownReader.emplace(reader_);
+    pipeline.readSlots[1].ownReader.emplace(reader_, blockSteps_);
     pipeline.readSlots[1].reader = &*pipeline.readSlots[1].ownReader;
-    pipeline.readSlots[1].segmentBlock.resize(segmentBlock_.size());
-    pipeline.readSlots[1].zoneBlock.resize(zoneBlock_.size());
+    const auto slotSteps = static_cast<std::size_t>(blockSteps_);
+    pipeline.readSlots[1].segmentBlock.resize(slotSteps * variables_.size() * segments);
+    pipeline.readSlots[1].zoneBlock.resize(slotSteps * variables_.size() * static_cast<std::size_t>(zones_.zones()));
     pipeline.pieces.resize(static_cast<std::size_t>(workers) + 3);
     for (Piece& piece : pipeline.pieces)
       piece.text.resize(pipeline.stepTextBytes * static_cast<std::size_t>(pipeline.pieceSteps));
@@ -473,6 +478,7 @@ bool Extraction::runOnThreads() {
   } catch (const std::exception&) {
     if (pipeline.threads.empty()) {  // no worker: the pass runs on one thread
       pipeline.stop();
+      blockSteps_ = oneThreadBlockSteps;
       segmentBlock_ = std::move(pipeline.readSlots[0].segmentBlock);
       zoneBlock_ = std::move(pipeline.readSlots[0].zoneBlock);
       return false;

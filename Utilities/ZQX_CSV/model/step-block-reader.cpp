@@ -52,14 +52,16 @@ StepBlockReader::StepBlockReader(const zqx::ModelFile& file, std::span<const std
   times_ = allocateTable<double>({blockSteps_});
 }
 
-StepBlockReader::StepBlockReader(const StepBlockReader& other)
+StepBlockReader::StepBlockReader(const StepBlockReader& other) : StepBlockReader(other, other.blockSteps_) {}
+
+StepBlockReader::StepBlockReader(const StepBlockReader& other, std::int32_t blockSteps)
     : file_(other.file_),
       rowVariables_(other.rowVariables_),
       rowSegments_(other.rowSegments_),
       plan_(other.plan_),
-      blockSteps_(other.blockSteps_),
-      values_(other.values_.size()),
-      times_(other.times_.size()) {}
+      blockSteps_(std::clamp(blockSteps, 1, other.blockSteps_)),
+      values_(static_cast<std::size_t>(blockSteps_) * plan_.valuesPerStep()),
+      times_(static_cast<std::size_t>(blockSteps_)) {}
 
 std::int32_t StepBlockReader::position(std::int32_t segment) const {
   const auto found = std::ranges::lower_bound(rowSegments_, segment);

@@ -28,6 +28,8 @@ class StepBlockReader {
   // block while this one's is in use (on another thread). Throws
   // std::bad_alloc when its storage cannot be obtained.
   StepBlockReader(const StepBlockReader& other);
+  // The same, with blocks of at most `blockSteps` steps (at most other's).
+  StepBlockReader(const StepBlockReader& other, std::int32_t blockSteps);
   StepBlockReader& operator=(const StepBlockReader&) = delete;
 
   // Steps per block: about a few MiB of values, at least 1.
