@@ -175,11 +175,12 @@ class Extraction {
   }
 
   // The pass on several threads. A reader thread reads the next block (with
-  // the check of the file after it) while workers take the values of the
-  // current one, piece by piece of a few steps, into the tables and format
-  // its records; the main thread writes the pieces in step order, record by
-  // record in the order of the one-thread pass, so that the files get the same
-  // blocks in the same order. A block that could not be read is reported when
+  // the check of the file after it) while workers gather the values of the
+  // current one, piece by piece of a few steps, and format its records (the
+  // block's values go into the tables when its last piece is done); the main
+  // thread writes the pieces in step order, record by record in the order of
+  // the one-thread pass, so that the files get the same blocks in the same
+  // order, and formats pieces itself while the next one is not ready. A block that could not be read is reported when
   // the main thread reaches it, after every record before it is written, as on
   // one thread. False when the pass cannot start (nothing written then).
   bool runOnThreads();
@@ -187,21 +188,40 @@ class Extraction {
   struct ReadSlot {
     StepBlockReader* reader = nullptr;
     std::optional<StepBlockReader> ownReader;  // the second slot's
+    // The block's values and zone averages, step-major, gathered piece by
+    // piece and then taken into the tables at once: a series then gets a
+    // block's steps in one run of memory, not a piece's few.
+    std::vector<float> segmentBlock;
+    std::vector<float> zoneBlock;
     std::int32_t block = -1;  // the block held; -1: free
     bool ready = false;       // read (or failed)
     std::exception_ptr failure;
+    std::int32_t nextPart = 0;    // the next part of the block's read to be taken
+    std::int32_t partsLeft = 0;   // parts of the block's read not yet done
+    std::int32_t piecesLeft = 0;  // pieces of the block not yet gathered
+    bool stored = false;          // the block's values are in the tables
   };
   struct Piece {
-    std::vector<float> segmentBlock;  // its steps' values, step-major, before they go into the table
-    std::vector<float> zoneBlock;
     std::vector<char> text;
     std::int64_t number = -1;  // the piece held; -1: free
     bool ready = false;
     std::exception_ptr failure;
   };
   struct Pipeline;
-  void readBlocks(Pipeline& pipeline);
-  void formatPieces(Pipeline& pipeline, ZoneAverager zones);
+  // A worker's loop: reads parts of the next blocks and formats pieces until
+  // every piece is taken or the pass stops.
+  void work(Pipeline& pipeline, ZoneAverager zones);
+  // One task when there is one, with `hold` (on the pipeline's lock) released
+  // while it runs: a part of the next block's read first (keeping the reads
+  // ahead), else the next piece. False when there is nothing to do yet.
+  bool doNextTask(Pipeline& pipeline, ZoneAverager& zones, zqx::SelectionBuffer& scratch,
+                  std::unique_lock<std::mutex>& hold);
+  // Takes the next part of the next block's read when a slot is free for it,
+  // and reads it; the thread that ends a block's read checks the file.
+  bool readNextPart(Pipeline& pipeline, zqx::SelectionBuffer& scratch, std::unique_lock<std::mutex>& hold);
+  // Takes the next piece when its block is read and a piece buffer is free,
+  // and formats it.
+  bool formatNextPiece(Pipeline& pipeline, ZoneAverager& zones, std::unique_lock<std::mutex>& hold);
   void takePiece(ReadSlot& slot, std::int32_t firstStep, std::int32_t from, std::int32_t to, Piece& piece,
                  ZoneAverager& zones);
   [[noreturn]] void raiseWorkerFailure(Pipeline& pipeline, std::exception_ptr failure);
@@ -230,10 +250,15 @@ struct Extraction::Pipeline {
   std::int32_t piecesPerBlock = 1;
   std::int32_t pieceSteps = 1;
   std::size_t stepTextBytes = 0;  // one step's records in every file
+  std::int32_t readParts = 1;     // a block's read is shared among this many threads
   ReadSlot readSlots[2];
+  std::int32_t nextRead = 0;  // the block whose read parts are being taken
+  bool readFailed = false;    // no block is read after a failed one
   std::vector<Piece> pieces;
-  std::int64_t nextPiece = 0;  // the next piece a worker takes
+  std::int64_t nextPiece = 0;  // the next piece to be formatted
   std::vector<std::thread> threads;
+
+  bool allPiecesTaken() const { return nextPiece >= std::int64_t{blocks} * piecesPerBlock; }
 
   static inline Pipeline* running = nullptr;  // for the stop at the end of the run
 
@@ -255,78 +280,108 @@ struct Extraction::Pipeline {
   ~Pipeline() { stop(); }
 };
 
-void Extraction::readBlocks(Pipeline& pipeline) {
-  const std::int32_t steps = series_.segmentSeries.steps();
-  zqx::SelectionBuffer scratch;  // one read space for both slots' readers
-  for (std::int32_t block = 0; block < pipeline.blocks; ++block) {
-    ReadSlot& slot = pipeline.readSlots[block % 2];
-    {
-      std::unique_lock hold(pipeline.lock);
-      pipeline.changed.wait(hold, [&] { return pipeline.stopping || slot.block == -1; });
-      if (pipeline.stopping) return;
-      slot.block = block;
-    }
-    const std::int32_t firstStep = block * blockSteps_ + 1;
-    std::exception_ptr failure;
-    try {
-      slot.reader->readOnWorker(firstStep, std::min(blockSteps_, steps - block * blockSteps_), &scratch);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    {
-      const std::lock_guard hold(pipeline.lock);
-      slot.ready = true;
-      slot.failure = failure;
-    }
-    pipeline.changed.notify_all();
-    if (failure) return;  // the main thread reports it when it gets there
+void Extraction::work(Pipeline& pipeline, ZoneAverager zones) {
+  zqx::SelectionBuffer scratch;  // this thread's read space
+  std::unique_lock hold(pipeline.lock);
+  while (!pipeline.stopping && !pipeline.allPiecesTaken()) {
+    if (!doNextTask(pipeline, zones, scratch, hold)) pipeline.changed.wait(hold);
   }
 }
 
-void Extraction::formatPieces(Pipeline& pipeline, ZoneAverager zones) {
+bool Extraction::doNextTask(Pipeline& pipeline, ZoneAverager& zones, zqx::SelectionBuffer& scratch,
+                            std::unique_lock<std::mutex>& hold) {
+  return readNextPart(pipeline, scratch, hold) || formatNextPiece(pipeline, zones, hold);
+}
+
+bool Extraction::readNextPart(Pipeline& pipeline, zqx::SelectionBuffer& scratch, std::unique_lock<std::mutex>& hold) {
+  if (pipeline.stopping || pipeline.readFailed || pipeline.nextRead >= pipeline.blocks) return false;
+  const std::int32_t block = pipeline.nextRead;
+  ReadSlot& slot = pipeline.readSlots[block % 2];
+  if (slot.block == -1) {
+    slot.block = block;
+    slot.nextPart = 0;
+    slot.partsLeft = pipeline.readParts;
+    slot.piecesLeft = pipeline.piecesPerBlock;
+    slot.stored = false;
+  } else if (slot.block != block) {
+    return false;  // the slot still holds a block two back
+  }
+  const std::int32_t part = slot.nextPart++;
+  if (slot.nextPart == pipeline.readParts) ++pipeline.nextRead;
+  hold.unlock();
+
   const std::int32_t steps = series_.segmentSeries.steps();
-  const std::int64_t total = std::int64_t{pipeline.blocks} * pipeline.piecesPerBlock;
-  for (;;) {
-    std::int64_t number = 0;
-    ReadSlot* slot = nullptr;
-    Piece* piece = nullptr;
-    {
-      std::unique_lock hold(pipeline.lock);
-      pipeline.changed.wait(hold, [&] {
-        if (pipeline.stopping || pipeline.nextPiece >= total) return true;
-        const auto block = static_cast<std::int32_t>(pipeline.nextPiece / pipeline.piecesPerBlock);
-        const ReadSlot& from = pipeline.readSlots[block % 2];
-        const Piece& into = pipeline.pieces[static_cast<std::size_t>(pipeline.nextPiece) % pipeline.pieces.size()];
-        return from.block == block && from.ready && !from.failure && into.number == -1;
-      });
-      if (pipeline.stopping || pipeline.nextPiece >= total) return;
-      number = pipeline.nextPiece++;
-      slot = &pipeline.readSlots[(number / pipeline.piecesPerBlock) % 2];
-      piece = &pipeline.pieces[static_cast<std::size_t>(number) % pipeline.pieces.size()];
-      piece->number = number;
+  const std::int32_t firstStep = block * blockSteps_ + 1;
+  const std::int32_t count = std::min(blockSteps_, steps - block * blockSteps_);
+  const std::int32_t from = count * part / pipeline.readParts;
+  const std::int32_t to = count * (part + 1) / pipeline.readParts;
+  std::exception_ptr failure;
+  try {
+    slot.reader->readPartOnWorker(firstStep, from, to, scratch);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  hold.lock();
+  if (failure && !slot.failure) slot.failure = failure;
+  if (--slot.partsLeft == 0) {
+    if (!slot.failure) {
+      hold.unlock();
+      try {
+        slot.reader->checkBlockOnWorker(firstStep, count, scratch);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      hold.lock();
+      slot.failure = failure;
     }
-    const auto block = static_cast<std::int32_t>(number / pipeline.piecesPerBlock);
-    const std::int32_t firstStep = block * blockSteps_ + 1;
-    const std::int32_t count = std::min(blockSteps_, steps - block * blockSteps_);
-    const auto from = static_cast<std::int32_t>(number % pipeline.piecesPerBlock) * pipeline.pieceSteps;
-    const std::int32_t to = std::min(count, from + pipeline.pieceSteps);
-    std::exception_ptr failure;
-    try {
-      if (from < to) takePiece(*slot, firstStep, from, to, *piece, zones);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    {
-      const std::lock_guard hold(pipeline.lock);
-      piece->ready = true;
-      piece->failure = failure;
-    }
+    slot.ready = true;
+    if (slot.failure) pipeline.readFailed = true;  // the main thread reports it when it gets there
     pipeline.changed.notify_all();
   }
+  return true;
+}
+
+bool Extraction::formatNextPiece(Pipeline& pipeline, ZoneAverager& zones, std::unique_lock<std::mutex>& hold) {
+  if (pipeline.stopping || pipeline.allPiecesTaken()) return false;
+  const std::int64_t number = pipeline.nextPiece;
+  const auto block = static_cast<std::int32_t>(number / pipeline.piecesPerBlock);
+  ReadSlot& slot = pipeline.readSlots[block % 2];
+  Piece& piece = pipeline.pieces[static_cast<std::size_t>(number) % pipeline.pieces.size()];
+  if (slot.block != block || !slot.ready || slot.failure || piece.number != -1) return false;
+  ++pipeline.nextPiece;
+  piece.number = number;
+  hold.unlock();
+
+  const std::int32_t steps = series_.segmentSeries.steps();
+  const std::int32_t firstStep = block * blockSteps_ + 1;
+  const std::int32_t count = std::min(blockSteps_, steps - block * blockSteps_);
+  const auto from = static_cast<std::int32_t>(number % pipeline.piecesPerBlock) * pipeline.pieceSteps;
+  const std::int32_t to = std::min(count, from + pipeline.pieceSteps);
+  std::exception_ptr failure;
+  try {
+    if (from < to) takePiece(slot, firstStep, from, to, piece, zones);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  hold.lock();
+  piece.ready = true;
+  piece.failure = failure;
+  const bool lastOfBlock = !failure && --slot.piecesLeft == 0;
+  pipeline.changed.notify_all();
+  if (lastOfBlock) {
+    hold.unlock();
+    storeBlock(slot.segmentBlock, count, series_.segmentSeries, firstStep);
+    if (zonesDefined_) storeBlock(slot.zoneBlock, count, series_.zoneSeries, firstStep);
+    hold.lock();
+    slot.stored = true;
+    pipeline.changed.notify_all();
+  }
+  return true;
 }
 
 // Steps from .. to - 1 of the block in `slot` (which starts at firstStep):
-// their values and zone averages into the tables, their records into the piece.
+// their values and zone averages into the slot's block, their records into
+// the piece.
 void Extraction::takePiece(ReadSlot& slot, std::int32_t firstStep, std::int32_t from, std::int32_t to, Piece& piece,
                            ZoneAverager& zones) {
   const StepBlockReader& reader = *slot.reader;
@@ -340,8 +395,8 @@ void Extraction::takePiece(ReadSlot& slot, std::int32_t firstStep, std::int32_t 
     if (zonesDefined_) zones.takeVolumes(reader.row(i, config_.volumeVariableIndex));
     for (std::size_t v = 0; v < variables_.size(); ++v) {
       const float* row = reader.row(i, variables_[v]);
-      const std::size_t recordIndex = static_cast<std::size_t>(i - from) * variables_.size() + v;
-      float* values = piece.segmentBlock.data() + recordIndex * segments;
+      const std::size_t recordIndex = static_cast<std::size_t>(i) * variables_.size() + v;
+      float* values = slot.segmentBlock.data() + recordIndex * segments;
       for (std::size_t k = 0; k < segments; ++k) {
         const std::int32_t position = segmentPositions_[k];
         values[k] = row != nullptr && position >= 0 ? row[position] : missingModelValue();
@@ -350,11 +405,9 @@ void Extraction::takePiece(ReadSlot& slot, std::int32_t firstStep, std::int32_t 
         char* out = piece.text.data() + (static_cast<std::size_t>(i - from) * variables_.size() + v) * recordBytes;
         formatDatedValuesRecords(out, texts.dateText(), texts.clockText(), {values, segments});
       }
-      if (zonesDefined_) zones.average(row, {piece.zoneBlock.data() + recordIndex * zoneCount, zoneCount});
+      if (zonesDefined_) zones.average(row, {slot.zoneBlock.data() + recordIndex * zoneCount, zoneCount});
     }
   }
-  storeBlock(piece.segmentBlock, to - from, series_.segmentSeries, firstStep + from);
-  if (zonesDefined_) storeBlock(piece.zoneBlock, to - from, series_.zoneSeries, firstStep + from);
 }
 
 void Extraction::raiseWorkerFailure(Pipeline& pipeline, std::exception_ptr failure) {
@@ -381,50 +434,53 @@ bool Extraction::runOnThreads() {
   pipeline.pieceSteps =
       static_cast<std::int32_t>(std::clamp<std::size_t>(PieceTextBytes / stepWork, 1, static_cast<std::size_t>(blockSteps_)));
   pipeline.piecesPerBlock = (blockSteps_ + pipeline.pieceSteps - 1) / pipeline.pieceSteps;
-  const int workers = runThreads();
+  // The main thread reads and formats too while the next piece it writes is
+  // not ready, so the workers and it are as many as the processors.
+  const int workers = runThreads() - 1;
+  pipeline.readParts = runThreads();
   try {
     // The first slot reads with the one-thread pass's reader; only the second is new.
     pipeline.readSlots[1].ownReader.emplace(reader_);
     pipeline.readSlots[1].reader = &*pipeline.readSlots[1].ownReader;
-    const auto pieceSteps = static_cast<std::size_t>(pipeline.pieceSteps);
-    pipeline.pieces.resize(static_cast<std::size_t>(workers) + 2);
-    for (Piece& piece : pipeline.pieces) {
-      piece.segmentBlock.resize(pieceSteps * variables_.size() * segments);
-      piece.zoneBlock.resize(pieceSteps * variables_.size() * static_cast<std::size_t>(zones_.zones()));
-      piece.text.resize(pipeline.stepTextBytes * pieceSteps);
-    }
+    pipeline.readSlots[1].segmentBlock.resize(segmentBlock_.size());
+    pipeline.readSlots[1].zoneBlock.resize(zoneBlock_.size());
+    pipeline.pieces.resize(static_cast<std::size_t>(workers) + 3);
+    for (Piece& piece : pipeline.pieces)
+      piece.text.resize(pipeline.stepTextBytes * static_cast<std::size_t>(pipeline.pieceSteps));
   } catch (const std::bad_alloc&) {
     raiseTableAllocationError();
   }
+  // The first slot reads with the one-thread pass's reader into its block buffers.
   pipeline.readSlots[0].reader = &reader_;
-  // The one-thread pass's block buffers are given back: each piece has its own.
-  segmentBlock_ = std::vector<float>();
-  zoneBlock_ = std::vector<float>();
+  pipeline.readSlots[0].segmentBlock = std::move(segmentBlock_);
+  pipeline.readSlots[0].zoneBlock = std::move(zoneBlock_);
 
   Pipeline::running = &pipeline;
   setBackgroundWorkStop([] {
     if (Pipeline::running != nullptr) Pipeline::running->stop();
   });
   try {
-    pipeline.threads.push_back(startWorker([this, &pipeline] { readBlocks(pipeline); }));
     for (int worker = 0; worker < workers; ++worker)
-      pipeline.threads.push_back(startWorker([this, &pipeline] { formatPieces(pipeline, zones_); }));
+      pipeline.threads.push_back(
+          startWorker([this, &pipeline, zones = zones_]() mutable { work(pipeline, std::move(zones)); }));
   } catch (const std::exception&) {
-    if (pipeline.threads.size() < 2) {  // no reader or no worker: the pass runs on one thread
+    if (pipeline.threads.empty()) {  // no worker: the pass runs on one thread
       pipeline.stop();
-      segmentBlock_ = allocateTable<float>({blockSteps_, static_cast<std::int64_t>(variables_.size()),
-                                            static_cast<std::int64_t>(segmentPositions_.size())});
-      zoneBlock_ = allocateTable<float>({blockSteps_, static_cast<std::int64_t>(variables_.size()), zones_.zones()});
+      segmentBlock_ = std::move(pipeline.readSlots[0].segmentBlock);
+      zoneBlock_ = std::move(pipeline.readSlots[0].zoneBlock);
       return false;
     }
   }
 
   const std::size_t recordBytes = datedValuesRecordsBytes(segments);
+  zqx::SelectionBuffer scratch;  // the main thread's read space
   for (std::int32_t block = 0; block < pipeline.blocks; ++block) {
     ReadSlot& slot = pipeline.readSlots[block % 2];
     {
       std::unique_lock hold(pipeline.lock);
-      pipeline.changed.wait(hold, [&] { return slot.block == block && slot.ready; });
+      while (slot.block != block || !slot.ready) {
+        if (!doNextTask(pipeline, zones_, scratch, hold)) pipeline.changed.wait(hold);
+      }
     }
     if (slot.failure) raiseWorkerFailure(pipeline, slot.failure);
     const std::int32_t firstStep = block * blockSteps_ + 1;
@@ -434,7 +490,9 @@ bool Extraction::runOnThreads() {
       Piece& piece = pipeline.pieces[static_cast<std::size_t>(number) % pipeline.pieces.size()];
       {
         std::unique_lock hold(pipeline.lock);
-        pipeline.changed.wait(hold, [&] { return piece.number == number && piece.ready; });
+        while (piece.number != number || !piece.ready) {
+          if (!doNextTask(pipeline, zones_, scratch, hold)) pipeline.changed.wait(hold);
+        }
       }
       if (piece.failure) raiseWorkerFailure(pipeline, piece.failure);
       const std::int32_t from = p * pipeline.pieceSteps;
@@ -454,9 +512,12 @@ bool Extraction::runOnThreads() {
       pipeline.changed.notify_all();
     }
     {
-      const std::lock_guard hold(pipeline.lock);
+      // The slot is read into again once its block is in the tables.
+      std::unique_lock hold(pipeline.lock);
+      pipeline.changed.wait(hold, [&] { return slot.stored; });
       slot.block = -1;
       slot.ready = false;
+      slot.stored = false;
     }
     pipeline.changed.notify_all();
   }

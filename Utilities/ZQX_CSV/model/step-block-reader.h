@@ -50,6 +50,13 @@ class StepBlockReader {
   // that one thread uses), else this reader's own.
   void readOnWorker(std::int32_t firstStep, std::int32_t count, zqx::SelectionBuffer* scratch = nullptr);
 
+  // One block read on several threads: each reads a part, steps
+  // firstStep + from .. firstStep + to - 1 into the block's steps from ..
+  // to - 1 (parts do not overlap), and once every part is in, one of them
+  // checks the file for the block of `count` steps. Throw as readOnWorker.
+  void readPartOnWorker(std::int32_t firstStep, std::int32_t from, std::int32_t to, zqx::SelectionBuffer& scratch);
+  void checkBlockOnWorker(std::int32_t firstStep, std::int32_t count, zqx::SelectionBuffer& scratch);
+
   // The time of the i-th step of the block (from 0).
   double stepTime(std::int32_t i) const { return times_[static_cast<std::size_t>(i)]; }
 
