@@ -250,7 +250,7 @@ struct Extraction::Pipeline {
   std::int32_t piecesPerBlock = 1;
   std::int32_t pieceSteps = 1;
   std::size_t stepTextBytes = 0;  // one step's records in every file
-  std::int32_t readParts = 1;     // a block's read is shared among this many threads
+  std::int32_t readParts = 1;     // a block's read is taken by the threads in this many parts
   ReadSlot readSlots[2];
   std::int32_t nextRead = 0;  // the block whose read parts are being taken
   bool readFailed = false;    // no block is read after a failed one
@@ -437,7 +437,14 @@ bool Extraction::runOnThreads() {
   // The main thread reads and formats too while the next piece it writes is
   // not ready, so the workers and it are as many as the processors.
   const int workers = runThreads() - 1;
-  pipeline.readParts = runThreads();
+  // Each thread reads into a read space of its own, as large as the part it
+  // reads: parts small enough that the threads' read spaces together take no
+  // more than one thread's reading whole blocks.
+  const std::uint64_t stepSpace = std::max<std::uint64_t>(reader_.readSpaceBytes(1), 1);
+  const auto partSteps = static_cast<std::int32_t>(std::clamp<std::uint64_t>(
+      reader_.readSpaceBytes(blockSteps_) / stepSpace / static_cast<std::uint64_t>(runThreads()), 1,
+      static_cast<std::uint64_t>(blockSteps_)));
+  pipeline.readParts = (blockSteps_ + partSteps - 1) / partSteps;
   try {
     // The first slot reads with the one-thread pass's reader; only the second is new.
     pipeline.readSlots[1].ownReader.emplace(reader_);

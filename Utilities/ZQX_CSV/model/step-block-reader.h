@@ -32,6 +32,8 @@ class StepBlockReader {
 
   // Steps per block: about a few MiB of values, at least 1.
   std::int32_t blockSteps() const { return blockSteps_; }
+  // The read space that reading `steps` steps takes.
+  std::uint64_t readSpaceBytes(std::int32_t steps) const { return plan_.readSpaceBytes(steps); }
 
   // Where segment `segment` lies in a row; -1 when no row holds it (not
   // needed, or not in the file).

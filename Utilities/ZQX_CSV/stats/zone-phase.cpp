@@ -85,8 +85,10 @@ bool writeRunsAhead(const std::vector<double>& stepTimes, const SeriesTable& zon
   if (steps < 2 || variables == 0 || recordBytes * variables > RunTextBytes) return false;
   for (const RecordChannel& file : zoneFiles)
     if (!file.isFile()) return false;  // the one-thread path reports what is wrong with it
+  // Runs as long as their text allows: each hand-over to the worker costs a
+  // wake-up on both threads.
   const auto runSteps = static_cast<std::int32_t>(
-      std::clamp<std::size_t>(RunTextBytes / (recordBytes * variables), 1, static_cast<std::size_t>(GatheredSteps)));
+      std::clamp<std::size_t>(RunTextBytes / (recordBytes * variables), 1, static_cast<std::size_t>(steps)));
   FormattedRun runs[2];
   try {
     for (FormattedRun& run : runs) {
