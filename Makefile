@@ -96,16 +96,21 @@ check-aarch64:
 	scripts/run-suite $(AARCH64_BUILD) -j $(JOBS)
 
 # The Wine prefix is made before the build, whose test discovery runs the
-# test programs under Wine already; no Mono or Gecko is asked for. Its server
-# stays up between the tests' processes (a minute after the last), which
-# spares each test Wine's start.
+# test programs under Wine already; no Mono or Gecko is asked for. One Wine
+# server stays up through the build and the suite (stopped at the end), which
+# spares each test program Wine's start. A first program with its standard
+# streams on /dev/null starts the session's services: they inherit the first
+# program's streams, and were they a test's pipe, CTest (or the discovery)
+# would wait for its end of file until the server stopped.
 check-windows:
 	@scripts/install-deps --windows
 	cmake -S . -B $(WINDOWS_BUILD) $(CROSS) -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/toolchains/x86_64-w64-mingw32.cmake)
-	[ -d $(WINDOWS_BUILD)/wineprefix ] || $(WINE_ENV) WINEDLLOVERRIDES="mscoree,mshtml=" wineboot --init >/dev/null 2>&1
-	$(WINE_ENV) WINEDLLOVERRIDES="mscoree,mshtml=" cmake --build $(WINDOWS_BUILD) -j $(JOBS)
-	$(WINE_ENV) wineserver -p60 >/dev/null 2>&1 || true
-	$(WINE_ENV) WINEDLLOVERRIDES="mscoree,mshtml=" scripts/run-suite $(WINDOWS_BUILD) -j $(JOBS)
+	export $(WINE_ENV) WINEDLLOVERRIDES="mscoree,mshtml="; \
+	[ -d $(WINDOWS_BUILD)/wineprefix ] || wineboot --init >/dev/null 2>&1; \
+	wineserver -k >/dev/null 2>&1; wineserver -w; \
+	wineserver -p >/dev/null 2>&1; trap 'wineserver -k >/dev/null 2>&1' EXIT; \
+	wine cmd /c exit </dev/null >/dev/null 2>&1; \
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) && scripts/run-suite $(WINDOWS_BUILD) -j $(JOBS)
 
 # Release archives of the three targets in $(PACKAGE_DIR)/, each from a Release
 # build folder of its own; the Windows one is then unpacked into a fresh folder

@@ -1,26 +1,49 @@
 # SPDX-License-Identifier: MIT
-# The DLL's export list (a .def file) made from the public headers: every
-# function they mark ZQXREAD_EXPORT or ZQXREAD_API, that is the C interface and
-# the legacy calls. With a .def file and no dllexport, the linker exports those
-# names and nothing else, as the version script does for the ELF library.
-function(zqx_write_def_file output)
+# The DLL's export list (a .def file). The names and patterns to export are
+# those of the version script that limits the ELF library (one list for both
+# targets); its patterns (zqx_*) are matched against the functions the public
+# headers mark ZQXREAD_EXPORT. The objects carry no dllexport, so the linker
+# exports the .def file's names and nothing else.
+function(zqx_write_def_file output version_script)
+  # The "global:" block of the version script: names and shell-style patterns.
+  file(READ ${version_script} script)
+  string(REGEX REPLACE "/\\*.*\\*/" "" script "${script}")
+  string(REGEX MATCH "global:([^}]*)local:" global "${script}")
+  string(REGEX MATCHALL "[A-Za-z0-9_*]+" patterns "${CMAKE_MATCH_1}")
+  set(regexes)
+  foreach(pattern ${patterns})
+    string(REPLACE "*" "[A-Za-z0-9_]*" regex "${pattern}")
+    list(APPEND regexes "^${regex}$")
+  endforeach()
+  if(NOT regexes)
+    message(FATAL_ERROR "${version_script}: no global names found")
+  endif()
+
   file(GLOB headers ${CMAKE_CURRENT_SOURCE_DIR}/include/zqxread/*.h ${CMAKE_CURRENT_SOURCE_DIR}/include/zqxread/*.h.in)
   set(names)
   foreach(header ${headers})
     file(READ ${header} text)
-    string(REGEX MATCHALL "ZQXREAD_(EXPORT|API)[^;(){}]*[ *]([A-Za-z_][A-Za-z0-9_]*)\\(" marked "${text}")
+    string(REGEX MATCHALL "ZQXREAD_EXPORT[^;(){}]*[ *]([A-Za-z_][A-Za-z0-9_]*)\\(" marked "${text}")
     foreach(declaration ${marked})
       string(REGEX REPLACE ".*[ *]([A-Za-z_][A-Za-z0-9_]*)\\($" "\\1" name "${declaration}")
-      # The C interface only: zqx_* and the legacy calls (CamelCase, no namespace).
-      if(name MATCHES "^zqx_|^[A-Z][A-Za-z0-9]*$")
-        list(APPEND names ${name})
-      endif()
+      foreach(regex ${regexes})
+        if(name MATCHES "${regex}")
+          list(APPEND names ${name})
+          break()
+        endif()
+      endforeach()
     endforeach()
+  endforeach()
+  # Every plain name of the script must be declared: a missing one is a typo.
+  foreach(pattern ${patterns})
+    if(NOT pattern MATCHES "\\*" AND NOT pattern IN_LIST names)
+      message(FATAL_ERROR "${version_script}: ${pattern} is not declared ZQXREAD_EXPORT in the public headers")
+    endif()
   endforeach()
   list(REMOVE_DUPLICATES names)
   list(SORT names)
   string(REPLACE ";" "\n  " lines "${names}")
   file(WRITE ${output}.new "EXPORTS\n  ${lines}\n")
   file(COPY_FILE ${output}.new ${output} ONLY_IF_DIFFERENT)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${headers})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${headers} ${version_script})
 endfunction()

@@ -49,9 +49,11 @@ bool isFolder(const std::wstring& path) {
 int systemOpen(const char* path, unsigned flags) {
   const std::wstring name = wide(path);
   if (name.empty()) return failWith(ERROR_INVALID_NAME);
-  // A folder is refused as POSIX systems refuse to write one.
+  // A folder is refused as POSIX systems refuse it: an exclusive create finds
+  // the name taken, any other open cannot write (or read) it as a file.
   if (isFolder(name)) {
-    errno = EISDIR;
+    const unsigned createNew = OpenCreate | OpenExclusive;
+    errno = (flags & createNew) == createNew ? EEXIST : EISDIR;
     return -1;
   }
   const bool writing = (flags & OpenAccessMask) == OpenReadWrite;
