@@ -187,13 +187,18 @@ class Extraction {
   struct ReadSlot {
     StepBlockReader* reader = nullptr;
     std::optional<StepBlockReader> ownReader;  // the second slot's
+    // The block's values and zone averages, step-major, gathered piece by
+    // piece and then taken into the tables at once: a series then gets a
+    // block's steps in one run of memory, not a piece's few.
+    std::vector<float> segmentBlock;
+    std::vector<float> zoneBlock;
     std::int32_t block = -1;  // the block held; -1: free
     bool ready = false;       // read (or failed)
     std::exception_ptr failure;
+    std::int32_t piecesLeft = 0;  // pieces of the block not yet gathered
+    bool stored = false;          // the block's values are in the tables
   };
   struct Piece {
-    std::vector<float> segmentBlock;  // its steps' values, step-major, before they go into the table
-    std::vector<float> zoneBlock;
     std::vector<char> text;
     std::int64_t number = -1;  // the piece held; -1: free
     bool ready = false;
@@ -265,6 +270,8 @@ void Extraction::readBlocks(Pipeline& pipeline) {
       pipeline.changed.wait(hold, [&] { return pipeline.stopping || slot.block == -1; });
       if (pipeline.stopping) return;
       slot.block = block;
+      slot.piecesLeft = pipeline.piecesPerBlock;
+      slot.stored = false;
     }
     const std::int32_t firstStep = block * blockSteps_ + 1;
     std::exception_ptr failure;
@@ -316,17 +323,29 @@ void Extraction::formatPieces(Pipeline& pipeline, ZoneAverager zones) {
     } catch (...) {
       failure = std::current_exception();
     }
+    bool lastOfBlock = false;
     {
       const std::lock_guard hold(pipeline.lock);
       piece->ready = true;
       piece->failure = failure;
+      lastOfBlock = !failure && --slot->piecesLeft == 0;
     }
     pipeline.changed.notify_all();
+    if (lastOfBlock) {
+      storeBlock(slot->segmentBlock, count, series_.segmentSeries, firstStep);
+      if (zonesDefined_) storeBlock(slot->zoneBlock, count, series_.zoneSeries, firstStep);
+      {
+        const std::lock_guard hold(pipeline.lock);
+        slot->stored = true;
+      }
+      pipeline.changed.notify_all();
+    }
   }
 }
 
 // Steps from .. to - 1 of the block in `slot` (which starts at firstStep):
-// their values and zone averages into the tables, their records into the piece.
+// their values and zone averages into the slot's block, their records into
+// the piece.
 void Extraction::takePiece(ReadSlot& slot, std::int32_t firstStep, std::int32_t from, std::int32_t to, Piece& piece,
                            ZoneAverager& zones) {
   const StepBlockReader& reader = *slot.reader;
@@ -340,8 +359,8 @@ void Extraction::takePiece(ReadSlot& slot, std::int32_t firstStep, std::int32_t 
     if (zonesDefined_) zones.takeVolumes(reader.row(i, config_.volumeVariableIndex));
     for (std::size_t v = 0; v < variables_.size(); ++v) {
       const float* row = reader.row(i, variables_[v]);
-      const std::size_t recordIndex = static_cast<std::size_t>(i - from) * variables_.size() + v;
-      float* values = piece.segmentBlock.data() + recordIndex * segments;
+      const std::size_t recordIndex = static_cast<std::size_t>(i) * variables_.size() + v;
+      float* values = slot.segmentBlock.data() + recordIndex * segments;
       for (std::size_t k = 0; k < segments; ++k) {
         const std::int32_t position = segmentPositions_[k];
         values[k] = row != nullptr && position >= 0 ? row[position] : missingModelValue();
@@ -350,11 +369,9 @@ void Extraction::takePiece(ReadSlot& slot, std::int32_t firstStep, std::int32_t 
         char* out = piece.text.data() + (static_cast<std::size_t>(i - from) * variables_.size() + v) * recordBytes;
         formatDatedValuesRecords(out, texts.dateText(), texts.clockText(), {values, segments});
       }
-      if (zonesDefined_) zones.average(row, {piece.zoneBlock.data() + recordIndex * zoneCount, zoneCount});
+      if (zonesDefined_) zones.average(row, {slot.zoneBlock.data() + recordIndex * zoneCount, zoneCount});
     }
   }
-  storeBlock(piece.segmentBlock, to - from, series_.segmentSeries, firstStep + from);
-  if (zonesDefined_) storeBlock(piece.zoneBlock, to - from, series_.zoneSeries, firstStep + from);
 }
 
 void Extraction::raiseWorkerFailure(Pipeline& pipeline, std::exception_ptr failure) {
@@ -386,20 +403,18 @@ bool Extraction::runOnThreads() {
     // The first slot reads with the one-thread pass's reader; only the second is new.
     pipeline.readSlots[1].ownReader.emplace(reader_);
     pipeline.readSlots[1].reader = &*pipeline.readSlots[1].ownReader;
-    const auto pieceSteps = static_cast<std::size_t>(pipeline.pieceSteps);
+    pipeline.readSlots[1].segmentBlock.resize(segmentBlock_.size());
+    pipeline.readSlots[1].zoneBlock.resize(zoneBlock_.size());
     pipeline.pieces.resize(static_cast<std::size_t>(workers) + 2);
-    for (Piece& piece : pipeline.pieces) {
-      piece.segmentBlock.resize(pieceSteps * variables_.size() * segments);
-      piece.zoneBlock.resize(pieceSteps * variables_.size() * static_cast<std::size_t>(zones_.zones()));
-      piece.text.resize(pipeline.stepTextBytes * pieceSteps);
-    }
+    for (Piece& piece : pipeline.pieces)
+      piece.text.resize(pipeline.stepTextBytes * static_cast<std::size_t>(pipeline.pieceSteps));
   } catch (const std::bad_alloc&) {
     raiseTableAllocationError();
   }
+  // The first slot reads with the one-thread pass's reader into its block buffers.
   pipeline.readSlots[0].reader = &reader_;
-  // The one-thread pass's block buffers are given back: each piece has its own.
-  segmentBlock_ = std::vector<float>();
-  zoneBlock_ = std::vector<float>();
+  pipeline.readSlots[0].segmentBlock = std::move(segmentBlock_);
+  pipeline.readSlots[0].zoneBlock = std::move(zoneBlock_);
 
   Pipeline::running = &pipeline;
   setBackgroundWorkStop([] {
@@ -412,9 +427,8 @@ bool Extraction::runOnThreads() {
   } catch (const std::exception&) {
     if (pipeline.threads.size() < 2) {  // no reader or no worker: the pass runs on one thread
       pipeline.stop();
-      segmentBlock_ = allocateTable<float>({blockSteps_, static_cast<std::int64_t>(variables_.size()),
-                                            static_cast<std::int64_t>(segmentPositions_.size())});
-      zoneBlock_ = allocateTable<float>({blockSteps_, static_cast<std::int64_t>(variables_.size()), zones_.zones()});
+      segmentBlock_ = std::move(pipeline.readSlots[0].segmentBlock);
+      zoneBlock_ = std::move(pipeline.readSlots[0].zoneBlock);
       return false;
     }
   }
@@ -454,9 +468,12 @@ bool Extraction::runOnThreads() {
       pipeline.changed.notify_all();
     }
     {
-      const std::lock_guard hold(pipeline.lock);
+      // The slot is read into again once its block is in the tables.
+      std::unique_lock hold(pipeline.lock);
+      pipeline.changed.wait(hold, [&] { return slot.stored; });
       slot.block = -1;
       slot.ready = false;
+      slot.stored = false;
     }
     pipeline.changed.notify_all();
   }
