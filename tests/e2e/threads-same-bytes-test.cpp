@@ -227,5 +227,24 @@ TEST(RunThreads, TheDefaultIsTheProcessorsThisProcessMayUse) {
   zqx2csv::setRunThreads(0);
 }
 
+#ifndef _WIN32
+// A worker is born with the interruption signals blocked: a signal sent as it
+// starts goes to the main thread, whose waiting write it must cut short. The
+// thread that started it gets its own mask back.
+TEST(RunThreads, AWorkerNeverTakesAnInterruptionFromItsFirstInstruction) {
+  sigset_t atBirth;
+  sigemptyset(&atBirth);
+  std::thread worker;
+  zqx2csv::os::startWithoutInterruptions([&] {
+    worker = std::thread([&] { pthread_sigmask(SIG_BLOCK, nullptr, &atBirth); });
+  });
+  worker.join();
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) EXPECT_EQ(sigismember(&atBirth, signal), 1) << signal;
+  sigset_t here;
+  pthread_sigmask(SIG_BLOCK, nullptr, &here);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) EXPECT_EQ(sigismember(&here, signal), 0) << signal;
+}
+#endif
+
 }  // namespace
 }  // namespace zqxtest

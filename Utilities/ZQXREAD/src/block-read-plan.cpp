@@ -137,6 +137,12 @@ SelectionPlan::SelectionPlan(std::int32_t fileSegmentCount, std::int32_t fileVar
   }
 }
 
+std::uint64_t SelectionPlan::readSpaceBytes(std::int32_t steps) const {
+  if (steps <= 0 || pieces_.empty()) return 0;
+  const std::uint64_t stride = std::max<std::uint64_t>(stepBufferBytes_, 1);
+  return stride * std::clamp<std::uint64_t>(ReadBufferBytes / stride, 1, static_cast<std::uint64_t>(steps));
+}
+
 unsigned char* SelectionBuffer::reserve(std::size_t bytes) {
   if (bytes_.size() < bytes) {
     bytes_.clear();

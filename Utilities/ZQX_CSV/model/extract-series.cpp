@@ -175,11 +175,12 @@ class Extraction {
   }
 
   // The pass on several threads. A reader thread reads the next block (with
-  // the check of the file after it) while workers take the values of the
-  // current one, piece by piece of a few steps, into the tables and format
-  // its records; the main thread writes the pieces in step order, record by
-  // record in the order of the one-thread pass, so that the files get the same
-  // blocks in the same order. A block that could not be read is reported when
+  // the check of the file after it) while workers gather the values of the
+  // current one, piece by piece of a few steps, and format its records (the
+  // block's values go into the tables when its last piece is done); the main
+  // thread writes the pieces in step order, record by record in the order of
+  // the one-thread pass, so that the files get the same blocks in the same
+  // order, and formats pieces itself while the next one is not ready. A block that could not be read is reported when
   // the main thread reaches it, after every record before it is written, as on
   // one thread. False when the pass cannot start (nothing written then).
   bool runOnThreads();
@@ -195,6 +196,8 @@ class Extraction {
     std::int32_t block = -1;  // the block held; -1: free
     bool ready = false;       // read (or failed)
     std::exception_ptr failure;
+    std::int32_t nextPart = 0;    // the next part of the block's read to be taken
+    std::int32_t partsLeft = 0;   // parts of the block's read not yet done
     std::int32_t piecesLeft = 0;  // pieces of the block not yet gathered
     bool stored = false;          // the block's values are in the tables
   };
@@ -205,8 +208,20 @@ class Extraction {
     std::exception_ptr failure;
   };
   struct Pipeline;
-  void readBlocks(Pipeline& pipeline);
-  void formatPieces(Pipeline& pipeline, ZoneAverager zones);
+  // A worker's loop: reads parts of the next blocks and formats pieces until
+  // every piece is taken or the pass stops.
+  void work(Pipeline& pipeline, ZoneAverager zones);
+  // One task when there is one, with `hold` (on the pipeline's lock) released
+  // while it runs: a part of the next block's read first (keeping the reads
+  // ahead), else the next piece. False when there is nothing to do yet.
+  bool doNextTask(Pipeline& pipeline, ZoneAverager& zones, zqx::SelectionBuffer& scratch,
+                  std::unique_lock<std::mutex>& hold);
+  // Takes the next part of the next block's read when a slot is free for it,
+  // and reads it; the thread that ends a block's read checks the file.
+  bool readNextPart(Pipeline& pipeline, zqx::SelectionBuffer& scratch, std::unique_lock<std::mutex>& hold);
+  // Takes the next piece when its block is read and a piece buffer is free,
+  // and formats it.
+  bool formatNextPiece(Pipeline& pipeline, ZoneAverager& zones, std::unique_lock<std::mutex>& hold);
   void takePiece(ReadSlot& slot, std::int32_t firstStep, std::int32_t from, std::int32_t to, Piece& piece,
                  ZoneAverager& zones);
   [[noreturn]] void raiseWorkerFailure(Pipeline& pipeline, std::exception_ptr failure);
@@ -235,10 +250,15 @@ struct Extraction::Pipeline {
   std::int32_t piecesPerBlock = 1;
   std::int32_t pieceSteps = 1;
   std::size_t stepTextBytes = 0;  // one step's records in every file
+  std::int32_t readParts = 1;     // a block's read is taken by the threads in this many parts
   ReadSlot readSlots[2];
+  std::int32_t nextRead = 0;  // the block whose read parts are being taken
+  bool readFailed = false;    // no block is read after a failed one
   std::vector<Piece> pieces;
-  std::int64_t nextPiece = 0;  // the next piece a worker takes
+  std::int64_t nextPiece = 0;  // the next piece to be formatted
   std::vector<std::thread> threads;
+
+  bool allPiecesTaken() const { return nextPiece >= std::int64_t{blocks} * piecesPerBlock; }
 
   static inline Pipeline* running = nullptr;  // for the stop at the end of the run
 
@@ -260,87 +280,103 @@ struct Extraction::Pipeline {
   ~Pipeline() { stop(); }
 };
 
-void Extraction::readBlocks(Pipeline& pipeline) {
-  const std::int32_t steps = series_.segmentSeries.steps();
-  zqx::SelectionBuffer scratch;  // one read space for both slots' readers
-  for (std::int32_t block = 0; block < pipeline.blocks; ++block) {
-    ReadSlot& slot = pipeline.readSlots[block % 2];
-    {
-      std::unique_lock hold(pipeline.lock);
-      pipeline.changed.wait(hold, [&] { return pipeline.stopping || slot.block == -1; });
-      if (pipeline.stopping) return;
-      slot.block = block;
-      slot.piecesLeft = pipeline.piecesPerBlock;
-      slot.stored = false;
-    }
-    const std::int32_t firstStep = block * blockSteps_ + 1;
-    std::exception_ptr failure;
-    try {
-      slot.reader->readOnWorker(firstStep, std::min(blockSteps_, steps - block * blockSteps_), &scratch);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    {
-      const std::lock_guard hold(pipeline.lock);
-      slot.ready = true;
-      slot.failure = failure;
-    }
-    pipeline.changed.notify_all();
-    if (failure) return;  // the main thread reports it when it gets there
+void Extraction::work(Pipeline& pipeline, ZoneAverager zones) {
+  zqx::SelectionBuffer scratch;  // this thread's read space
+  std::unique_lock hold(pipeline.lock);
+  while (!pipeline.stopping && !pipeline.allPiecesTaken()) {
+    if (!doNextTask(pipeline, zones, scratch, hold)) pipeline.changed.wait(hold);
   }
 }
 
-void Extraction::formatPieces(Pipeline& pipeline, ZoneAverager zones) {
-  const std::int32_t steps = series_.segmentSeries.steps();
-  const std::int64_t total = std::int64_t{pipeline.blocks} * pipeline.piecesPerBlock;
-  for (;;) {
-    std::int64_t number = 0;
-    ReadSlot* slot = nullptr;
-    Piece* piece = nullptr;
-    {
-      std::unique_lock hold(pipeline.lock);
-      pipeline.changed.wait(hold, [&] {
-        if (pipeline.stopping || pipeline.nextPiece >= total) return true;
-        const auto block = static_cast<std::int32_t>(pipeline.nextPiece / pipeline.piecesPerBlock);
-        const ReadSlot& from = pipeline.readSlots[block % 2];
-        const Piece& into = pipeline.pieces[static_cast<std::size_t>(pipeline.nextPiece) % pipeline.pieces.size()];
-        return from.block == block && from.ready && !from.failure && into.number == -1;
-      });
-      if (pipeline.stopping || pipeline.nextPiece >= total) return;
-      number = pipeline.nextPiece++;
-      slot = &pipeline.readSlots[(number / pipeline.piecesPerBlock) % 2];
-      piece = &pipeline.pieces[static_cast<std::size_t>(number) % pipeline.pieces.size()];
-      piece->number = number;
-    }
-    const auto block = static_cast<std::int32_t>(number / pipeline.piecesPerBlock);
-    const std::int32_t firstStep = block * blockSteps_ + 1;
-    const std::int32_t count = std::min(blockSteps_, steps - block * blockSteps_);
-    const auto from = static_cast<std::int32_t>(number % pipeline.piecesPerBlock) * pipeline.pieceSteps;
-    const std::int32_t to = std::min(count, from + pipeline.pieceSteps);
-    std::exception_ptr failure;
-    try {
-      if (from < to) takePiece(*slot, firstStep, from, to, *piece, zones);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    bool lastOfBlock = false;
-    {
-      const std::lock_guard hold(pipeline.lock);
-      piece->ready = true;
-      piece->failure = failure;
-      lastOfBlock = !failure && --slot->piecesLeft == 0;
-    }
-    pipeline.changed.notify_all();
-    if (lastOfBlock) {
-      storeBlock(slot->segmentBlock, count, series_.segmentSeries, firstStep);
-      if (zonesDefined_) storeBlock(slot->zoneBlock, count, series_.zoneSeries, firstStep);
-      {
-        const std::lock_guard hold(pipeline.lock);
-        slot->stored = true;
-      }
-      pipeline.changed.notify_all();
-    }
+bool Extraction::doNextTask(Pipeline& pipeline, ZoneAverager& zones, zqx::SelectionBuffer& scratch,
+                            std::unique_lock<std::mutex>& hold) {
+  return readNextPart(pipeline, scratch, hold) || formatNextPiece(pipeline, zones, hold);
+}
+
+bool Extraction::readNextPart(Pipeline& pipeline, zqx::SelectionBuffer& scratch, std::unique_lock<std::mutex>& hold) {
+  if (pipeline.stopping || pipeline.readFailed || pipeline.nextRead >= pipeline.blocks) return false;
+  const std::int32_t block = pipeline.nextRead;
+  ReadSlot& slot = pipeline.readSlots[block % 2];
+  if (slot.block == -1) {
+    slot.block = block;
+    slot.nextPart = 0;
+    slot.partsLeft = pipeline.readParts;
+    slot.piecesLeft = pipeline.piecesPerBlock;
+    slot.stored = false;
+  } else if (slot.block != block) {
+    return false;  // the slot still holds a block two back
   }
+  const std::int32_t part = slot.nextPart++;
+  if (slot.nextPart == pipeline.readParts) ++pipeline.nextRead;
+  hold.unlock();
+
+  const std::int32_t steps = series_.segmentSeries.steps();
+  const std::int32_t firstStep = block * blockSteps_ + 1;
+  const std::int32_t count = std::min(blockSteps_, steps - block * blockSteps_);
+  const std::int32_t from = count * part / pipeline.readParts;
+  const std::int32_t to = count * (part + 1) / pipeline.readParts;
+  std::exception_ptr failure;
+  try {
+    slot.reader->readPartOnWorker(firstStep, from, to, scratch);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  hold.lock();
+  if (failure && !slot.failure) slot.failure = failure;
+  if (--slot.partsLeft == 0) {
+    if (!slot.failure) {
+      hold.unlock();
+      try {
+        slot.reader->checkBlockOnWorker(firstStep, count, scratch);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      hold.lock();
+      slot.failure = failure;
+    }
+    slot.ready = true;
+    if (slot.failure) pipeline.readFailed = true;  // the main thread reports it when it gets there
+    pipeline.changed.notify_all();
+  }
+  return true;
+}
+
+bool Extraction::formatNextPiece(Pipeline& pipeline, ZoneAverager& zones, std::unique_lock<std::mutex>& hold) {
+  if (pipeline.stopping || pipeline.allPiecesTaken()) return false;
+  const std::int64_t number = pipeline.nextPiece;
+  const auto block = static_cast<std::int32_t>(number / pipeline.piecesPerBlock);
+  ReadSlot& slot = pipeline.readSlots[block % 2];
+  Piece& piece = pipeline.pieces[static_cast<std::size_t>(number) % pipeline.pieces.size()];
+  if (slot.block != block || !slot.ready || slot.failure || piece.number != -1) return false;
+  ++pipeline.nextPiece;
+  piece.number = number;
+  hold.unlock();
+
+  const std::int32_t steps = series_.segmentSeries.steps();
+  const std::int32_t firstStep = block * blockSteps_ + 1;
+  const std::int32_t count = std::min(blockSteps_, steps - block * blockSteps_);
+  const auto from = static_cast<std::int32_t>(number % pipeline.piecesPerBlock) * pipeline.pieceSteps;
+  const std::int32_t to = std::min(count, from + pipeline.pieceSteps);
+  std::exception_ptr failure;
+  try {
+    if (from < to) takePiece(slot, firstStep, from, to, piece, zones);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  hold.lock();
+  piece.ready = true;
+  piece.failure = failure;
+  const bool lastOfBlock = !failure && --slot.piecesLeft == 0;
+  pipeline.changed.notify_all();
+  if (lastOfBlock) {
+    hold.unlock();
+    storeBlock(slot.segmentBlock, count, series_.segmentSeries, firstStep);
+    if (zonesDefined_) storeBlock(slot.zoneBlock, count, series_.zoneSeries, firstStep);
+    hold.lock();
+    slot.stored = true;
+    pipeline.changed.notify_all();
+  }
+  return true;
 }
 
 // Steps from .. to - 1 of the block in `slot` (which starts at firstStep):
@@ -398,14 +434,24 @@ bool Extraction::runOnThreads() {
   pipeline.pieceSteps =
       static_cast<std::int32_t>(std::clamp<std::size_t>(PieceTextBytes / stepWork, 1, static_cast<std::size_t>(blockSteps_)));
   pipeline.piecesPerBlock = (blockSteps_ + pipeline.pieceSteps - 1) / pipeline.pieceSteps;
-  const int workers = runThreads();
+  // The main thread reads and formats too while the next piece it writes is
+  // not ready, so the workers and it are as many as the processors.
+  const int workers = runThreads() - 1;
+  // Each thread reads into a read space of its own, as large as the part it
+  // reads: parts small enough that the threads' read spaces together take no
+  // more than one thread's reading whole blocks.
+  const std::uint64_t stepSpace = std::max<std::uint64_t>(reader_.readSpaceBytes(1), 1);
+  const auto partSteps = static_cast<std::int32_t>(std::clamp<std::uint64_t>(
+      reader_.readSpaceBytes(blockSteps_) / stepSpace / static_cast<std::uint64_t>(runThreads()), 1,
+      static_cast<std::uint64_t>(blockSteps_)));
+  pipeline.readParts = (blockSteps_ + partSteps - 1) / partSteps;
   try {
     // The first slot reads with the one-thread pass's reader; only the second is new.
     pipeline.readSlots[1].ownReader.emplace(reader_);
     pipeline.readSlots[1].reader = &*pipeline.readSlots[1].ownReader;
     pipeline.readSlots[1].segmentBlock.resize(segmentBlock_.size());
     pipeline.readSlots[1].zoneBlock.resize(zoneBlock_.size());
-    pipeline.pieces.resize(static_cast<std::size_t>(workers) + 2);
+    pipeline.pieces.resize(static_cast<std::size_t>(workers) + 3);
     for (Piece& piece : pipeline.pieces)
       piece.text.resize(pipeline.stepTextBytes * static_cast<std::size_t>(pipeline.pieceSteps));
   } catch (const std::bad_alloc&) {
@@ -421,11 +467,11 @@ bool Extraction::runOnThreads() {
     if (Pipeline::running != nullptr) Pipeline::running->stop();
   });
   try {
-    pipeline.threads.push_back(startWorker([this, &pipeline] { readBlocks(pipeline); }));
     for (int worker = 0; worker < workers; ++worker)
-      pipeline.threads.push_back(startWorker([this, &pipeline] { formatPieces(pipeline, zones_); }));
+      pipeline.threads.push_back(
+          startWorker([this, &pipeline, zones = zones_]() mutable { work(pipeline, std::move(zones)); }));
   } catch (const std::exception&) {
-    if (pipeline.threads.size() < 2) {  // no reader or no worker: the pass runs on one thread
+    if (pipeline.threads.empty()) {  // no worker: the pass runs on one thread
       pipeline.stop();
       segmentBlock_ = std::move(pipeline.readSlots[0].segmentBlock);
       zoneBlock_ = std::move(pipeline.readSlots[0].zoneBlock);
@@ -434,11 +480,14 @@ bool Extraction::runOnThreads() {
   }
 
   const std::size_t recordBytes = datedValuesRecordsBytes(segments);
+  zqx::SelectionBuffer scratch;  // the main thread's read space
   for (std::int32_t block = 0; block < pipeline.blocks; ++block) {
     ReadSlot& slot = pipeline.readSlots[block % 2];
     {
       std::unique_lock hold(pipeline.lock);
-      pipeline.changed.wait(hold, [&] { return slot.block == block && slot.ready; });
+      while (slot.block != block || !slot.ready) {
+        if (!doNextTask(pipeline, zones_, scratch, hold)) pipeline.changed.wait(hold);
+      }
     }
     if (slot.failure) raiseWorkerFailure(pipeline, slot.failure);
     const std::int32_t firstStep = block * blockSteps_ + 1;
@@ -448,7 +497,9 @@ bool Extraction::runOnThreads() {
       Piece& piece = pipeline.pieces[static_cast<std::size_t>(number) % pipeline.pieces.size()];
       {
         std::unique_lock hold(pipeline.lock);
-        pipeline.changed.wait(hold, [&] { return piece.number == number && piece.ready; });
+        while (piece.number != number || !piece.ready) {
+          if (!doNextTask(pipeline, zones_, scratch, hold)) pipeline.changed.wait(hold);
+        }
       }
       if (piece.failure) raiseWorkerFailure(pipeline, piece.failure);
       const std::int32_t from = p * pipeline.pieceSteps;

@@ -77,10 +77,23 @@ void StepBlockReader::read(std::int32_t firstStep, std::int32_t count) {
 
 void StepBlockReader::readOnWorker(std::int32_t firstStep, std::int32_t count, zqx::SelectionBuffer* scratch) {
   zqx::SelectionBuffer& space = scratch != nullptr ? *scratch : buffer_;
-  const auto steps = static_cast<std::size_t>(count);
-  file_.readSelection(plan_, firstStep, count, std::span<float>(values_).first(steps * plan_.valuesPerStep()),
-                      std::span<double>(times_).first(steps), &space);
-  file_.verifyUnchanged([&] { return lastStepReadsAsBefore(firstStep + count - 1, steps - 1, space); });
+  readPartOnWorker(firstStep, 0, count, space);
+  checkBlockOnWorker(firstStep, count, space);
+}
+
+void StepBlockReader::readPartOnWorker(std::int32_t firstStep, std::int32_t from, std::int32_t to,
+                                       zqx::SelectionBuffer& scratch) {
+  if (to <= from) return;
+  const std::size_t perStep = plan_.valuesPerStep();
+  const auto first = static_cast<std::size_t>(from);
+  const auto steps = static_cast<std::size_t>(to - from);
+  file_.readSelection(plan_, firstStep + from, to - from, std::span<float>(values_).subspan(first * perStep, steps * perStep),
+                      std::span<double>(times_).subspan(first, steps), &scratch);
+}
+
+void StepBlockReader::checkBlockOnWorker(std::int32_t firstStep, std::int32_t count, zqx::SelectionBuffer& scratch) {
+  file_.verifyUnchanged(
+      [&] { return lastStepReadsAsBefore(firstStep + count - 1, static_cast<std::size_t>(count) - 1, scratch); });
 }
 
 bool StepBlockReader::lastStepReadsAsBefore(std::int32_t step, std::size_t i, zqx::SelectionBuffer& scratch) {

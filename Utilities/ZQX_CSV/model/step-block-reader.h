@@ -32,6 +32,8 @@ class StepBlockReader {
 
   // Steps per block: about a few MiB of values, at least 1.
   std::int32_t blockSteps() const { return blockSteps_; }
+  // The read space that reading `steps` steps takes.
+  std::uint64_t readSpaceBytes(std::int32_t steps) const { return plan_.readSpaceBytes(steps); }
 
   // Where segment `segment` lies in a row; -1 when no row holds it (not
   // needed, or not in the file).
@@ -49,6 +51,13 @@ class StepBlockReader {
   // library's read space is `scratch`'s when given (one for all the readers
   // that one thread uses), else this reader's own.
   void readOnWorker(std::int32_t firstStep, std::int32_t count, zqx::SelectionBuffer* scratch = nullptr);
+
+  // One block read on several threads: each reads a part, steps
+  // firstStep + from .. firstStep + to - 1 into the block's steps from ..
+  // to - 1 (parts do not overlap), and once every part is in, one of them
+  // checks the file for the block of `count` steps. Throw as readOnWorker.
+  void readPartOnWorker(std::int32_t firstStep, std::int32_t from, std::int32_t to, zqx::SelectionBuffer& scratch);
+  void checkBlockOnWorker(std::int32_t firstStep, std::int32_t count, zqx::SelectionBuffer& scratch);
 
   // The time of the i-th step of the block (from 0).
   double stepTime(std::int32_t i) const { return times_[static_cast<std::size_t>(i)]; }

@@ -29,11 +29,15 @@ int runThreads() {
 void setRunThreads(int threads) { fixedThreads.store(threads > 0 ? threads : 0, std::memory_order_relaxed); }
 
 std::thread startWorker(std::function<void()> work) {
-  return std::thread([work = std::move(work)] {
-    os::leaveInterruptionsToMainThread();
-    setFloatingPointEnvironment();
-    work();
+  std::thread worker;
+  os::startWithoutInterruptions([&] {
+    worker = std::thread([work = std::move(work)] {
+      os::leaveInterruptionsToMainThread();
+      setFloatingPointEnvironment();
+      work();
+    });
   });
+  return worker;
 }
 
 void runOnThreads(int threads, const std::function<void(int worker)>& work) {

@@ -217,11 +217,31 @@ unsigned availableProcessors() noexcept {
   return count == 0 ? 1 : count;
 }
 
-void leaveInterruptionsToMainThread() noexcept {
+namespace {
+sigset_t interruptionSignals() {
   sigset_t signals;
   sigemptyset(&signals);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
+  return signals;
+}
+}  // namespace
+
+void leaveInterruptionsToMainThread() noexcept {
+  const sigset_t signals = interruptionSignals();
   (void)::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
+void startWithoutInterruptions(const std::function<void()>& start) {
+  const sigset_t signals = interruptionSignals();
+  sigset_t before;
+  (void)::pthread_sigmask(SIG_BLOCK, &signals, &before);
+  try {
+    start();
+  } catch (...) {
+    (void)::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    throw;
+  }
+  (void)::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 void* allocateLargeTable(std::size_t bytes, std::size_t alignment) noexcept {

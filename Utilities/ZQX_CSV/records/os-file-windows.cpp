@@ -286,6 +286,8 @@ unsigned availableProcessors() noexcept {
 // The console's control events run on a thread of their own: nothing to keep away.
 void leaveInterruptionsToMainThread() noexcept {}
 
+void startWithoutInterruptions(const std::function<void()>& start) { start(); }
+
 void* allocateLargeTable(std::size_t bytes, std::size_t alignment) noexcept {
   return _aligned_malloc(bytes == 0 ? 1 : bytes, alignment);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -135,6 +136,12 @@ std::filesystem::path createTemporaryFile(std::string_view prefix, int& error);
 // Keeps the interruption signals away from the calling thread (a worker), so
 // that they reach the main thread and cut short the write it waits in.
 void leaveInterruptionsToMainThread() noexcept;
+
+// Runs `start`, which starts a thread, with the interruption signals kept
+// from the calling thread meanwhile: the new thread is born without them, so
+// a signal never lands on a worker before it has turned them away (the main
+// thread then takes it as soon as `start` returns).
+void startWithoutInterruptions(const std::function<void()>& start);
 
 // Storage for a large table, aligned to `alignment` (a power of two) and
 // given in huge pages where the system offers them; null when refused.

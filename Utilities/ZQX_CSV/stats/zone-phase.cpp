@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <new>
 #include <span>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "records/channel-units.h"
 #include "containers/numbers-up-to.h"
 #include "parallel/run-threads.h"
+#include "parallel/task-thread.h"
 #include "progress-line.h"
 #include "records/csv-record-writers.h"
 #include "records/formatted-output.h"
@@ -67,10 +67,10 @@ void formatRun(const SeriesTable& zoneSeries, const std::vector<double>& stepTim
 }
 
 // The worker formatting the next run, waited for before the run ends.
-std::thread* formattingAhead = nullptr;
+TaskThread* formattingAhead = nullptr;
 
 void waitForFormattingAhead() {
-  if (formattingAhead != nullptr && formattingAhead->joinable()) formattingAhead->join();
+  if (formattingAhead != nullptr) formattingAhead->stop();
 }
 
 // The data records with the next run of steps formatted by a worker while
@@ -85,8 +85,10 @@ bool writeRunsAhead(const std::vector<double>& stepTimes, const SeriesTable& zon
   if (steps < 2 || variables == 0 || recordBytes * variables > RunTextBytes) return false;
   for (const RecordChannel& file : zoneFiles)
     if (!file.isFile()) return false;  // the one-thread path reports what is wrong with it
+  // Runs as long as their text allows: each hand-over to the worker costs a
+  // wake-up on both threads.
   const auto runSteps = static_cast<std::int32_t>(
-      std::clamp<std::size_t>(RunTextBytes / (recordBytes * variables), 1, static_cast<std::size_t>(GatheredSteps)));
+      std::clamp<std::size_t>(RunTextBytes / (recordBytes * variables), 1, static_cast<std::size_t>(steps)));
   FormattedRun runs[2];
   try {
     for (FormattedRun& run : runs) {
@@ -96,7 +98,7 @@ bool writeRunsAhead(const std::vector<double>& stepTimes, const SeriesTable& zon
   } catch (const std::bad_alloc&) {
     return false;
   }
-  std::thread ahead;
+  TaskThread ahead;
   formattingAhead = &ahead;
   setBackgroundWorkStop(waitForFormattingAhead);
   formatRun(zoneSeries, stepTimes, 0, std::min(runSteps, steps), runs[0]);
@@ -106,13 +108,9 @@ bool writeRunsAhead(const std::vector<double>& stepTimes, const SeriesTable& zon
     if (next < steps) {
       FormattedRun& into = runs[(r + 1) % 2];
       const std::int32_t nextCount = std::min(runSteps, steps - next);
-      try {
-        ahead = startWorker([&zoneSeries, &stepTimes, next, nextCount, &into] {
-          formatRun(zoneSeries, stepTimes, next, nextCount, into);
-        });
-      } catch (const std::exception&) {
-        formatRun(zoneSeries, stepTimes, next, nextCount, into);  // no thread to be had: formatted here
-      }
+      ahead.start([&zoneSeries, &stepTimes, next, nextCount, &into] {
+        formatRun(zoneSeries, stepTimes, next, nextCount, into);
+      });
     }
     const FormattedRun& run = runs[r % 2];
     for (std::int32_t i = 0; i < count; ++i) {
@@ -123,9 +121,10 @@ bool writeRunsAhead(const std::vector<double>& stepTimes, const SeriesTable& zon
                                          zones);
       }
     }
-    waitForFormattingAhead();
+    ahead.wait();
     done = next;
   }
+  ahead.stop();
   formattingAhead = nullptr;
   setBackgroundWorkStop(nullptr);
   return true;

@@ -67,6 +67,9 @@ class ZQXREAD_EXPORT SelectionPlan {
   // a run of steps at once; otherwise the pieces one after the other, each
   // read on its own.
   std::uint64_t stepBufferBytes() const { return stepBufferBytes_; }
+  // The read space (SelectionBuffer) that reading `steps` steps takes: the
+  // steps go through it a run of a few MiB at a time.
+  std::uint64_t readSpaceBytes(std::int32_t steps) const;
   bool wholeSteps() const { return wholeSteps_; }
   std::uint64_t timeBufferOffset() const { return timeBufferOffset_; }
   std::uint64_t recordBytes() const { return recordBytes_; }
