@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "support/run-program.h"
+#include "support/process.h"
 #include "support/program-under-test.h"
+#include "support/run-program.h"
 
 namespace zqxtest {
 namespace {
@@ -46,7 +47,7 @@ TEST(RunDriver, AConsoleThatCannotBeWrittenEndsWithTheReport) {
 #else
   TempDir dir;
   const ProgramResult result =
-      runProgram("/bin/sh", {"-c", std::string("exec '") + ZQX2CSV_EXE + "' >/dev/full"}, dir.path());
+      runProgram("/bin/sh", {"-c", "exec " + shellCommand(ZQX2CSV_EXE) + " >/dev/full"}, dir.path());
   EXPECT_EQ(result.exitStatus, 255);
   EXPECT_EQ(result.err,
             "? System Error:\r\n"

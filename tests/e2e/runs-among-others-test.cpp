@@ -104,6 +104,25 @@ class BackgroundRun {
     return false;
   }
 
+  // Waits until the run's main thread sleeps, on two looks 10 ms apart: once
+  // its prompt is out, it then waits for the answer. The prompt shows before
+  // the run reaches its read, far before under an emulator. True at once where
+  // /proc does not tell; false when the run ends or the time is up.
+  bool waitUntilAsleep(std::chrono::seconds limit = 60s) {
+    const fs::path stat = fs::path("/proc") / std::to_string(pid_) / "stat";
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (int asleep = 0; asleep < 2;) {
+      if (exited() || std::chrono::steady_clock::now() >= until) return false;
+      const std::string text = readIfPresent(stat);
+      if (text.empty()) return true;
+      // The state follows the command name in parentheses, which may hold any character.
+      const std::size_t close = text.rfind(')');
+      asleep = close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S' ? asleep + 1 : 0;
+      std::this_thread::sleep_for(10ms);
+    }
+    return true;
+  }
+
   // The exit status (128 + the signal when killed by one), or -1 when the run
   // has not ended within the time allowed.
   int wait(std::chrono::seconds limit = 120s) {
@@ -342,6 +361,7 @@ TEST(Interruptions, DuringTheDialogueReportAndLeaveNoControlFile) {
     ASSERT_TRUE(run.waitForOutput("Enter Name of ZQXFile to Process"));
     run.type("model.zqx\n");
     ASSERT_TRUE(run.waitForOutput("The Number of Variables to Extract from ZQX"));
+    ASSERT_TRUE(run.waitUntilAsleep());
     run.signal(c.signal);
     EXPECT_EQ(run.wait(), c.exitStatus);
     EXPECT_EQ(run.err(), runtimeErrorReport("Run interrupted", "READ", 5));

@@ -6,12 +6,14 @@ every chart: the pixels of each chart's box in a screenshot must vary.
 
 Exit status 77 (skipped) when chromium is not installed. With --page, an
 existing report (such as the bench's "wide" one) is checked the same way, its
-charts within the first --height pixels of the page.
+charts within the first --height pixels of the page. With --emulator (a cross
+build's, such as qemu-user), zqx runs under it.
 """
 import argparse
 import os
 import pathlib
 import re
+import shlex
 import shutil
 import struct
 import subprocess
@@ -149,6 +151,7 @@ def main():
     global TIMEOUT
     parser = argparse.ArgumentParser()
     parser.add_argument("--zqx", required=True)
+    parser.add_argument("--emulator", default="", help="the command zqx runs under, words separated by blanks")
     parser.add_argument("--source", required=True)
     parser.add_argument("--page", help="check this report instead of the demo's and the hostile one")
     parser.add_argument("--height", type=int, default=8000)
@@ -158,7 +161,7 @@ def main():
     if not os.access(CHROMIUM, os.X_OK):
         print(f"skipped: {CHROMIUM} is not installed (scripts/install-deps installs chromium)")
         return 77
-    zqx = os.path.abspath(args.zqx)
+    zqx = [*shlex.split(args.emulator), os.path.abspath(args.zqx)]
     failures = []
     with tempfile.TemporaryDirectory(prefix="zqxreport-") as scratch:
         scratch = pathlib.Path(scratch)
@@ -171,8 +174,8 @@ def main():
         demo = scratch / "demo"
         demo.mkdir()
         shutil.copy(pathlib.Path(args.source) / "examples/demo/ZQX2CSV.CTL", demo)
-        run([zqx, "synth", "-o", "model.zqx", "--segments", "10", "--variables", "4", "--steps", "48"], demo)
-        run([zqx, "report", "-o", "report.html"], demo)
+        run([*zqx, "synth", "-o", "model.zqx", "--segments", "10", "--variables", "4", "--steps", "48"], demo)
+        run([*zqx, "report", "-o", "report.html"], demo)
 
         failures += check_page(demo / "report.html", scratch, 9, 20000)
 
@@ -183,8 +186,8 @@ def main():
         rows = [f"{t / 24},{s},{s + t % 5},{s * t}" for t in range(30) for s in (1, 2)]
         (hostile / "table.csv").write_text(header + "\n" + "\n".join(rows) + "\n")
         model = '"><img src=x onerror=alert(3)>.zqx'
-        run([zqx, "import", "table.csv", "-o", model], hostile)
-        run([zqx, "report", model, "-v", "1-2", "-s", "1-2", "-z", "1/2", "--volume", "2", "-o", "hostile.html"], hostile)
+        run([*zqx, "import", "table.csv", "-o", model], hostile)
+        run([*zqx, "report", model, "-v", "1-2", "-s", "1-2", "-z", "1/2", "--volume", "2", "-o", "hostile.html"], hostile)
         dom, log = browse(hostile / "hostile.html", scratch, "--dump-dom")
         failures += check_dom(dom, log, "hostile names")
         for text in HOSTILE + [model]:

@@ -156,6 +156,17 @@ std::vector<std::string> commandWords(const std::string& executable, const std::
   return words;
 }
 
+std::string shellCommand(const std::string& executable, const std::vector<std::string>& arguments) {
+  std::string line;
+  for (const std::string& word : commandWords(executable, arguments)) {
+    if (!line.empty()) line += ' ';
+    line += '\'';
+    for (const char c : word) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    line += '\'';
+  }
+  return line;
+}
+
 bool programsRunUnderEmulator() { return !emulatorWords().empty(); }
 
 void execProgram(const std::string& executable, const std::vector<std::string>& arguments) {

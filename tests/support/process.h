@@ -27,6 +27,10 @@ std::vector<std::string> commandWords(const std::string& executable, const std::
 // which needs an address space of its own far beyond what the program uses.
 bool programsRunUnderEmulator();
 
+// The shell's words for the command that commandWords gives, each in single
+// quotes, for a `sh -c` line that adds redirections or a pipeline.
+std::string shellCommand(const std::string& executable, const std::vector<std::string>& arguments = {});
+
 // In a child after fork: becomes `executable` with `arguments` (through the
 // emulator where commandWords says so), or exits with 127.
 [[noreturn]] void execProgram(const std::string& executable, const std::vector<std::string>& arguments = {});

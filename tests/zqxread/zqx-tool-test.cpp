@@ -76,9 +76,8 @@ TEST(ZqxTool, InfoListsTheLargestVariableCountAsAStream) {
   constexpr std::uint32_t Largest = 2147483647u;
   patchBytes(dir / "m.zqx", 20, littleEndian32(Largest));
   fs::resize_file(dir / "m.zqx", 128u + 60u * std::uint64_t{Largest});
-  std::string command;
-  for (const std::string& word : commandWords(ZQX_TOOL_EXE, {"info", "m.zqx"})) command += "'" + word + "' ";
-  const ProgramResult result = runProgram("/bin/sh", {"-c", command + "| head -n 13"}, dir.path());
+  const ProgramResult result =
+      runProgram("/bin/sh", {"-c", shellCommand(ZQX_TOOL_EXE, {"info", "m.zqx"}) + " | head -n 13"}, dir.path());
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_NE(result.out.find("Variables:       2147483647\n"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("    1  VOLUME                          segment volume, m3\n"), std::string::npos)

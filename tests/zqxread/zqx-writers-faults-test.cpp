@@ -116,12 +116,9 @@ TEST(ZqxWritersFaults, EveryCommandFailsWhenItsStandardOutputCannotBeWritten) {
       {"ctl", "-m", "m.zqx", "-v", "1", "-s", "1-3", "-o", "-"},
   };
   for (const std::vector<std::string>& command : commands) {
-    std::string line = "\"$0\"";
-    for (std::size_t i = 0; i < command.size(); ++i) line += " \"$" + std::to_string(i + 1) + "\"";
     SCOPED_TRACE(command[0] + " " + (command.size() > 1 ? command[1] : ""));
-    std::vector<std::string> arguments = {"-c", "exec " + line + " >/dev/full", ZQX_TOOL_EXE};
-    arguments.insert(arguments.end(), command.begin(), command.end());
-    const ProgramResult result = runProgram("/bin/sh", arguments, dir.path());
+    const ProgramResult result =
+        runProgram("/bin/sh", {"-c", "exec " + shellCommand(ZQX_TOOL_EXE, command) + " >/dev/full"}, dir.path());
     EXPECT_EQ(result.exitStatus, 1) << result.err;
     EXPECT_NE(result.err.find("No space left on device"), std::string::npos) << result.err;
   }
@@ -249,16 +246,17 @@ TEST(ZqxWritersFaults, AReaderThatLeavesIsReportedAndNothingIsLeftInTheTemporary
   writeFixture(dir / "m.zqx", 200, 4, 300);
   struct Case {
     const char* name;
-    std::string options;
-    bool needsNetcdf;
+    bool netcdf;
   };
-  const Case cases[] = {{"CSV", "", false}, {"netCDF", "--netcdf -o -", true}};
+  const Case cases[] = {{"CSV", false}, {"netCDF", true}};
   for (const Case& c : cases) {
-    if (c.needsNetcdf && !netcdfBuiltIn()) continue;
+    if (c.netcdf && !netcdfBuiltIn()) continue;
     SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments = {"export", "m.zqx"};
+    if (c.netcdf) arguments.insert(arguments.end(), {"--netcdf", "-o", "-"});
     const ProgramResult result = runProgram(
-        "/bin/bash", {"-c", "TMPDIR=tmp \"$0\" export m.zqx " + c.options + " | head -c 10 >/dev/null; exit ${PIPESTATUS[0]}",
-                      ZQX_TOOL_EXE},
+        "/bin/bash",
+        {"-c", "TMPDIR=tmp " + shellCommand(ZQX_TOOL_EXE, arguments) + " | head -c 10 >/dev/null; exit ${PIPESTATUS[0]}"},
         dir.path());
     EXPECT_EQ(result.exitStatus, 1) << result.err;
     EXPECT_EQ(result.err, "zqx export: cannot write standard output: Broken pipe\n");
