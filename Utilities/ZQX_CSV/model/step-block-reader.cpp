@@ -71,16 +71,11 @@ std::int32_t StepBlockReader::position(std::int32_t segment) const {
 
 void StepBlockReader::read(std::int32_t firstStep, std::int32_t count) {
   try {
-    readOnWorker(firstStep, count);
+    readPartOnWorker(firstStep, 0, count, buffer_);
+    checkBlockOnWorker(firstStep, count, buffer_);
   } catch (const std::bad_alloc&) {
     raiseTableAllocationError();
   }
-}
-
-void StepBlockReader::readOnWorker(std::int32_t firstStep, std::int32_t count, zqx::SelectionBuffer* scratch) {
-  zqx::SelectionBuffer& space = scratch != nullptr ? *scratch : buffer_;
-  readPartOnWorker(firstStep, 0, count, space);
-  checkBlockOnWorker(firstStep, count, space);
 }
 
 void StepBlockReader::readPartOnWorker(std::int32_t firstStep, std::int32_t from, std::int32_t to,

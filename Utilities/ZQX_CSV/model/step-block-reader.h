@@ -48,16 +48,13 @@ class StepBlockReader {
   // opened. Throws zqx::ReadError when a read fails or the file was cut,
   // replaced or rewritten.
   void read(std::int32_t firstStep, std::int32_t count);
-  // As read, but storage that cannot be obtained throws std::bad_alloc
-  // (for a worker thread, whose failures the main thread reports). The
-  // library's read space is `scratch`'s when given (one for all the readers
-  // that one thread uses), else this reader's own.
-  void readOnWorker(std::int32_t firstStep, std::int32_t count, zqx::SelectionBuffer* scratch = nullptr);
 
   // One block read on several threads: each reads a part, steps
   // firstStep + from .. firstStep + to - 1 into the block's steps from ..
-  // to - 1 (parts do not overlap), and once every part is in, one of them
-  // checks the file for the block of `count` steps. Throw as readOnWorker.
+  // to - 1 (parts do not overlap) through its own read space, and once every
+  // part is in, one of them checks the file for the block of `count` steps.
+  // Throw as read, but storage that cannot be obtained throws std::bad_alloc
+  // (the main thread reports a worker's failures).
   void readPartOnWorker(std::int32_t firstStep, std::int32_t from, std::int32_t to, zqx::SelectionBuffer& scratch);
   void checkBlockOnWorker(std::int32_t firstStep, std::int32_t count, zqx::SelectionBuffer& scratch);
 
