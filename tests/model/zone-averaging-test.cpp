@@ -97,5 +97,43 @@ TEST(ZoneAveraging, NumbersOutsideTheFileAndNanOperands) {
   }
 }
 
+TEST(ZoneAveraging, RowsTakenTogetherGiveTheAveragesOfEachRowAlone) {
+  // Seven rows: the first four go through the four-at-once sums, the rest one
+  // by one; a row the file does not hold (null) among the second four sends
+  // them all one by one. NaNs of both signs and a segment outside the row
+  // (10) test that every sum keeps its own operand order.
+  const float minusNan = std::bit_cast<float>(MinusNan);
+  const float plusNanPayload = std::bit_cast<float>(0x7FC00005u);
+  const RunConfig config = zoneConfig({{1, 2, 3}, {4, 4, 5}, {6, 10}, {}, {9, 8, 7}});
+  std::vector<std::int32_t> rowSegments{1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const std::vector<float> volumes{1.5f, 0.25f, plusNanPayload, 3.0f, 0.0f, 1.0f, 7.0f, 0x1p24f, 1.0f};
+  std::vector<std::vector<float>> values;
+  for (int r = 0; r < 7; ++r) {
+    std::vector<float> row;
+    for (int k = 0; k < 9; ++k) row.push_back(static_cast<float>((r + 1) * (k + 3)) / 7.0f);
+    values.push_back(row);
+  }
+  values[1][0] = minusNan;
+  values[2][6] = plusNanPayload;
+  values[5][3] = minusNan;
+  for (const bool withMissingRow : {false, true}) {
+    SCOPED_TRACE(withMissingRow ? "a row not held" : "every row held");
+    std::vector<const float*> rows;
+    for (const auto& row : values) rows.push_back(row.data());
+    if (withMissingRow) rows[2] = nullptr;
+    ZoneAverager averager(config, rowSegments);
+    averager.takeVolumes(volumes.data());
+    const auto zones = static_cast<std::size_t>(averager.zones());
+    std::vector<float> together(rows.size() * zones);
+    averager.average(rows, together);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      std::vector<float> alone(zones);
+      averager.average(rows[r], alone);
+      for (std::size_t z = 0; z < zones; ++z)
+        EXPECT_EQ(bits(together[r * zones + z]), bits(alone[z])) << "row " << r << ", zone " << z;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zqx2csv

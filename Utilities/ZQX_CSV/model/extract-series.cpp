@@ -106,6 +106,7 @@ class Extraction {
     segmentBlock_ = allocateTable<float>({blockSteps_, static_cast<std::int64_t>(variables_.size()),
                                           static_cast<std::int64_t>(segmentPositions_.size())});
     zoneBlock_ = allocateTable<float>({blockSteps_, static_cast<std::int64_t>(variables_.size()), zones_.zones()});
+    rows_.resize(variables_.size());
   }
 
   void run() {
@@ -161,6 +162,7 @@ class Extraction {
     const auto zones = static_cast<std::size_t>(zones_.zones());
     for (std::size_t v = 0; v < variables_.size(); ++v) {
       const float* row = reader_.row(i, variables_[v]);
+      rows_[v] = row;
       const std::size_t recordIndex = static_cast<std::size_t>(i) * variables_.size() + v;
       float* values = segmentBlock_.data() + recordIndex * segments;
       for (std::size_t k = 0; k < segments; ++k) {
@@ -170,7 +172,10 @@ class Extraction {
       if (writeRecords_) {
         writeDatedValuesRecord(variableFiles_[v], texts.dateText(), texts.clockText(), {values, segments});
       }
-      if (zonesDefined_) zones_.average(row, {zoneBlock_.data() + recordIndex * zones, zones});
+    }
+    if (zonesDefined_) {
+      const std::size_t stepValues = variables_.size() * zones;
+      zones_.average(rows_, {zoneBlock_.data() + static_cast<std::size_t>(i) * stepValues, stepValues});
     }
   }
 
@@ -226,6 +231,17 @@ class Extraction {
                  ZoneAverager& zones);
   [[noreturn]] void raiseWorkerFailure(Pipeline& pipeline, std::exception_ptr failure);
 
+  // The steps of block `block` (from 0) of the threaded pass: the first (from
+  // 1) and how many.
+  struct BlockSteps {
+    std::int32_t firstStep;
+    std::int32_t count;
+  };
+  BlockSteps blockStepsOf(std::int32_t block) const {
+    const std::int32_t first = block * blockSteps_;
+    return {first + 1, std::min(blockSteps_, series_.segmentSeries.steps() - first)};
+  }
+
   const RunConfig& config_;
   const ModelInventory& inventory_;
   ExtractedSeries& series_;
@@ -239,6 +255,7 @@ class Extraction {
   std::int32_t blockSteps_ = 1;
   std::vector<float> segmentBlock_;
   std::vector<float> zoneBlock_;
+  std::vector<const float*> rows_;  // the rows of the step being taken, one a variable
 };
 
 // The shared state of the threads of the pass, under one lock.
@@ -310,9 +327,7 @@ bool Extraction::readNextPart(Pipeline& pipeline, zqx::SelectionBuffer& scratch,
   if (slot.nextPart == pipeline.readParts) ++pipeline.nextRead;
   hold.unlock();
 
-  const std::int32_t steps = series_.segmentSeries.steps();
-  const std::int32_t firstStep = block * blockSteps_ + 1;
-  const std::int32_t count = std::min(blockSteps_, steps - block * blockSteps_);
+  const auto [firstStep, count] = blockStepsOf(block);
   const std::int32_t from = count * part / pipeline.readParts;
   const std::int32_t to = count * (part + 1) / pipeline.readParts;
   std::exception_ptr failure;
@@ -352,9 +367,7 @@ bool Extraction::formatNextPiece(Pipeline& pipeline, ZoneAverager& zones, std::u
   piece.number = number;
   hold.unlock();
 
-  const std::int32_t steps = series_.segmentSeries.steps();
-  const std::int32_t firstStep = block * blockSteps_ + 1;
-  const std::int32_t count = std::min(blockSteps_, steps - block * blockSteps_);
+  const auto [firstStep, count] = blockStepsOf(block);
   const auto from = static_cast<std::int32_t>(number % pipeline.piecesPerBlock) * pipeline.pieceSteps;
   const std::int32_t to = std::min(count, from + pipeline.pieceSteps);
   std::exception_ptr failure;
@@ -388,6 +401,7 @@ void Extraction::takePiece(ReadSlot& slot, std::int32_t firstStep, std::int32_t 
   const std::size_t segments = segmentPositions_.size();
   const auto zoneCount = static_cast<std::size_t>(zones.zones());
   const std::size_t recordBytes = datedValuesRecordsBytes(segments);
+  std::vector<const float*> rows(variables_.size());
   for (std::int32_t i = from; i < to; ++i) {
     const double time = reader.stepTime(i);
     series_.stepTimes[static_cast<std::size_t>(firstStep + i - 1)] = time;
@@ -395,6 +409,7 @@ void Extraction::takePiece(ReadSlot& slot, std::int32_t firstStep, std::int32_t 
     if (zonesDefined_) zones.takeVolumes(reader.row(i, config_.volumeVariableIndex));
     for (std::size_t v = 0; v < variables_.size(); ++v) {
       const float* row = reader.row(i, variables_[v]);
+      rows[v] = row;
       const std::size_t recordIndex = static_cast<std::size_t>(i) * variables_.size() + v;
       float* values = slot.segmentBlock.data() + recordIndex * segments;
       for (std::size_t k = 0; k < segments; ++k) {
@@ -405,7 +420,10 @@ void Extraction::takePiece(ReadSlot& slot, std::int32_t firstStep, std::int32_t 
         char* out = piece.text.data() + (static_cast<std::size_t>(i - from) * variables_.size() + v) * recordBytes;
         formatDatedValuesRecords(out, texts.dateText(), texts.clockText(), {values, segments});
       }
-      if (zonesDefined_) zones.average(row, {slot.zoneBlock.data() + recordIndex * zoneCount, zoneCount});
+    }
+    if (zonesDefined_) {
+      const std::size_t stepValues = variables_.size() * zoneCount;
+      zones.average(rows, {slot.zoneBlock.data() + static_cast<std::size_t>(i) * stepValues, stepValues});
     }
   }
 }
@@ -496,8 +514,7 @@ bool Extraction::runOnThreads() {
       }
     }
     if (slot.failure) raiseWorkerFailure(pipeline, slot.failure);
-    const std::int32_t firstStep = block * blockSteps_ + 1;
-    const std::int32_t count = std::min(blockSteps_, steps - block * blockSteps_);
+    const auto [firstStep, count] = blockStepsOf(block);
     for (std::int32_t p = 0; p < pipeline.piecesPerBlock; ++p) {
       const std::int64_t number = std::int64_t{block} * pipeline.piecesPerBlock + p;
       Piece& piece = pipeline.pieces[static_cast<std::size_t>(number) % pipeline.pieces.size()];

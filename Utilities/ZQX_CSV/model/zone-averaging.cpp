@@ -57,4 +57,36 @@ void ZoneAverager::average(const float* valueRow, std::span<float> averages) con
   }
 }
 
+void ZoneAverager::average(std::span<const float* const> valueRows, std::span<float> averages) const {
+  const auto zones = zoneEnds_.size();
+  std::size_t r = 0;
+  for (; r + 4 <= valueRows.size(); r += 4) {
+    const bool allHeld = std::ranges::none_of(valueRows.subspan(r, 4), [](const float* row) { return row == nullptr; });
+    if (!allHeld) break;
+    averageFour(valueRows.data() + r, averages.data() + r * zones);
+  }
+  for (; r < valueRows.size(); ++r) average(valueRows[r], averages.subspan(r * zones, zones));
+}
+
+void ZoneAverager::averageFour(const float* const* valueRows, float* averages) const {
+  const auto zones = zoneEnds_.size();
+  std::size_t e = 0;
+  for (std::size_t z = 0; z < zones; ++z) {
+    float sum0 = 0.0f, sum1 = 0.0f, sum2 = 0.0f, sum3 = 0.0f;
+    for (; e < zoneEnds_[z]; ++e) {
+      const std::int32_t position = positions_[e];
+      const float volume = volumes_[e];
+      const auto at = [&](const float* row) { return position >= 0 ? row[position] : missingModelValue(); };
+      sum0 = addSingle(sum0, multiplySingle(at(valueRows[0]), volume));
+      sum1 = addSingle(sum1, multiplySingle(at(valueRows[1]), volume));
+      sum2 = addSingle(sum2, multiplySingle(at(valueRows[2]), volume));
+      sum3 = addSingle(sum3, multiplySingle(at(valueRows[3]), volume));
+    }
+    averages[z] = divideSingle(sum0, volumeSums_[z]);
+    averages[zones + z] = divideSingle(sum1, volumeSums_[z]);
+    averages[2 * zones + z] = divideSingle(sum2, volumeSums_[z]);
+    averages[3 * zones + z] = divideSingle(sum3, volumeSums_[z]);
+  }
+}
+
 }  // namespace zqx2csv

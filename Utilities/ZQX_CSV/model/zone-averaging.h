@@ -36,11 +36,18 @@ class ZoneAverager {
   // gives a NaN (0/0, sign bit set) or an infinity; nothing is guarded.
   void average(const float* valueRow, std::span<float> averages) const;
 
+  // The same for the rows of several variables at that step: row r's averages
+  // go to averages[r * zones() ..]. Four rows are taken at once, so that four
+  // sums, each in its own zone's list order, are in flight together.
+  void average(std::span<const float* const> valueRows, std::span<float> averages) const;
+
  private:
   std::vector<std::int32_t> positions_;  // every zone's segments, zone after zone; -1: outside the row
   std::vector<std::size_t> zoneEnds_;    // zone z's positions end at zoneEnds_[z - 1]
   std::vector<float> volumes_;           // the volume at each entry of positions_
   std::vector<float> volumeSums_;        // each zone's volume sum
+
+  void averageFour(const float* const* valueRows, float* averages) const;
 };
 
 }  // namespace zqx2csv
