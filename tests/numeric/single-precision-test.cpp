@@ -96,5 +96,26 @@ TEST(SeriesMean, SpecialSeries) {
   EXPECT_EQ(seriesMean(std::vector<float>{3.5f}), 3.5f);
 }
 
+TEST(SeriesMean, SeriesTakenTogetherGiveTheMeansOfEachAlone) {
+  // Seven series of five values laid one after another (four summed at once,
+  // then three one by one), with NaNs of both signs, infinities and values
+  // whose sums depend on their order; and series of no values.
+  const std::vector<float> seven{0x1p24f, 1.0f, 1.0f, 0.0f, 2.0f,          //
+                                 1.0f, 1.0f, 0x1p24f, 0.0f, 0.5f,          //
+                                 0.1f, fromBits(MinusNan), 0.3f, 1.0f, 2.0f,  //
+                                 infinity, 1.0f, -infinity, 3.0f, 4.0f,    //
+                                 1.0f, fromBits(PlusNanWithPayload), fromBits(MinusNan), 0.0f, 1.0f,
+                                 -3.25f, 0.2f, 7.0f, 1e-30f, 5.0f,  //
+                                 0.3f, 0.2f, 0.1f, 1e30f, -1e30f};
+  std::vector<float> together(7);
+  seriesMeans(seven.data(), 5, 7, together.data());
+  for (std::size_t s = 0; s < 7; ++s)
+    EXPECT_EQ(bits(together[s]), bits(seriesMean({seven.data() + 5 * s, 5}))) << "series " << s;
+
+  std::vector<float> empty(5, 1.0f);
+  seriesMeans(seven.data(), 0, 5, empty.data());
+  for (const float mean : empty) EXPECT_EQ(bits(mean), MinusNan);
+}
+
 }  // namespace
 }  // namespace zqx2csv

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <new>
+#include <utility>
 
 #include "records/os-file.h"
 
@@ -36,6 +37,20 @@ class LargeTableAllocator {
     } else {
       os::freeLargeTable(storage);
     }
+  }
+
+  // An element is left as the storage gives it, not zeroed: the tables are
+  // written in full before they are read, and zeroing hundreds of MiB as the
+  // table is made would fault in every page on the main thread before the
+  // run's other threads start. The pages then come in where the table is
+  // filled, on whichever thread fills them.
+  template <typename U>
+  void construct(U* element) noexcept {
+    ::new (static_cast<void*>(element)) U;
+  }
+  template <typename U, typename... Arguments>
+  void construct(U* element, Arguments&&... arguments) {
+    ::new (static_cast<void*>(element)) U(std::forward<Arguments>(arguments)...);
   }
 
   template <typename U>

@@ -17,7 +17,9 @@ class SeriesTable {
  public:
   SeriesTable() = default;
   // Obtains storage once for steps x variables x places values (extents below
-  // 0 count as 0); a size that overflows or cannot be had ends the run.
+  // 0 count as 0); a size that overflows or cannot be had ends the run. The
+  // values are not zeroed: whoever makes a table writes every value of it
+  // before any is read.
   SeriesTable(std::int32_t steps, std::int32_t variables, std::int32_t places)
       : steps_(steps < 0 ? 0 : steps),
         variables_(variables < 0 ? 0 : variables),

@@ -2,6 +2,8 @@
 // SummaryStats.csv: means per segment and zone, percentiles per variable.
 #include "stats/summary-file.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <numeric>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "containers/numbers-up-to.h"
+#include "parallel/run-threads.h"
 #include "records/channels.h"
 #include "records/formatted-output.h"
 #include "records/record-layout.h"
@@ -100,12 +103,22 @@ std::vector<std::int32_t> zoneLabels(std::int32_t zones) {
 SeriesMeans meansOf(const SeriesTable& series) {
   SeriesMeans means{series.variables(), series.places(),
                     allocateTable<float>({series.variables(), series.places()})};
-  std::size_t next = 0;
-  for (const std::int32_t place : numbersUpTo(series.places())) {
-    for (const std::int32_t variable : numbersUpTo(series.variables())) {
-      means.values[next++] = seriesMean(series.series(variable, place));
+  // The table holds the series one after another in the order of the means
+  // (place by place, variable by variable within a place), so runs of them
+  // are shared out among the threads.
+  constexpr std::size_t SeriesPerRun = 64;
+  const std::size_t total = means.values.size();
+  const auto length = static_cast<std::size_t>(series.steps());
+  const std::size_t runs = (total + SeriesPerRun - 1) / SeriesPerRun;
+  const int threads = static_cast<int>(std::clamp<std::size_t>(runs, 1, static_cast<std::size_t>(runThreads())));
+  std::atomic<std::size_t> nextRun{0};
+  runOnThreads(threads, [&](int) {
+    for (std::size_t run = nextRun.fetch_add(1); run < runs; run = nextRun.fetch_add(1)) {
+      const std::size_t first = run * SeriesPerRun;
+      const std::size_t count = std::min(SeriesPerRun, total - first);
+      seriesMeans(series.values().data() + first * length, length, count, means.values.data() + first);
     }
-  }
+  });
   return means;
 }
 
