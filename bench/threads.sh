@@ -29,7 +29,18 @@ done
 wideSegments=$(awk '/Segment Number to extract/{f=1;next} /======/{f=0} f' "$root/wide/ZQX2CSV.CTL" | tr -d '\r' | paste -sd,)
 wideZones=$(awk '/Segment numbers included/{f=1;next} /======/{f=0} f' "$root/wide/ZQX2CSV.CTL" | tr -d '\r' | paste -sd,)
 wideVariables=$(awk '/Index Number of Variable Numbers/{f=1;next} /======/{f=0} f' "$root/wide/ZQX2CSV.CTL" | tr -d '\r' | paste -sd,)
-echo "== limit, wide"
+# Each timed run below starts with no dirty pages (sync first): the limit is
+# writing into the page cache, and a run that began while the page cache was
+# still writing back an earlier run's gigabyte would be timed against the disk.
+echo "== wide, each run after sync, the builds in turn (wall s, user s, system s, max RSS KB)"
+for run in 1 2 3; do
+  for build in "$one" "$all"; do
+    sync
+    (cd "$root/wide" && /usr/bin/time -f "$build: %e %U %S %M" "$build/Utilities/ZQX_CSV/zqx2csv" >/dev/null)
+  done
+done
+echo "== limit, wide (after sync)"
+sync
 "$limit" "$root/data/wide.zqx" "1,$wideVariables" "$wideSegments,$wideZones" "$root/limit" "$root"/wide/*.csv
 
 # The full extraction.
@@ -57,9 +68,11 @@ cat "$root/data/full.zqx" > /dev/null
 echo "== full extraction (wall s, user s, system s, max RSS KB)"
 for build in "$one" "$all"; do
   rm -f "$work"/*.csv
+  sync
   (cd "$work" && /usr/bin/time -f "$build: %e %U %S %M" "$build/Utilities/ZQX_CSV/zqx2csv" >/dev/null)
 done
-echo "== limit, full extraction"
+echo "== limit, full extraction (after sync)"
+sync
 "$limit" "$root/data/full.zqx" "$(seq -s, 1 20)" "$(seq -s, 1 2000)" "$root/limit" "$work"/*.csv
 rm -f "$work"/*.csv
 echo "load: $(uptime)"
