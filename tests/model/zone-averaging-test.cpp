@@ -99,8 +99,8 @@ TEST(ZoneAveraging, NumbersOutsideTheFileAndNanOperands) {
 
 TEST(ZoneAveraging, RowsTakenTogetherGiveTheAveragesOfEachRowAlone) {
   // Seven rows: the first four go through the four-at-once sums, the rest one
-  // by one; a row the file does not hold (null) among the second four sends
-  // them all one by one. NaNs of both signs and a segment outside the row
+  // by one; a row the file does not hold (null) among the first four sends
+  // every row one by one. NaNs of both signs and a segment outside the row
   // (10) test that every sum keeps its own operand order.
   const float minusNan = std::bit_cast<float>(MinusNan);
   const float plusNanPayload = std::bit_cast<float>(0x7FC00005u);

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <new>
-#include <utility>
 
 #include "records/os-file.h"
 
@@ -44,13 +43,11 @@ class LargeTableAllocator {
   // table is made would fault in every page on the main thread before the
   // run's other threads start. The pages then come in where the table is
   // filled, on whichever thread fills them.
+  // (Construction from values, as in a copy, is left to the standard
+  // fallback.)
   template <typename U>
   void construct(U* element) noexcept {
     ::new (static_cast<void*>(element)) U;
-  }
-  template <typename U, typename... Arguments>
-  void construct(U* element, Arguments&&... arguments) {
-    ::new (static_cast<void*>(element)) U(std::forward<Arguments>(arguments)...);
   }
 
   template <typename U>
