@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace zqxtest {
@@ -95,17 +96,31 @@ ProgramResult runProcess(const std::string& executable, const std::vector<std::s
   startup.hStdError = err.write;
   PROCESS_INFORMATION process{};
   const std::wstring directory = workingDirectory.wstring();
-  const BOOL started = CreateProcessW(program.wstring().c_str(), line.data(), nullptr, nullptr, TRUE,
-                                      CREATE_NO_WINDOW, nullptr, directory.c_str(), &startup, &process);
+  // Under Wine, with other test programs starting at the same moment, a start
+  // now and then fails for want of the server's resources; the program never
+  // ran, so it is started again. A program or folder that is not there is not.
+  DWORD startError = 0;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (CreateProcessW(program.wstring().c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                       directory.c_str(), &startup, &process)) {
+      startError = 0;
+      break;
+    }
+    startError = GetLastError();
+    if (startError == ERROR_FILE_NOT_FOUND || startError == ERROR_PATH_NOT_FOUND || startError == ERROR_DIRECTORY)
+      break;
+    Sleep(200u << attempt);
+  }
   CloseHandle(in.read);
   CloseHandle(out.write);
   CloseHandle(err.write);
   ProgramResult result;
-  if (!started) {
+  if (startError != 0) {
     CloseHandle(in.write);
     CloseHandle(out.read);
     CloseHandle(err.read);
     result.exitStatus = 127;
+    result.err = "CreateProcessW failed with error " + std::to_string(startError);
     return result;
   }
   std::thread feeder([&] {
