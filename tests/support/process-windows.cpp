@@ -97,25 +97,25 @@ ProgramResult runProcess(const std::string& executable, const std::vector<std::s
   PROCESS_INFORMATION process{};
   const std::wstring directory = workingDirectory.wstring();
   // Under Wine, with other test programs starting at the same moment, a start
-  // now and then fails for want of the server's resources; the program never
-  // ran, so it is started again. A program or folder that is not there is not.
+  // has now and then failed; the program never ran, so it is started again. A
+  // program or folder that is not there is not.
+  const std::wstring programName = program.wstring();
+  BOOL started = FALSE;
   DWORD startError = 0;
   for (int attempt = 0; attempt < 5; ++attempt) {
-    if (CreateProcessW(program.wstring().c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                       directory.c_str(), &startup, &process)) {
-      startError = 0;
-      break;
-    }
+    if (attempt > 0) Sleep(200u << (attempt - 1));
+    started = CreateProcessW(programName.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                             directory.c_str(), &startup, &process);
+    if (started) break;
     startError = GetLastError();
     if (startError == ERROR_FILE_NOT_FOUND || startError == ERROR_PATH_NOT_FOUND || startError == ERROR_DIRECTORY)
       break;
-    Sleep(200u << attempt);
   }
   CloseHandle(in.read);
   CloseHandle(out.write);
   CloseHandle(err.write);
   ProgramResult result;
-  if (startError != 0) {
+  if (!started) {
     CloseHandle(in.write);
     CloseHandle(out.read);
     CloseHandle(err.read);
