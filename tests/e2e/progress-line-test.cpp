@@ -118,10 +118,12 @@ TEST(ProgressLine, ARunOnATerminalShowsEachPhaseAndARedirectedRunIsUnchanged) {
     SCOPED_TRACE(name);
     EXPECT_EQ(readFile(onTerminal / name), readFile(redirected / name));
   }
-  for (const char* phase : {"\rReading the model file, step 1 of 2000 (0%)", "\rWriting the zone files, step 1 of 2000",
-                            "\rSorting, series 1 of "}) {
+  for (const char* phase : {"\rReading the model file, step 1 of 2000 (0%)", "\rWriting the zone files, step 1 of 2000"}) {
     EXPECT_NE(shown.err.find(phase), std::string::npos) << phase;
   }
+  // The series are sorted on every processor, so the first count shown
+  // depends on how many there are.
+  EXPECT_TRUE(std::regex_search(shown.err, std::regex("\rSorting, series [0-9]+ of [0-9]+ "))) << shown.err;
   // Every line drawn is erased: the terminal is left clean at the end of each phase.
   const std::regex drawn("\r[A-Z][A-Za-z ,]+ [0-9]+ of [0-9]+ \\([0-9]+%\\)(, about [0-9hms]+ left)?\x1b\\[K");
   EXPECT_EQ(std::regex_replace(std::regex_replace(shown.err, drawn, ""), std::regex("\r\x1b\\[K"), ""), "");
