@@ -64,21 +64,7 @@ void prepareRun(const fs::path& directory) {
   writeFile(directory / "ZQX2CSV.CTL", controlFileText(settings));
 }
 
-pid_t startProgram(const fs::path& directory) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open((directory / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open((directory / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || chdir(directory.c_str()) != 0) _exit(127);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    close_range(3, ~0u, 0);
-    execProgram(ZQX2CSV_EXE);
-  }
-  return pid;
-}
+pid_t startProgram(const fs::path& directory) { return startInBackground(ZQX2CSV_EXE, directory); }
 
 // Reads from `fd` until `wanted` bytes came (0: until the end) or the deadline.
 std::string readFifo(int fd, std::size_t wanted, Clock::time_point deadline) {

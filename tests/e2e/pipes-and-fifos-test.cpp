@@ -35,19 +35,7 @@ using Clock = std::chrono::steady_clock;
 // and no standard input, holding no other file of the test. SIGPIPE is as a
 // shell leaves it: the default action.
 pid_t startProgram(const fs::path& directory, int standardOutput) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGPIPE, SIG_DFL);
-    const int in = open("/dev/null", O_RDONLY);
-    const int err = open((directory / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || err < 0 || chdir(directory.c_str()) != 0) _exit(127);
-    dup2(in, 0);
-    dup2(standardOutput, 1);
-    dup2(err, 2);
-    close_range(3, ~0u, 0);  // no other end of any pipe stays open in the program
-    execProgram(ZQX2CSV_EXE);
-  }
-  return pid;
+  return startInBackground(ZQX2CSV_EXE, directory, standardOutput, /*defaultBrokenPipe=*/true);
 }
 
 // The exit status (128 + signal when killed), or -1 when the program is still

@@ -35,18 +35,7 @@ struct Finished {
 };
 
 Finished runMeasured(const fs::path& directory) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open((directory / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open((directory / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || chdir(directory.c_str()) != 0) _exit(127);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    close_range(3, ~0u, 0);
-    execProgram(ZQX2CSV_EXE);
-  }
+  const pid_t pid = startInBackground(ZQX2CSV_EXE, directory);
   Finished finished;
   int status = 0;
   rusage usage{};

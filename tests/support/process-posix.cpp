@@ -179,6 +179,26 @@ void execProgram(const std::string& executable, const std::vector<std::string>& 
   _exit(127);
 }
 
+int startInBackground(const std::string& executable, const std::filesystem::path& directory, int standardOutput,
+                      bool defaultBrokenPipe) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (defaultBrokenPipe) signal(SIGPIPE, SIG_DFL);
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = standardOutput >= 0
+                        ? standardOutput
+                        : open((directory / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open((directory / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || chdir(directory.c_str()) != 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    close_range(3, ~0u, 0);  // no other end of any pipe or file of the test stays open
+    execProgram(executable);
+  }
+  return static_cast<int>(pid);
+}
+
 int processId() { return static_cast<int>(getpid()); }
 
 }  // namespace zqxtest

@@ -34,6 +34,14 @@ std::string shellCommand(const std::string& executable, const std::vector<std::s
 // In a child after fork: becomes `executable` with `arguments` (through the
 // emulator where commandWords says so), or exits with 127.
 [[noreturn]] void execProgram(const std::string& executable, const std::vector<std::string>& arguments = {});
+
+// Starts zqx2csv-like `executable` in `directory` without waiting for it: no
+// standard input, standard error to `directory`/stderr, standard output to
+// `standardOutput` (-1: to `directory`/stdout), and no other file of the test
+// held open in it. With `defaultBrokenPipe`, SIGPIPE is at its default action,
+// as a shell leaves it. The process id, for waitpid or wait4.
+int startInBackground(const std::string& executable, const std::filesystem::path& directory,
+                      int standardOutput = -1, bool defaultBrokenPipe = false);
 #endif
 
 }  // namespace zqxtest
