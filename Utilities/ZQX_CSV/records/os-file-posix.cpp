@@ -123,27 +123,6 @@ bool writeToStandardError(std::string_view bytes) noexcept {
 
 bool standardErrorIsTerminal() noexcept { return ::isatty(STDERR_FILENO) == 1; }
 
-int tryLock(int fd, LockKind kind, bool& busy) {
-  // flock locks belong to the open file: another open of the same file, even
-  // in this process, conflicts.
-  const int operation = (kind == LockKind::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
-  busy = false;
-  if (retryInterrupted([&] { return ::flock(fd, operation); }) == 0) return 0;
-  if (errno == EWOULDBLOCK) {
-    busy = true;
-    return 0;
-  }
-  return lastError();
-}
-
-int replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
-  return retryInterrupted([&] { return std::rename(from.c_str(), to.c_str()); }) == 0 ? 0 : lastError();
-}
-
-int removeFile(const std::filesystem::path& path) {
-  return retryInterrupted([&] { return ::unlink(path.c_str()); }) == 0 ? 0 : lastError();
-}
-
 int openFifoForWriting(const char* path, int& fd) {
   // Without a reader the open fails at once (ENXIO) instead of waiting; the
   // writes that follow wait for the reader as usual.

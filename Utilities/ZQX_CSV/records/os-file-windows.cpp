@@ -140,12 +140,6 @@ int systemPathStatus(const char* path, FileStatus* status) {
 
 int systemClose(int fd) { return _close(fd); }
 
-// A whole-file lock would forbid other handles to read the bytes it covers
-// (Windows locks are mandatory); a lock on one byte far past any data keeps
-// writers apart as an advisory lock does, and leaves the data to readers.
-constexpr DWORD LockOffsetHigh = 0x7fffffffu;
-constexpr DWORD LockOffsetLow = 0xfffffffeu;
-
 }  // namespace
 
 const FileCalls& systemFileCalls() {
@@ -207,36 +201,6 @@ bool standardErrorIsTerminal() noexcept {
   if (GetFileType(handle) != FILE_TYPE_CHAR || !GetConsoleMode(handle, &mode)) return false;
   // The progress line redraws itself with an escape sequence: only where the console takes them.
   return SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-}
-
-int tryLock(int fd, LockKind kind, bool& busy) {
-  busy = false;
-  OVERLAPPED where{};
-  where.Offset = LockOffsetLow;
-  where.OffsetHigh = LockOffsetHigh;
-  const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (kind == LockKind::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
-  if (LockFileEx(handleOf(fd), flags, 0, 1, 0, &where)) return 0;
-  const DWORD code = GetLastError();
-  if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) {
-    busy = true;
-    return 0;
-  }
-  return errnoOfWindowsError(code);
-}
-
-int replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
-  // A reader that opened the target without sharing its deletion keeps it
-  // for a moment: a few short retries before giving up.
-  for (int attempt = 0;; ++attempt) {
-    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
-    const DWORD code = GetLastError();
-    if (attempt == 20 || (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION)) return errnoOfWindowsError(code);
-    Sleep(25);
-  }
-}
-
-int removeFile(const std::filesystem::path& path) {
-  return DeleteFileW(path.c_str()) ? 0 : errnoOfWindowsError(GetLastError());
 }
 
 // Windows has no FIFOs in the file system: a named output is an ordinary file.
@@ -321,6 +285,8 @@ BOOL WINAPI removeTemporariesAndEnd(DWORD event) {
 
 // The lock of createHeldFile: one byte beside that of tryLock, so that the
 // two never meet, both far past any data.
+using zqx::platform::LockOffsetHigh;
+using zqx::platform::LockOffsetLow;
 constexpr DWORD HeldLockOffsetLow = LockOffsetLow - 1;
 
 bool lockHeldByte(HANDLE handle) {
