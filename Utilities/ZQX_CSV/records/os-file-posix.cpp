@@ -84,29 +84,6 @@ const FileCalls& systemFileCalls() {
   return calls;
 }
 
-ErrorKind errorKind(int error) {
-  switch (error) {
-    case ENOENT:
-      return ErrorKind::NotFound;
-    case ENOTDIR:
-      return ErrorKind::PathNotFound;
-    case EACCES:
-    case EPERM:
-      return ErrorKind::AccessDenied;
-    case ETXTBSY:
-    case EBUSY:
-      return ErrorKind::InUse;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return ErrorKind::DiskFull;
-    case ENXIO:
-      return ErrorKind::NoReader;
-    default:
-      return ErrorKind::Other;
-  }
-}
-
 std::string errorText(int error) { return std::strerror(error); }
 
 void prepareStandardStreams() noexcept { std::signal(SIGPIPE, SIG_IGN); }

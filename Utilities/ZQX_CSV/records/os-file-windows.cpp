@@ -148,25 +148,6 @@ const FileCalls& systemFileCalls() {
   return calls;
 }
 
-ErrorKind errorKind(int error) {
-  switch (error) {
-    case ENOENT:
-      return ErrorKind::NotFound;
-    case ENOTDIR:
-      return ErrorKind::PathNotFound;
-    case EACCES:
-    case EPERM:
-      return ErrorKind::AccessDenied;
-    case EBUSY:
-      return ErrorKind::InUse;
-    case ENOSPC:
-    case EFBIG:
-      return ErrorKind::DiskFull;
-    default:
-      return ErrorKind::Other;
-  }
-}
-
 std::string errorText(int error) { return zqx::system::windowsErrorText(error); }
 
 void prepareStandardStreams() noexcept {
