@@ -14,15 +14,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "records/os-file.h"
+#include "records/temporary-files.h"
 #include "zqxread-internal/retry-interrupted.h"
 
 namespace zqx2csv::os {
@@ -215,14 +214,6 @@ void freeLargeTable(void* storage) noexcept { std::free(storage); }
 
 namespace {
 
-// The signal handler reads these: each slot's path is complete before its flag is set.
-constexpr int TemporarySlots = 16;
-struct TemporarySlot {
-  std::atomic<bool> used{false};
-  char path[PATH_MAX] = {};
-};
-TemporarySlot temporaries[TemporarySlots];
-
 extern "C" void removeTemporariesAndEnd(int signalNumber) {
   const int savedErrno = errno;
   for (TemporarySlot& slot : temporaries) {
@@ -257,23 +248,6 @@ void removeTemporariesOnInterruption() {
     ::sigaction(signalNumber, &action, nullptr);
   }
   std::signal(SIGPIPE, SIG_IGN);
-}
-
-int rememberTemporary(const std::filesystem::path& path) {
-  const std::string& text = path.native();
-  if (text.empty() || text.size() >= PATH_MAX) return -1;
-  for (int i = 0; i < TemporarySlots; ++i) {
-    TemporarySlot& slot = temporaries[i];
-    if (slot.used.load(std::memory_order_relaxed)) continue;
-    std::memcpy(slot.path, text.c_str(), text.size() + 1);
-    slot.used.store(true, std::memory_order_release);
-    return i;
-  }
-  return -1;
-}
-
-void forgetTemporary(int slot) noexcept {
-  if (slot >= 0 && slot < TemporarySlots) temporaries[slot].used.store(false, std::memory_order_release);
 }
 
 int createHeldFile(const std::filesystem::path& path) {

@@ -12,9 +12,7 @@
 #include <io.h>
 #include <malloc.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cwchar>
 #include <cstring>
 #include <thread>
 #include <string>
@@ -22,6 +20,7 @@
 #include <csignal>
 
 #include "records/os-file.h"
+#include "records/temporary-files.h"
 #include "zqxread-internal/windows-errors.h"
 
 namespace zqx2csv::os {
@@ -245,15 +244,6 @@ void freeLargeTable(void* storage) noexcept { _aligned_free(storage); }
 
 namespace {
 
-// The console handler reads these: each slot's path is complete before its flag is set.
-constexpr int TemporarySlots = 16;
-constexpr std::size_t TemporaryPathMax = 4096;
-struct TemporarySlot {
-  std::atomic<bool> used{false};
-  wchar_t path[TemporaryPathMax] = {};
-};
-TemporarySlot temporaries[TemporarySlots];
-
 // The console handler runs on a thread of its own: it removes the files
 // (open ones are removed when their last handle closes, which the end of the
 // process does) and ends the process with the POSIX status of the signal.
@@ -287,23 +277,6 @@ bool lockWriterByte(HANDLE handle) {
 }  // namespace
 
 void removeTemporariesOnInterruption() { (void)SetConsoleCtrlHandler(removeTemporariesAndEnd, TRUE); }
-
-int rememberTemporary(const std::filesystem::path& path) {
-  const std::wstring& text = path.native();
-  if (text.empty() || text.size() >= TemporaryPathMax) return -1;
-  for (int i = 0; i < TemporarySlots; ++i) {
-    TemporarySlot& slot = temporaries[i];
-    if (slot.used.load(std::memory_order_relaxed)) continue;
-    std::wmemcpy(slot.path, text.c_str(), text.size() + 1);
-    slot.used.store(true, std::memory_order_release);
-    return i;
-  }
-  return -1;
-}
-
-void forgetTemporary(int slot) noexcept {
-  if (slot >= 0 && slot < TemporarySlots) temporaries[slot].used.store(false, std::memory_order_release);
-}
 
 int createHeldFile(const std::filesystem::path& path) {
   const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
