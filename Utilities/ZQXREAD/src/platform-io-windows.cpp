@@ -25,12 +25,6 @@ int lastError() { return zqx::system::lastWindowsError(); }
 
 HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
-// A whole-file lock would forbid other handles to read the bytes it covers
-// (Windows locks are mandatory); a lock on one byte far past any data keeps
-// writers apart as an advisory lock does, and leaves the data to readers.
-constexpr DWORD LockOffsetHigh = 0x7fffffffu;
-constexpr DWORD LockOffsetLow = 0xfffffffeu;
-
 int openHandle(const std::filesystem::path& path, DWORD access, DWORD disposition, DWORD flags, int& fd) {
   fd = -1;
   const HANDLE handle = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The library's only door to the operating system: opening, positioned and
-// scattered reads and writes, locks, replacement and removal of files.
+// scattered reads and writes, locks, replacement and removal of files (the
+// last three declared in platform-files.h, which the program calls as well).
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "zqxread-internal/platform-files.h"
 #include "zqxread-internal/utf8-paths.h"
 
 // Every call returns 0 or a system error number: errno on POSIX systems; on
@@ -71,16 +73,6 @@ inline constexpr int MaxPieces = 1024;
 
 // Gives the open file the permission bits of `like` (nothing where the system has none).
 [[nodiscard]] int copyPermissions(int fd, const FileInfo& like);
-
-// Locks held by an open file, never waited for: `busy` is set when another
-// open of the file (in this process or another) holds a conflicting lock.
-// A lock goes with the file's close.
-enum class LockKind { Shared, Exclusive };
-[[nodiscard]] int tryLock(int fd, LockKind kind, bool& busy);
-
-// Puts `from` in the place of `to` in one step, replacing it.
-[[nodiscard]] int replaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
-[[nodiscard]] int removeFile(const std::filesystem::path& path);
 
 // Advice that the file will be read from start to end; nothing where not supported.
 void adviseSequentialReading(int fd) noexcept;

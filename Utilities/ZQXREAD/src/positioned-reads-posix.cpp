@@ -29,17 +29,6 @@ int readFully(int fd, std::uint64_t offset, unsigned char* destination, std::siz
   return 0;
 }
 
-namespace {
-
-int readEach(int fd, std::span<const RangeRead> reads) {
-  for (const RangeRead& r : reads) {
-    if (const int status = readFully(fd, r.offset, r.destination, r.bytes); status != 0) return status;
-  }
-  return 0;
-}
-
-}  // namespace
-
 #ifdef ZQX_HAVE_URING
 
 // Reads in flight at once; a batch larger than this goes out in rounds.
@@ -119,16 +108,7 @@ int BatchReader::read(int fd, std::span<const RangeRead> reads) {
   return 0;
 }
 
-#else
-
-struct BatchReader::Queue {};
-BatchReader::BatchReader() = default;
-BatchReader::~BatchReader() = default;
-bool BatchReader::queued() const { return false; }
-int BatchReader::read(int fd, std::span<const RangeRead> reads) { return readEach(fd, reads); }
-int BatchReader::giveUpQueue(int fd, std::span<const RangeRead> reads) { return readEach(fd, reads); }
-
-#endif
+#endif  // ZQX_HAVE_URING (without it, the batch reader of positioned-reads.cpp)
 
 namespace {
 

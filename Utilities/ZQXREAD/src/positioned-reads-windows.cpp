@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Positioned and batched reads and file status on Windows: reads at an offset
-// through OVERLAPPED, identity as volume serial number and file index.
+// Positioned reads and file status on Windows: reads at an offset through
+// OVERLAPPED, identity as volume serial number and file index. A batch is
+// read one range after another (positioned-reads.cpp).
 #ifdef _WIN32
 
 #include <io.h>
@@ -48,13 +49,6 @@ int statusOfHandle(HANDLE handle, FileStatus& status) {
   return 0;
 }
 
-int readEach(int fd, std::span<const RangeRead> reads) {
-  for (const RangeRead& r : reads) {
-    if (const int status = readFully(fd, r.offset, r.destination, r.bytes); status != 0) return status;
-  }
-  return 0;
-}
-
 }  // namespace
 
 int readFully(int fd, std::uint64_t offset, unsigned char* destination, std::size_t bytes) {
@@ -79,13 +73,6 @@ int readFully(int fd, std::uint64_t offset, unsigned char* destination, std::siz
   }
   return 0;
 }
-
-struct BatchReader::Queue {};
-BatchReader::BatchReader() = default;
-BatchReader::~BatchReader() = default;
-bool BatchReader::queued() const { return false; }
-int BatchReader::read(int fd, std::span<const RangeRead> reads) { return readEach(fd, reads); }
-int BatchReader::giveUpQueue(int fd, std::span<const RangeRead> reads) { return readEach(fd, reads); }
 
 int statusOf(int fd, FileStatus& status) {
   const HANDLE handle = handleOf(fd);

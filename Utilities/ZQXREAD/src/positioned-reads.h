@@ -24,6 +24,10 @@ struct RangeRead {
   std::size_t bytes;
 };
 
+// Reads the ranges one after another with readFully; the status of the first
+// that fails, or 0.
+[[nodiscard]] int readEach(int fd, std::span<const RangeRead> reads);
+
 // Reads many ranges: through the kernel's submission queue (io_uring) where
 // the build has it and the kernel allows it, else one positioned read each.
 class BatchReader {

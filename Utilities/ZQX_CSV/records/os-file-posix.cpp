@@ -14,15 +14,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "records/os-file.h"
+#include "records/temporary-files.h"
 #include "zqxread-internal/retry-interrupted.h"
 
 namespace zqx2csv::os {
@@ -84,29 +83,6 @@ const FileCalls& systemFileCalls() {
   return calls;
 }
 
-ErrorKind errorKind(int error) {
-  switch (error) {
-    case ENOENT:
-      return ErrorKind::NotFound;
-    case ENOTDIR:
-      return ErrorKind::PathNotFound;
-    case EACCES:
-    case EPERM:
-      return ErrorKind::AccessDenied;
-    case ETXTBSY:
-    case EBUSY:
-      return ErrorKind::InUse;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return ErrorKind::DiskFull;
-    case ENXIO:
-      return ErrorKind::NoReader;
-    default:
-      return ErrorKind::Other;
-  }
-}
-
 std::string errorText(int error) { return std::strerror(error); }
 
 void prepareStandardStreams() noexcept { std::signal(SIGPIPE, SIG_IGN); }
@@ -122,27 +98,6 @@ bool writeToStandardError(std::string_view bytes) noexcept {
 }
 
 bool standardErrorIsTerminal() noexcept { return ::isatty(STDERR_FILENO) == 1; }
-
-int tryLock(int fd, LockKind kind, bool& busy) {
-  // flock locks belong to the open file: another open of the same file, even
-  // in this process, conflicts.
-  const int operation = (kind == LockKind::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
-  busy = false;
-  if (retryInterrupted([&] { return ::flock(fd, operation); }) == 0) return 0;
-  if (errno == EWOULDBLOCK) {
-    busy = true;
-    return 0;
-  }
-  return lastError();
-}
-
-int replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
-  return retryInterrupted([&] { return std::rename(from.c_str(), to.c_str()); }) == 0 ? 0 : lastError();
-}
-
-int removeFile(const std::filesystem::path& path) {
-  return retryInterrupted([&] { return ::unlink(path.c_str()); }) == 0 ? 0 : lastError();
-}
 
 int openFifoForWriting(const char* path, int& fd) {
   // Without a reader the open fails at once (ENXIO) instead of waiting; the
@@ -259,14 +214,6 @@ void freeLargeTable(void* storage) noexcept { std::free(storage); }
 
 namespace {
 
-// The signal handler reads these: each slot's path is complete before its flag is set.
-constexpr int TemporarySlots = 16;
-struct TemporarySlot {
-  std::atomic<bool> used{false};
-  char path[PATH_MAX] = {};
-};
-TemporarySlot temporaries[TemporarySlots];
-
 extern "C" void removeTemporariesAndEnd(int signalNumber) {
   const int savedErrno = errno;
   for (TemporarySlot& slot : temporaries) {
@@ -301,23 +248,6 @@ void removeTemporariesOnInterruption() {
     ::sigaction(signalNumber, &action, nullptr);
   }
   std::signal(SIGPIPE, SIG_IGN);
-}
-
-int rememberTemporary(const std::filesystem::path& path) {
-  const std::string& text = path.native();
-  if (text.empty() || text.size() >= PATH_MAX) return -1;
-  for (int i = 0; i < TemporarySlots; ++i) {
-    TemporarySlot& slot = temporaries[i];
-    if (slot.used.load(std::memory_order_relaxed)) continue;
-    std::memcpy(slot.path, text.c_str(), text.size() + 1);
-    slot.used.store(true, std::memory_order_release);
-    return i;
-  }
-  return -1;
-}
-
-void forgetTemporary(int slot) noexcept {
-  if (slot >= 0 && slot < TemporarySlots) temporaries[slot].used.store(false, std::memory_order_release);
 }
 
 int createHeldFile(const std::filesystem::path& path) {

@@ -12,9 +12,7 @@
 #include <io.h>
 #include <malloc.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cwchar>
 #include <cstring>
 #include <thread>
 #include <string>
@@ -22,6 +20,7 @@
 #include <csignal>
 
 #include "records/os-file.h"
+#include "records/temporary-files.h"
 #include "zqxread-internal/windows-errors.h"
 
 namespace zqx2csv::os {
@@ -140,37 +139,12 @@ int systemPathStatus(const char* path, FileStatus* status) {
 
 int systemClose(int fd) { return _close(fd); }
 
-// A whole-file lock would forbid other handles to read the bytes it covers
-// (Windows locks are mandatory); a lock on one byte far past any data keeps
-// writers apart as an advisory lock does, and leaves the data to readers.
-constexpr DWORD LockOffsetHigh = 0x7fffffffu;
-constexpr DWORD LockOffsetLow = 0xfffffffeu;
-
 }  // namespace
 
 const FileCalls& systemFileCalls() {
   static constexpr FileCalls calls = {systemOpen,     systemRead,       systemWrite,      systemSeek,
                                       systemTruncate, systemFileStatus, systemPathStatus, systemClose};
   return calls;
-}
-
-ErrorKind errorKind(int error) {
-  switch (error) {
-    case ENOENT:
-      return ErrorKind::NotFound;
-    case ENOTDIR:
-      return ErrorKind::PathNotFound;
-    case EACCES:
-    case EPERM:
-      return ErrorKind::AccessDenied;
-    case EBUSY:
-      return ErrorKind::InUse;
-    case ENOSPC:
-    case EFBIG:
-      return ErrorKind::DiskFull;
-    default:
-      return ErrorKind::Other;
-  }
 }
 
 std::string errorText(int error) { return zqx::system::windowsErrorText(error); }
@@ -207,36 +181,6 @@ bool standardErrorIsTerminal() noexcept {
   if (GetFileType(handle) != FILE_TYPE_CHAR || !GetConsoleMode(handle, &mode)) return false;
   // The progress line redraws itself with an escape sequence: only where the console takes them.
   return SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-}
-
-int tryLock(int fd, LockKind kind, bool& busy) {
-  busy = false;
-  OVERLAPPED where{};
-  where.Offset = LockOffsetLow;
-  where.OffsetHigh = LockOffsetHigh;
-  const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (kind == LockKind::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
-  if (LockFileEx(handleOf(fd), flags, 0, 1, 0, &where)) return 0;
-  const DWORD code = GetLastError();
-  if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) {
-    busy = true;
-    return 0;
-  }
-  return errnoOfWindowsError(code);
-}
-
-int replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
-  // A reader that opened the target without sharing its deletion keeps it
-  // for a moment: a few short retries before giving up.
-  for (int attempt = 0;; ++attempt) {
-    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
-    const DWORD code = GetLastError();
-    if (attempt == 20 || (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION)) return errnoOfWindowsError(code);
-    Sleep(25);
-  }
-}
-
-int removeFile(const std::filesystem::path& path) {
-  return DeleteFileW(path.c_str()) ? 0 : errnoOfWindowsError(GetLastError());
 }
 
 // Windows has no FIFOs in the file system: a named output is an ordinary file.
@@ -300,15 +244,6 @@ void freeLargeTable(void* storage) noexcept { _aligned_free(storage); }
 
 namespace {
 
-// The console handler reads these: each slot's path is complete before its flag is set.
-constexpr int TemporarySlots = 16;
-constexpr std::size_t TemporaryPathMax = 4096;
-struct TemporarySlot {
-  std::atomic<bool> used{false};
-  wchar_t path[TemporaryPathMax] = {};
-};
-TemporarySlot temporaries[TemporarySlots];
-
 // The console handler runs on a thread of its own: it removes the files
 // (open ones are removed when their last handle closes, which the end of the
 // process does) and ends the process with the POSIX status of the signal.
@@ -321,6 +256,8 @@ BOOL WINAPI removeTemporariesAndEnd(DWORD event) {
 
 // The lock of createHeldFile: one byte beside that of tryLock, so that the
 // two never meet, both far past any data.
+using zqx::platform::LockOffsetHigh;
+using zqx::platform::LockOffsetLow;
 constexpr DWORD HeldLockOffsetLow = LockOffsetLow - 1;
 
 bool lockHeldByte(HANDLE handle) {
@@ -340,23 +277,6 @@ bool lockWriterByte(HANDLE handle) {
 }  // namespace
 
 void removeTemporariesOnInterruption() { (void)SetConsoleCtrlHandler(removeTemporariesAndEnd, TRUE); }
-
-int rememberTemporary(const std::filesystem::path& path) {
-  const std::wstring& text = path.native();
-  if (text.empty() || text.size() >= TemporaryPathMax) return -1;
-  for (int i = 0; i < TemporarySlots; ++i) {
-    TemporarySlot& slot = temporaries[i];
-    if (slot.used.load(std::memory_order_relaxed)) continue;
-    std::wmemcpy(slot.path, text.c_str(), text.size() + 1);
-    slot.used.store(true, std::memory_order_release);
-    return i;
-  }
-  return -1;
-}
-
-void forgetTemporary(int slot) noexcept {
-  if (slot >= 0 && slot < TemporarySlots) temporaries[slot].used.store(false, std::memory_order_release);
-}
 
 int createHeldFile(const std::filesystem::path& path) {
   const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,

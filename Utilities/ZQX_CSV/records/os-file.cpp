@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The replaceable table of file calls, the calls that finish what they start,
-// and the record of an interruption of the run.
+// the kinds of error numbers, and the record of an interruption of the run.
 #include "records/os-file.h"
 
 #include <algorithm>
@@ -122,6 +122,38 @@ int fileStatus(int fd, FileStatus& status) {
 
 int pathStatus(const char* path, FileStatus& status) {
   return retryInterrupted([&] { return currentCalls().pathStatus(path, &status); }) == 0 ? 0 : lastError();
+}
+
+// ETXTBSY, EDQUOT and ENXIO name situations of POSIX systems alone (a running
+// program's file, a quota, a FIFO without a reader); on Windows, whose C
+// runtime defines some of these numbers, they stay of the kind Other.
+ErrorKind errorKind(int error) {
+  switch (error) {
+    case ENOENT:
+      return ErrorKind::NotFound;
+    case ENOTDIR:
+      return ErrorKind::PathNotFound;
+    case EACCES:
+    case EPERM:
+      return ErrorKind::AccessDenied;
+#ifndef _WIN32
+    case ETXTBSY:
+#endif
+    case EBUSY:
+      return ErrorKind::InUse;
+    case ENOSPC:
+#ifndef _WIN32
+    case EDQUOT:
+#endif
+    case EFBIG:
+      return ErrorKind::DiskFull;
+#ifndef _WIN32
+    case ENXIO:
+      return ErrorKind::NoReader;
+#endif
+    default:
+      return ErrorKind::Other;
+  }
 }
 
 void noteInterruption(int signal) noexcept {

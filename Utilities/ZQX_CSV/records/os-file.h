@@ -2,7 +2,7 @@
 // The operating-system calls of the program and of the zqx tool: files behind
 // one replaceable table, so that tests can make a disk fill up, a write fall
 // short or an open be refused; the standard streams, locks, renames and
-// large tables beside it.
+// large tables beside it (locks, replacement and removal are the library's).
 #pragma once
 
 #include <cstddef>
@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "zqxread-internal/platform-files.h"
 
 // Files are descriptors (an int, -1 for none) on every system, and names are
 // UTF-8. A failing call of the table returns -1 and leaves its error number
@@ -106,15 +108,13 @@ bool writeToStandardError(std::string_view bytes) noexcept;
 
 [[nodiscard]] bool standardErrorIsTerminal() noexcept;
 
-// Locks of an open file, never waited for: `busy` is set when another open of
-// the file (in this process or another) holds a conflicting one. A lock goes
-// with the file's close.
-enum class LockKind { Shared, Exclusive };
-[[nodiscard]] int tryLock(int fd, LockKind kind, bool& busy);
-
-// Puts `from` in the place of `to` in one step, replacing it.
-[[nodiscard]] int replaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
-[[nodiscard]] int removeFile(const std::filesystem::path& path);
+// Locks of an open file, never waited for; replacement of one file by another
+// in one step; removal (see platform-files.h): the library's own calls, so
+// that a lock the program takes is the one the ZQX writer meets.
+using zqx::platform::LockKind;
+using zqx::platform::removeFile;
+using zqx::platform::replaceFile;
+using zqx::platform::tryLock;
 
 // A C stream on a named file (mode as for fopen); null with errno set.
 std::FILE* openStream(const std::filesystem::path& path, const char* mode);
