@@ -26,7 +26,8 @@ if(ZQX_PKG_CONFIG AND NOT CMAKE_CROSSCOMPILING AND NOT WIN32 AND NOT ZQX_SANITIZ
   add_test(NAME packaging.home_prefix_install
            COMMAND ${packaging}/home-prefix-install-test.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}
                    ${PROJECT_VERSION} ${CMAKE_C_COMPILER} ${CMAKE_CXX_COMPILER} "${fortran_compiler}")
-  set_tests_properties(packaging.home_prefix_install PROPERTIES LABELS packaging)
+  # Installs of one build folder share its staging files: one at a time.
+  set_tests_properties(packaging.home_prefix_install PROPERTIES LABELS packaging RESOURCE_LOCK install-of-the-build)
 
   add_test(NAME packaging.minimal_build
            COMMAND ${packaging}/minimal-build-test.sh ${PROJECT_SOURCE_DIR}

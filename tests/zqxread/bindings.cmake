@@ -94,7 +94,8 @@ if(ZQX_OUTSIDE_CLIENTS AND ZQX_PKG_CONFIG)
   add_test(NAME zqxread.installed_package
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/installed-package-test.sh ${PROJECT_BINARY_DIR}
                    ${CMAKE_C_COMPILER} ${CMAKE_CXX_COMPILER} "${python_client}")
-  set_tests_properties(zqxread.installed_package PROPERTIES LABELS packaging ENVIRONMENT "PYTHONPATH=")
+  set_tests_properties(zqxread.installed_package PROPERTIES LABELS packaging ENVIRONMENT "PYTHONPATH="
+                       RESOURCE_LOCK install-of-the-build)
   if(ZQX_HAVE_PYTHON AND ZQX_PYTHON_HAS_NUMPY)
     # pip install of the package folder from a clean clone into a fresh venv.
     add_test(NAME zqxread.pip_install
