@@ -59,10 +59,11 @@ check-sanitize: deps
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS) -LE '^packaging$$'
 
-# The build a packager makes first, every optional part off, and its tests.
+# The build a packager makes first, every optional part off, and its tests
+# (the batched reads off too, so the suite also runs on positioned reads alone).
 check-minimal: deps
 	cmake -S . -B $(MINIMAL_BUILD) $(DEV) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DZQX_WITH_NETCDF=OFF -DZQX_WITH_FORTRAN=OFF -DZQX_WITH_PYTHON=OFF
+	  -DZQX_WITH_NETCDF=OFF -DZQX_WITH_FORTRAN=OFF -DZQX_WITH_PYTHON=OFF -DZQX_WITH_URING=OFF
 	cmake --build $(MINIMAL_BUILD) -j $(JOBS)
 	ctest --test-dir $(MINIMAL_BUILD) --output-on-failure -j $(JOBS) -LE '^packaging$$'
 
