@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "records/floating-point-environment.h"
 #include "parallel/run-threads.h"
@@ -38,17 +40,18 @@ constexpr const char* Usage =
 
 // The arguments are answered or refused before any file is opened. Returns
 // the control file named on the command line, if any.
-std::optional<std::string_view> handleArguments(int argc, char** argv) {
-  if (argc <= 1) return std::nullopt;
-  const std::string_view argument = argv[1];
-  if (argc == 2 && !argument.empty() && !argument.starts_with('-')) return argument;
-  if (argc == 2 && (argument == "--help" || argument == "-h")) {
+std::optional<std::string_view> handleArguments(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return std::nullopt;
+  const std::string_view argument = arguments[0];
+  const bool one = arguments.size() == 1;
+  if (one && !argument.empty() && !argument.starts_with('-')) return argument;
+  if (one && (argument == "--help" || argument == "-h")) {
     std::fputs(Usage, stdout);
-  } else if (argc == 2 && argument == "--version") {
+  } else if (one && argument == "--version") {
     std::fputs("zqx2csv " ZQX_VERSION "\n", stdout);
   } else {
-    if (argc == 2) {
-      std::fprintf(stderr, "zqx2csv: unknown argument '%s'\n\n%s", argv[1], Usage);
+    if (one) {
+      std::fprintf(stderr, "zqx2csv: unknown argument '%s'\n\n%s", arguments[0].c_str(), Usage);
     } else {
       std::fprintf(stderr, "zqx2csv: takes at most one argument\n\n%s", Usage);
     }
@@ -61,7 +64,9 @@ std::optional<std::string_view> handleArguments(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   zqx2csv::os::prepareStandardStreams();
-  const std::optional<std::string_view> controlFile = handleArguments(argc, argv);
+  // Kept for the whole run: the control file's name points into it.
+  static const std::vector<std::string> arguments = zqx2csv::os::commandLineArguments(argc, argv);
+  const std::optional<std::string_view> controlFile = handleArguments(arguments);
   zqx2csv::setFloatingPointEnvironment();
 #ifdef ZQX_PROGRAM_THREADS
   zqx2csv::setRunThreads(ZQX_PROGRAM_THREADS);  // fixed when built

@@ -100,7 +100,7 @@ int checkStandardOutput(int status, const std::vector<std::string>& arguments) {
 int main(int argc, char** argv) {
   zqx2csv::os::prepareStandardStreams();
   zqx2csv::os::removeTemporariesOnInterruption();
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const std::vector<std::string> arguments = zqx2csv::os::commandLineArguments(argc, argv);
   const int status = checkStandardOutput(runCommand(arguments), arguments);
   zqxtool::endProcess(status);
 }

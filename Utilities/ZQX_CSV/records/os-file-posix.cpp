@@ -85,6 +85,10 @@ const FileCalls& systemFileCalls() {
 
 std::string errorText(int error) { return std::strerror(error); }
 
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+  return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+}
+
 void prepareStandardStreams() noexcept { std::signal(SIGPIPE, SIG_IGN); }
 
 bool writeToStandardError(std::string_view bytes) noexcept {

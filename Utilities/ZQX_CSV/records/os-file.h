@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zqxread-internal/platform-files.h"
 
@@ -96,6 +97,11 @@ enum class ErrorKind { NotFound, PathNotFound, AccessDenied, InUse, DiskFull, No
 [[nodiscard]] ErrorKind errorKind(int error);
 // The system's own text for an error number (of the kind Other).
 std::string errorText(int error);
+
+// The program's arguments after its name, in UTF-8: argv as it is on POSIX
+// systems; on Windows from the wide command line, because argv holds them in
+// the system's code page, which loses a name such as "水質" on the way.
+std::vector<std::string> commandLineArguments(int argc, char** argv);
 
 // The standard streams as the program needs them: a closed pipe gives a
 // write error instead of ending the process, and on Windows no byte is
