@@ -16,22 +16,22 @@ WINDOWS_BUILD ?= build-windows
 PACKAGE_DIR ?= dist
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
-CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+# What the build uses is looked up when a recipe runs, after `deps` has
+# installed what a fresh machine lacks, not when this file is read.
+CMAKE_GEN = $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 # The compiler cache, when there is one.
-CCACHE := $(shell command -v ccache 2>/dev/null)
-LAUNCHER := $(if $(CCACHE),-DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
+CCACHE = $(shell command -v ccache 2>/dev/null)
+LAUNCHER = $(if $(CCACHE),-DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
 # Paths under the checkout are hashed relative to it, so a fresh clone elsewhere
 # (CI's) finds what an earlier clone compiled.
-ifneq ($(CCACHE),)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
-endif
 # The first python3 on the PATH that has numpy runs the Python module's tests;
 # PYTHON=... chooses another.
 PYTHON ?= $(shell for p in $$(which -a python3 2>/dev/null); do $$p -c 'import numpy' 2>/dev/null && { echo $$p; break; }; done)
-PYTHON_ARG := $(if $(PYTHON),-DPython3_EXECUTABLE=$(PYTHON))
+PYTHON_ARG = $(if $(PYTHON),-DPython3_EXECUTABLE=$(PYTHON))
 # The developer's and CI's builds: warnings are errors, benches are not built.
-DEV := $(CMAKE_GEN) $(LAUNCHER) $(PYTHON_ARG) -DZQX_WERROR=ON -DZQX_BUILD_BENCH=OFF
+DEV = $(CMAKE_GEN) $(LAUNCHER) $(PYTHON_ARG) -DZQX_WERROR=ON -DZQX_BUILD_BENCH=OFF
 
 .PHONY: all deps build test demo check-sanitize check-minimal check-thread check-aarch64 check-windows package compare-targets bench fuzz install clean
 
@@ -88,7 +88,7 @@ check-thread: deps
 # The cross-built suites: Linux aarch64 under qemu-user, Windows x86-64 under
 # Wine (its own WINEPREFIX in the build folder, set up once). Tests that cannot
 # run on a target skip themselves by name; the count is printed at the end.
-CROSS := $(CMAKE_GEN) $(LAUNCHER) -DZQX_WERROR=ON -DZQX_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+CROSS = $(CMAKE_GEN) $(LAUNCHER) -DZQX_WERROR=ON -DZQX_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 WINE_ENV = WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wineprefix WINEDEBUG=-all
 check-aarch64:
 	@scripts/install-deps --aarch64
@@ -116,7 +116,7 @@ check-windows:
 # Release archives of the three targets in $(PACKAGE_DIR)/, each from a Release
 # build folder of its own; the Windows one is then unpacked into a fresh folder
 # and its zqx2csv.exe run under Wine on the demo, compared with the Linux bytes.
-PACKAGE_CONFIG := $(CMAKE_GEN) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZQX_INSTALL_RUNPATH=ON
+PACKAGE_CONFIG = $(CMAKE_GEN) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZQX_INSTALL_RUNPATH=ON
 package:
 	@scripts/install-deps --aarch64 --windows
 	cmake -S . -B build-package-linux-x86_64 $(PACKAGE_CONFIG) $(PYTHON_ARG)
