@@ -156,14 +156,7 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
     return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
   }
   std::vector<std::string> arguments;
-  for (int i = 1; i < count; ++i) {
-    // Unpaired surrogates become U+FFFD rather than failing the whole line.
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-    std::string argument(size > 0 ? static_cast<std::size_t>(size) : 1, '\0');
-    if (size > 0) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, argument.data(), size, nullptr, nullptr);
-    argument.pop_back();  // the terminating NUL
-    arguments.push_back(std::move(argument));
-  }
+  for (int i = 1; i < count; ++i) arguments.push_back(zqx::system::utf8FromWide(wide[i]));
   LocalFree(wide);
   return arguments;
 }

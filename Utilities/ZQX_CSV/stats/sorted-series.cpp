@@ -44,10 +44,10 @@ void sortEverySeries(SeriesTable& series) {
         const std::int64_t done = sorted.fetch_add(1) + 1;
         if (worker == 0) advanceProgress(done);
       }
-      // With many threads the others may take every series before the main
-      // thread takes one: it still shows how far the sort has come.
-      if (worker == 0) advanceProgress(sorted.load());
     });
+    // The count reached, shown even where the other threads took every
+    // series before the main thread took one.
+    advanceProgress(total);
   }
   endProgress();
 }

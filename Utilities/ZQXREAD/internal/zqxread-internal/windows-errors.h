@@ -83,6 +83,17 @@ inline std::wstring wideFromUtf8(const char* name) {
   return text;
 }
 
+// A UTF-8 name from a UTF-16 one; an unpaired surrogate becomes U+FFFD
+// rather than failing the whole name.
+inline std::string utf8FromWide(const wchar_t* name) {
+  const int length = WideCharToMultiByte(CP_UTF8, 0, name, -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return {};
+  std::string text(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, name, -1, text.data(), length, nullptr, nullptr);
+  text.resize(static_cast<std::size_t>(length - 1));
+  return text;
+}
+
 }  // namespace zqx::system
 
 #endif  // _WIN32
