@@ -258,10 +258,15 @@ class Extraction {
   std::vector<const float*> rows_;  // the rows of the step being taken, one a variable
 };
 
-// The shared state of the threads of the pass, under one lock.
+// The shared state of the threads of the pass, under one lock. The main
+// thread and the workers wait apart: a change wakes the main thread and, when
+// it leaves a task to take, one worker, which wakes the next when it takes
+// that task and leaves another. Waking every worker at each piece would cost
+// more in thread switches than the pieces' work on many processors.
 struct Extraction::Pipeline {
   std::mutex lock;
-  std::condition_variable changed;
+  std::condition_variable mainWaits;
+  std::condition_variable workersWait;
   bool stopping = false;
   std::int32_t blocks = 0;
   std::int32_t piecesPerBlock = 1;
@@ -277,6 +282,28 @@ struct Extraction::Pipeline {
 
   bool allPiecesTaken() const { return nextPiece >= std::int64_t{blocks} * piecesPerBlock; }
 
+  // Whether a part of the next block's read can be taken: its slot is free or
+  // already holds that block (whose parts are then not all taken).
+  bool readPartWaiting() const {
+    if (stopping || readFailed || nextRead >= blocks) return false;
+    const std::int32_t held = readSlots[nextRead % 2].block;
+    return held == -1 || held == nextRead;
+  }
+  // Whether the next piece can be formatted: its block is read and its buffer free.
+  bool pieceWaiting() const {
+    if (stopping || allPiecesTaken()) return false;
+    const auto block = static_cast<std::int32_t>(nextPiece / piecesPerBlock);
+    const ReadSlot& slot = readSlots[block % 2];
+    return slot.block == block && slot.ready && !slot.failure &&
+           pieces[static_cast<std::size_t>(nextPiece) % pieces.size()].number == -1;
+  }
+  // After a change, under the lock: the main thread looks again, and one
+  // worker when there is a task for it.
+  void wake() {
+    mainWaits.notify_one();
+    if (readPartWaiting() || pieceWaiting()) workersWait.notify_one();
+  }
+
   static inline Pipeline* running = nullptr;  // for the stop at the end of the run
 
   // Stops the threads (each ends the piece or block it is on) and waits for them.
@@ -285,7 +312,8 @@ struct Extraction::Pipeline {
       const std::lock_guard hold(lock);
       stopping = true;
     }
-    changed.notify_all();
+    mainWaits.notify_all();
+    workersWait.notify_all();
     for (std::thread& thread : threads)
       if (thread.joinable()) thread.join();
     threads.clear();
@@ -301,7 +329,7 @@ void Extraction::work(Pipeline& pipeline, ZoneAverager zones) {
   zqx::SelectionBuffer scratch;  // this thread's read space
   std::unique_lock hold(pipeline.lock);
   while (!pipeline.stopping && !pipeline.allPiecesTaken()) {
-    if (!doNextTask(pipeline, zones, scratch, hold)) pipeline.changed.wait(hold);
+    if (!doNextTask(pipeline, zones, scratch, hold)) pipeline.workersWait.wait(hold);
   }
 }
 
@@ -311,7 +339,7 @@ bool Extraction::doNextTask(Pipeline& pipeline, ZoneAverager& zones, zqx::Select
 }
 
 bool Extraction::readNextPart(Pipeline& pipeline, zqx::SelectionBuffer& scratch, std::unique_lock<std::mutex>& hold) {
-  if (pipeline.stopping || pipeline.readFailed || pipeline.nextRead >= pipeline.blocks) return false;
+  if (!pipeline.readPartWaiting()) return false;  // the slot may still hold a block two back
   const std::int32_t block = pipeline.nextRead;
   ReadSlot& slot = pipeline.readSlots[block % 2];
   if (slot.block == -1) {
@@ -320,11 +348,10 @@ bool Extraction::readNextPart(Pipeline& pipeline, zqx::SelectionBuffer& scratch,
     slot.partsLeft = pipeline.readParts;
     slot.piecesLeft = pipeline.piecesPerBlock;
     slot.stored = false;
-  } else if (slot.block != block) {
-    return false;  // the slot still holds a block two back
   }
   const std::int32_t part = slot.nextPart++;
   if (slot.nextPart == pipeline.readParts) ++pipeline.nextRead;
+  pipeline.wake();  // another part, or the next block's first, for another thread
   hold.unlock();
 
   const auto [firstStep, count] = blockStepsOf(block);
@@ -351,20 +378,20 @@ bool Extraction::readNextPart(Pipeline& pipeline, zqx::SelectionBuffer& scratch,
     }
     slot.ready = true;
     if (slot.failure) pipeline.readFailed = true;  // the main thread reports it when it gets there
-    pipeline.changed.notify_all();
+    pipeline.wake();
   }
   return true;
 }
 
 bool Extraction::formatNextPiece(Pipeline& pipeline, ZoneAverager& zones, std::unique_lock<std::mutex>& hold) {
-  if (pipeline.stopping || pipeline.allPiecesTaken()) return false;
+  if (!pipeline.pieceWaiting()) return false;
   const std::int64_t number = pipeline.nextPiece;
   const auto block = static_cast<std::int32_t>(number / pipeline.piecesPerBlock);
   ReadSlot& slot = pipeline.readSlots[block % 2];
   Piece& piece = pipeline.pieces[static_cast<std::size_t>(number) % pipeline.pieces.size()];
-  if (slot.block != block || !slot.ready || slot.failure || piece.number != -1) return false;
   ++pipeline.nextPiece;
   piece.number = number;
+  pipeline.wake();  // the piece after it, for another thread
   hold.unlock();
 
   const auto [firstStep, count] = blockStepsOf(block);
@@ -380,14 +407,14 @@ bool Extraction::formatNextPiece(Pipeline& pipeline, ZoneAverager& zones, std::u
   piece.ready = true;
   piece.failure = failure;
   const bool lastOfBlock = !failure && --slot.piecesLeft == 0;
-  pipeline.changed.notify_all();
+  pipeline.wake();
   if (lastOfBlock) {
     hold.unlock();
     storeBlock(slot.segmentBlock, count, series_.segmentSeries, firstStep);
     if (zonesDefined_) storeBlock(slot.zoneBlock, count, series_.zoneSeries, firstStep);
     hold.lock();
     slot.stored = true;
-    pipeline.changed.notify_all();
+    pipeline.wake();
   }
   return true;
 }
@@ -510,7 +537,7 @@ bool Extraction::runOnThreads() {
     {
       std::unique_lock hold(pipeline.lock);
       while (slot.block != block || !slot.ready) {
-        if (!doNextTask(pipeline, zones_, scratch, hold)) pipeline.changed.wait(hold);
+        if (!doNextTask(pipeline, zones_, scratch, hold)) pipeline.mainWaits.wait(hold);
       }
     }
     if (slot.failure) raiseWorkerFailure(pipeline, slot.failure);
@@ -521,7 +548,7 @@ bool Extraction::runOnThreads() {
       {
         std::unique_lock hold(pipeline.lock);
         while (piece.number != number || !piece.ready) {
-          if (!doNextTask(pipeline, zones_, scratch, hold)) pipeline.changed.wait(hold);
+          if (!doNextTask(pipeline, zones_, scratch, hold)) pipeline.mainWaits.wait(hold);
         }
       }
       if (piece.failure) raiseWorkerFailure(pipeline, piece.failure);
@@ -538,18 +565,18 @@ bool Extraction::runOnThreads() {
         const std::lock_guard hold(pipeline.lock);
         piece.number = -1;
         piece.ready = false;
+        pipeline.wake();
       }
-      pipeline.changed.notify_all();
     }
     {
       // The slot is read into again once its block is in the tables.
       std::unique_lock hold(pipeline.lock);
-      pipeline.changed.wait(hold, [&] { return slot.stored; });
+      pipeline.mainWaits.wait(hold, [&] { return slot.stored; });
       slot.block = -1;
       slot.ready = false;
       slot.stored = false;
+      pipeline.wake();
     }
-    pipeline.changed.notify_all();
   }
   pipeline.stop();
   return true;
