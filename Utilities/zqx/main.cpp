@@ -32,6 +32,8 @@ constexpr const char* Usage =
     "  check [CTL]                    report every problem a control file would meet\n"
     "  report [CTL] [-o FILE]         an HTML page of a run's series, zone averages and\n"
     "                                 statistics (or: report MODEL -v VARS -s SEGS ...)\n"
+    "  compare [CTL] --observed FILE  statistics of a run against measurements (or:\n"
+    "                                 compare CTL_A CTL_B, a run against a run)\n"
     "\n"
     "'zqx COMMAND --help' describes a command; 'zqx --version' shows the version.\n";
 
@@ -48,6 +50,7 @@ constexpr Command Commands[] = {
     {"ctl", zqxtool::runCtl},
     {"check", zqxtool::runCheck},
     {"report", zqxtool::runReport},
+    {"compare", zqxtool::runCompare},
 };
 
 int runCommand(const std::vector<std::string>& arguments) {
