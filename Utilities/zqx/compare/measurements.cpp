@@ -100,7 +100,7 @@ Columns columnsOf(const std::vector<std::string>& header) {
 
 }  // namespace
 
-std::optional<double> parseMeasurementDate(std::string_view date, std::string_view clock) {
+std::optional<double> parseMeasurementDate(std::string_view date, std::string_view clock, std::int64_t referenceDay) {
   date = trimmed(date);
   clock = trimmed(clock);
   std::string_view dayText = date;
@@ -118,7 +118,8 @@ std::optional<double> parseMeasurementDate(std::string_view date, std::string_vi
     if (!read) return std::nullopt;
     seconds = *read;
   }
-  return static_cast<double>(*day) + static_cast<double>(seconds) / 86400.0;
+  // Whole days apart first, so the clock keeps its digits.
+  return static_cast<double>(*day - referenceDay) + static_cast<double>(seconds) / 86400.0;
 }
 
 std::int32_t findVariable(std::string_view field, const std::vector<std::string>& names) {
@@ -160,7 +161,7 @@ MeasurementSet readMeasurements(const std::filesystem::path& path, const std::st
       continue;
     }
     const std::string_view clock = columns.time == SIZE_MAX ? std::string_view{} : std::string_view(fields[columns.time]);
-    const std::optional<double> day = parseMeasurementDate(fields[columns.date], clock);
+    const std::optional<double> day = parseMeasurementDate(fields[columns.date], clock, targets.referenceDay);
     if (!day) {
       bad("'" + std::string(trimmed(fields[columns.date])) +
           (clock.empty() ? "" : " " + std::string(trimmed(clock))) +
@@ -184,7 +185,7 @@ MeasurementSet readMeasurements(const std::filesystem::path& path, const std::st
       ++set.withoutValue;
       continue;
     }
-    set.measurements.push_back({*day - static_cast<double>(targets.referenceDay), static_cast<std::int32_t>(segment),
+    set.measurements.push_back({*day, static_cast<std::int32_t>(segment),
                                 variable, *value, reader.recordLine()});
   }
   return set;

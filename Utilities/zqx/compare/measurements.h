@@ -46,10 +46,11 @@ struct MeasurementSet {
 MeasurementSet readMeasurements(const std::filesystem::path& path, const std::string& displayName,
                                 const MeasurementTargets& targets);
 
-// Days from 1970-01-01 of a date (YYYY-MM-DD or M/D/YYYY, either optionally
-// followed by a blank or 'T' and the clock) and of a separate clock field
-// (H:MM or H:MM:SS, empty for none); nothing when they are not a real date and time.
-std::optional<double> parseMeasurementDate(std::string_view date, std::string_view clock);
+// Days after 00:00 of the day `referenceDay` (counted from 1970-01-01) of a
+// date (YYYY-MM-DD or M/D/YYYY, either optionally followed by a blank or 'T'
+// and the clock) and a separate clock field (H:MM or H:MM:SS, empty for
+// none); nothing when they are not a real date and time.
+std::optional<double> parseMeasurementDate(std::string_view date, std::string_view clock, std::int64_t referenceDay);
 
 // The variable a field names: its number, or its name in any case ('=12'
 // for a variable named 12); 0 when the model file holds no such variable.
