@@ -9,7 +9,7 @@
 
 #include "command-line.h"
 #include "commands.h"
-#include "compare/measurements.h"
+#include "compare/measured-run.h"
 #include "compare/model-pairing.h"
 #include "compare/run-difference.h"
 #include "compare/station-table.h"
@@ -94,36 +94,6 @@ zqxcompare::RunSource runFromControlFile(const std::string& path) {
   return source;
 }
 
-// Days from "2", "0.5", "6h", "30min" or "90s".
-double parseDuration(std::string_view option, std::string_view text) {
-  double unit = 1.0;
-  std::string_view number = text;
-  for (const auto& [suffix, days] : {std::pair<std::string_view, double>{"min", 1.0 / 1440.0}, {"h", 1.0 / 24.0},
-                                     {"s", 1.0 / 86400.0}, {"d", 1.0}}) {
-    if (text.ends_with(suffix)) {
-      number = text.substr(0, text.size() - suffix.size());
-      unit = days;
-      break;
-    }
-  }
-  const std::optional<double> value = parseDouble(number);
-  if (!value || !std::isfinite(*value) || *value < 0.0)
-    throw UsageError("--" + std::string(option) + " takes a length of time such as 0.5, 6h, 30min or 90s, not '" +
-                     std::string(text) + "'");
-  return *value * unit;
-}
-
-std::string trimmedName(std::string_view field) {
-  const std::size_t last = field.find_last_not_of(' ');
-  return std::string(field.substr(0, last == std::string_view::npos ? 0 : last + 1));
-}
-
-std::vector<std::string> variableNamesOf(const zqx::ModelFile& file) {
-  std::vector<std::string> names;
-  for (std::int32_t k = 1; k <= file.variableCount(); ++k) names.push_back(trimmedName(file.variableName(k).view()));
-  return names;
-}
-
 zqxcompare::Criterion criterionOption(const CommandLine& commandLine, const std::vector<std::string>& names) {
   const std::string text = *commandLine.option("criterion");
   const std::optional<zqxcompare::Criterion> criterion = zqxcompare::parseCriterion(text, names);
@@ -160,9 +130,9 @@ int compareWithMeasurements(const CommandLine& commandLine) {
   const std::string controlPath =
       commandLine.operands.empty() ? std::string(zqx2csv::ControlFileName) : commandLine.operands[0];
   zqxcompare::PairingRule rule;
-  if (const auto tolerance = commandLine.option("tolerance")) rule.tolerance = parseDuration("tolerance", *tolerance);
+  if (const auto tolerance = commandLine.option("tolerance")) rule.tolerance = zqxcompare::parseDuration("tolerance", *tolerance);
   if (const auto window = commandLine.option("window")) {
-    rule.window = parseDuration("window", *window);
+    rule.window = zqxcompare::parseDuration("window", *window);
     if (!(rule.window > 0.0)) throw UsageError("--window takes a length of time above zero");
   }
   zqxcompare::TableOptions table;
@@ -183,24 +153,16 @@ int compareWithMeasurements(const CommandLine& commandLine) {
       throw CommandError(error.what());
     }
   }();
-  zqxcompare::MeasurementTargets targets;
-  targets.segmentCount = file.segmentCount();
-  targets.variableNames = variableNamesOf(file);
-  const zqx::DateTime& reference = file.referenceDate();
-  targets.referenceDay = daysFromCivil(reference.year, reference.month, reference.day);
-  if (commandLine.option("criterion")) table.criterion = criterionOption(commandLine, targets.variableNames);
-
-  const zqxcompare::MeasurementSet set =
-      zqxcompare::readMeasurements(zqx2csv::os::pathFromUtf8(observed), observed, targets);
+  if (commandLine.option("criterion")) table.criterion = criterionOption(commandLine, zqxcompare::variableNamesOf(file));
+  const zqxcompare::MeasuredRun measured = zqxcompare::measureRun(file, observed, rule, table.criterion);
+  const zqxcompare::MeasurementSet& set = measured.set;
+  const zqxcompare::PairedRun& run = measured.run;
   for (const std::string& problem : set.problems) std::cerr << "zqx compare: " << problem << "\n";
   if (set.badLines > static_cast<std::int64_t>(set.problems.size()))
     std::cerr << "zqx compare: " << observed << ": " << set.badLines - static_cast<std::int64_t>(set.problems.size())
               << " more lines that cannot be read\n";
-  const zqxcompare::PairedRun run = zqxcompare::pairWithModel(file, set.measurements, rule, table.criterion);
-  const std::vector<zqxcompare::StationRow> rows =
-      zqxcompare::stationRows(set.measurements, run, table.window, table.criterion);
   const std::string written = writeTable(commandLine, "CompareStats.csv",
-                                         zqxcompare::stationTableCsv(rows, targets.variableNames, table));
+                                         zqxcompare::stationTableCsv(measured.rows, measured.variableNames, table));
   std::int64_t paired = 0;
   for (const zqxcompare::PairedMeasurement& pair : run.paired) paired += std::isfinite(pair.computed) ? 1 : 0;
   std::cerr << "zqx compare: " << paired << " of " << set.measurements.size() << " measurements paired with "

@@ -9,6 +9,7 @@
 
 #include "command-line.h"
 #include "commands.h"
+#include "compare/comparison-pictures.h"
 #include "config/control-file-format.h"
 #include "control-file-reading.h"
 #include "pending-output.h"
@@ -46,6 +47,14 @@ constexpr const char* ReportHelp =
     "      --volume VARIABLE   the volume variable of the zone averages (needed with --zones)\n"
     "  -o, --output FILE       the page to write (written whole, or not at all)\n"
     "\n"
+    "Comparisons (numbers as 'zqx compare' gives them):\n"
+    "      --observed FILE     per measured station and variable, the measurements\n"
+    "                          over the computed series, a scatter of computed\n"
+    "                          against measured with the 1:1 line, and the statistics\n"
+    "      --tolerance TIME    how far from a step a measurement may be paired\n"
+    "      --window DAYS       the model's range around each measurement, as bars\n"
+    "  zqx report CONTROL-A CONTROL-B  adds both runs' series and their difference\n"
+    "\n"
     "A long series is drawn from the lowest and the highest value of the steps in\n"
     "each pixel column, in time order, so a spike stays visible and the page small;\n"
     "NaN values are gaps in the line and infinities are marked at the chart's edge.\n"
@@ -53,6 +62,7 @@ constexpr const char* ReportHelp =
 
 constexpr KnownOption ReportOptions[] = {
     {"output", 'o'}, {"variables", 'v'}, {"segments", 's'}, {"zones", 'z'}, {"volume", 0},
+    {"observed", 0}, {"window", 0}, {"tolerance", 0},
 };
 
 zqx::ModelFile openModel(const std::string& path) {
@@ -88,7 +98,7 @@ zqxreport::ReportSource fromOptions(const CommandLine& commandLine) {
 // The selection zqx2csv would run from the control file: the reader that
 // 'zqx check' uses, so both see the same.
 zqxreport::ReportSource fromControlFile(const CommandLine& commandLine) {
-  if (commandLine.operands.size() > 1) throw UsageError("takes at most one control file");
+  if (commandLine.operands.size() > 2) throw UsageError("takes at most two control files (a run and one to compare it with)");
   if (commandLine.option("zones") || commandLine.option("volume")) {
     throw UsageError("--zones and --volume go with a MODEL file and --variables and --segments");
   }
@@ -124,6 +134,50 @@ void refuseInputAsOutput(const std::string& output, const zqxreport::ReportSourc
   }
 }
 
+// The pictures of a comparison with measurements or with a second run; empty without one.
+std::string comparisonSections(const CommandLine& commandLine, const zqxreport::ReportSource& source,
+                               const zqxreport::ReportContent& content) {
+  const auto observed = commandLine.option("observed");
+  const bool secondRun = source.controlPath.size() > 0 && commandLine.operands.size() == 2;
+  if (!observed && (commandLine.option("window") || commandLine.option("tolerance")))
+    throw UsageError("--window and --tolerance go with --observed");
+  if (observed && secondRun) throw UsageError("--observed goes with one run");
+  if (observed) {
+    zqxcompare::PairingRule rule;
+    if (const auto tolerance = commandLine.option("tolerance")) rule.tolerance = zqxcompare::parseDuration("tolerance", *tolerance);
+    if (const auto window = commandLine.option("window")) rule.window = zqxcompare::parseDuration("window", *window);
+    const zqx::ModelFile file = openModel(source.modelPath);
+    const zqxcompare::MeasuredRun measured = zqxcompare::measureRun(file, *observed, rule, std::nullopt);
+    for (const std::string& problem : measured.set.problems) std::cerr << "zqx report: " << problem << "\n";
+    return zqxcompare::measuredSections(content, file, measured, *observed, rule.window > 0.0);
+  }
+  if (!secondRun) return {};
+  zqxcompare::RunSource a{source.controlPath, source.modelPath, source.config};
+  zqxcompare::RunSource b;
+  b.controlPath = commandLine.operands[1];
+  {
+    zqx2csv::ControlFileLines lines;
+    std::optional<ControlFileProblem> problem;
+    try {
+      problem = readControlFileAsTheProgramDoes(b.controlPath, leadingBytes(b.controlPath, std::size_t{1} << 20),
+                                                b.config, lines);
+    } catch (...) {
+      zqx2csv::closeAllChannels(true);
+      throw;
+    }
+    zqx2csv::closeAllChannels(true);
+    if (problem) {
+      throw CommandError(b.controlPath + ":" + (problem->line > 0 ? std::to_string(problem->line) + ":" : "") + " " +
+                         problem->text + " ('zqx check' lists every problem)");
+    }
+    b.modelPath = std::string(zqx2csv::nameFieldFileName(b.config.modelFileName));
+  }
+  const zqxcompare::ExtractedRun runA = zqxcompare::extractRun(a);
+  const zqxcompare::ExtractedRun runB = zqxcompare::extractRun(b);
+  zqxcompare::requireSameSelection(a, b, runA, runB);
+  return zqxcompare::runDifferenceSections(content, runA, runB, a.controlPath, b.controlPath);
+}
+
 std::string timeNow() {
   using namespace std::chrono;
   const auto now = floor<seconds>(system_clock::now());
@@ -151,7 +205,8 @@ int runReport(std::span<const std::string> arguments) {
   const zqxreport::ReportSource source = fromModel ? fromOptions(commandLine) : fromControlFile(commandLine);
   refuseInputAsOutput(output, source);
   PendingOutput pending(output);
-  const std::string page = zqxreport::renderReportPage(zqxreport::buildReportContent(source), timeNow());
+  const zqxreport::ReportContent content = zqxreport::buildReportContent(source);
+  const std::string page = zqxreport::renderReportPage(content, timeNow(), comparisonSections(commandLine, source, content));
   std::FILE* out = pending.open();
   if (std::fwrite(page.data(), 1, page.size(), out) != page.size()) {
     if (out != stdout) std::fclose(out);
