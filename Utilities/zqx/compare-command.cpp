@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "command-line.h"
 #include "commands.h"
@@ -104,8 +105,9 @@ zqxcompare::Criterion criterionOption(const CommandLine& commandLine, const std:
   return *criterion;
 }
 
-// The table goes to DIR/NAME, or to standard output for '-o -'.
-std::string writeTable(const CommandLine& commandLine, std::string_view name, const std::string& text) {
+// The table goes to DIR/NAME, or to standard output for '-o -'; never over one of the `inputs`.
+std::string writeTable(const CommandLine& commandLine, std::string_view name, const std::string& text,
+                       const std::vector<std::string>& inputs) {
   const std::string folder = commandLine.option("output").value_or(".");
   if (folder.empty()) throw UsageError("-o needs a folder");
   std::string target = folder;
@@ -114,6 +116,10 @@ std::string writeTable(const CommandLine& commandLine, std::string_view name, co
     if (!std::filesystem::is_directory(zqx2csv::os::pathFromUtf8(folder), error))
       throw CommandError("the output folder " + folder + " does not exist");
     target = folder == "." ? std::string(name) : (std::filesystem::path(folder) / std::string(name)).string();
+    for (const std::string& input : inputs) {
+      if (std::filesystem::equivalent(zqx2csv::os::pathFromUtf8(target), zqx2csv::os::pathFromUtf8(input), error))
+        throw CommandError("the output " + target + " is the input " + input + "; name another folder with -o");
+    }
   }
   PendingOutput pending(target);
   std::FILE* out = pending.open();
@@ -162,7 +168,8 @@ int compareWithMeasurements(const CommandLine& commandLine) {
     std::cerr << "zqx compare: " << observed << ": " << set.badLines - static_cast<std::int64_t>(set.problems.size())
               << " more lines that cannot be read\n";
   const std::string written = writeTable(commandLine, "CompareStats.csv",
-                                         zqxcompare::stationTableCsv(measured.rows, measured.variableNames, table));
+                                         zqxcompare::stationTableCsv(measured.rows, measured.variableNames, table),
+                                         {observed, controlPath, source.modelPath});
   std::int64_t paired = 0;
   for (const zqxcompare::PairedMeasurement& pair : run.paired) paired += std::isfinite(pair.computed) ? 1 : 0;
   std::cerr << "zqx compare: " << paired << " of " << set.measurements.size() << " measurements paired with "
@@ -186,7 +193,8 @@ int compareRuns(const CommandLine& commandLine) {
   if (commandLine.option("criterion")) criterion = criterionOption(commandLine, runA.variableNames);
   const std::vector<zqxcompare::DifferenceRow> rows = zqxcompare::runDifferences(runA, runB, a.config, criterion);
   const std::string written =
-      writeTable(commandLine, "CompareRuns.csv", zqxcompare::differenceTableCsv(rows, runA, criterion));
+      writeTable(commandLine, "CompareRuns.csv", zqxcompare::differenceTableCsv(rows, runA, criterion),
+                 {a.controlPath, b.controlPath, a.modelPath, b.modelPath});
   std::cerr << "zqx compare: " << rows.size() << " series of " << a.modelPath << " and " << b.modelPath
             << " compared; wrote " << written << "\n";
   return 0;

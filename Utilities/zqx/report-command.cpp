@@ -204,6 +204,12 @@ int runReport(std::span<const std::string> arguments) {
   if (output.empty()) throw UsageError("-o needs a file name");
   const zqxreport::ReportSource source = fromModel ? fromOptions(commandLine) : fromControlFile(commandLine);
   refuseInputAsOutput(output, source);
+  for (const std::string& input : {commandLine.option("observed").value_or(""),
+                                   commandLine.operands.size() == 2 ? commandLine.operands[1] : std::string()}) {
+    std::error_code error;
+    if (output != "-" && !input.empty() && std::filesystem::equivalent(output, input, error))
+      throw CommandError("the output " + output + " is the input " + input + "; name another with -o");
+  }
   PendingOutput pending(output);
   const zqxreport::ReportContent content = zqxreport::buildReportContent(source);
   const std::string page = zqxreport::renderReportPage(content, timeNow(), comparisonSections(commandLine, source, content));

@@ -263,6 +263,40 @@ def runs_case(zqx, folder, rng, values, times):
             check(row["violation_a"] == "", f"{what}: a violation rate for another variable")
 
 
+def refusals(zqx, folder):
+    """Command lines refused (2) and work that fails (1), each with a message naming the cause."""
+    run(zqx, "ctl", "-m", "model.zqx", "-v", "DO,NH4", "-s", "1-4", "-z", "1-2/3-6", "--volume", "VOLUME",
+        "-o", "other.ctl", cwd=folder)
+    (folder / "noheader.csv").write_text("2000-01-01,1,DO,1\n")
+    cases = [
+        (["compare"], 2, "needs --observed FILE, or two control files"),
+        (["compare", "run.ctl", "--observed", "obs.csv", "--criterion", "DO>5"], 2, "--criterion takes"),
+        (["compare", "run.ctl", "--observed", "obs.csv", "--criterion", "PO4<=1"], 2, "--criterion takes"),
+        (["compare", "run.ctl", "--observed", "obs.csv", "--tolerance", "1 hour"], 2, "--tolerance takes"),
+        (["compare", "run.ctl", "--observed", "obs.csv", "--window", "0"], 2, "--window takes"),
+        (["compare", "run.ctl", "--observed", "obs.csv", "--ratings", "fish"], 2, "--ratings takes"),
+        (["compare", "model.ctl", "scenario.ctl", "--window", "1"], 2, "--window goes with --observed"),
+        (["compare", "run.ctl", "--observed", "missing.csv"], 1, "missing.csv"),
+        (["compare", "run.ctl", "--observed", "noheader.csv"], 1, "noheader.csv:1: the header must name"),
+        (["compare", "run.ctl", "--observed", "obs.csv", "-o", "nowhere"], 1, "the output folder nowhere does not exist"),
+        (["compare", "model.ctl", "other.ctl"], 1, "model.ctl and other.ctl select different segments"),
+        (["compare", "missing.ctl", "--observed", "obs.csv"], 1, "missing.ctl"),
+        (["compare", "run.ctl", "--observed", "CompareStats.csv"], 1,
+         "the output CompareStats.csv is the input CompareStats.csv"),
+        (["report", "run.ctl", "--observed", "obs.csv", "-o", "obs.csv"], 1, "the output obs.csv is the input obs.csv"),
+        (["report", "run.ctl", "--window", "1"], 2, "--window and --tolerance go with --observed"),
+    ]
+    measurements = (folder / "obs.csv").read_text()
+    (folder / "CompareStats.csv").write_text((folder / "obs.csv").read_text())
+    for arguments, status, message in cases:
+        result = subprocess.run([*zqx, *arguments], cwd=folder, capture_output=True, text=True)
+        check(result.returncode == status and message in result.stderr,
+              f"zqx {' '.join(arguments)}: status {result.returncode}, {result.stderr!r}; expected {status}, {message!r}")
+    check(not (folder / "nowhere").exists(), "a refused output folder was made")
+    check((folder / "CompareStats.csv").read_text() == measurements, "the measurements were replaced")
+    check((folder / "obs.csv").read_text() == measurements, "the report replaced the measurements")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--zqx", required=True)
@@ -282,6 +316,7 @@ def main():
         run(zqx, "ctl", "-m", "model.zqx", "-v", "DO", "-s", "1-3", "-o", "run.ctl", cwd=folder)
         measurements_case(zqx, folder, rng, values, times)
         runs_case(zqx, folder, rng, values, times)
+        refusals(zqx, folder)
     for failure in FAILURES[:40]:
         print(failure)
     print("zqx compare against numpy:", "FAILED" if FAILURES else "passed", f"({len(FAILURES)} failures)")
