@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 
 #include "model/step-texts.h"
 #include "report/html-text.h"
@@ -180,7 +181,7 @@ void appendScatter(std::string& out, const MeasuredRun& measured, const StationD
     range.add(measured.run.paired[m].computed);
   }
   range.settle();
-  out += "<figure class=\"block chart scatter\"><svg class=\"plot\" viewBox=\"0 0 300 292\" role=\"img\">";
+  out += "<figure class=\"block chart scatter\"><svg class=\"plot\" viewBox=\"0 0 308 292\" role=\"img\">";
   out += "<rect class=\"frame\" x=\"52\" y=\"12\" width=\"240\" height=\"240\"/>";
   if (!range.any()) {
     out += "<text class=\"empty\" x=\"172\" y=\"136\" text-anchor=\"middle\">no pair</text></svg></figure>";
@@ -228,6 +229,49 @@ void appendStatisticsTable(std::string& out, const StationRow& row, bool window)
   out += "</tbody></table>";
 }
 
+// The computed series of every station, read in blocks of steps: one pass
+// over the file for all of them.
+struct StationSeries {
+  std::vector<std::int32_t> variables, segments;
+  std::size_t steps = 0;
+  std::vector<float> values;  // by variable, segment, step
+  std::span<const float> of(const StationRow& row) const {
+    const auto i = static_cast<std::size_t>(std::lower_bound(variables.begin(), variables.end(), row.variable) - variables.begin());
+    const auto j = static_cast<std::size_t>(std::lower_bound(segments.begin(), segments.end(), row.segment) - segments.begin());
+    return std::span<const float>(values).subspan((i * segments.size() + j) * steps, steps);
+  }
+};
+
+StationSeries stationSeries(const zqx::ModelFile& file, const std::vector<StationRow>& rows) {
+  StationSeries series;
+  for (const StationRow& row : rows) {
+    if (row.segment == 0) continue;
+    series.variables.push_back(row.variable);
+    series.segments.push_back(row.segment);
+  }
+  for (std::vector<std::int32_t>* list : {&series.variables, &series.segments}) {
+    std::sort(list->begin(), list->end());
+    list->erase(std::unique(list->begin(), list->end()), list->end());
+  }
+  series.steps = static_cast<std::size_t>(file.stepCount());
+  const std::size_t perStep = series.variables.size() * series.segments.size();
+  if (perStep == 0 || series.steps == 0) return series;
+  series.values.resize(perStep * series.steps);
+  const auto blockSteps = static_cast<std::int32_t>(std::clamp<std::size_t>((std::size_t{4} << 20) / perStep, 1, series.steps));
+  std::vector<float> block(static_cast<std::size_t>(blockSteps) * perStep);
+  const zqx::SelectionPlan plan = file.planSelection(series.variables, series.segments);
+  zqx::SelectionBuffer buffer;
+  for (std::int32_t first = 0; first < file.stepCount(); first += blockSteps) {
+    const std::int32_t count = std::min(blockSteps, file.stepCount() - first);
+    file.readSelection(plan, first + 1, count, std::span<float>(block.data(), static_cast<std::size_t>(count) * perStep), {},
+                       &buffer);
+    for (std::size_t t = 0; t < static_cast<std::size_t>(count); ++t)
+      for (std::size_t k = 0; k < perStep; ++k)
+        series.values[k * series.steps + static_cast<std::size_t>(first) + t] = block[t * perStep + k];
+  }
+  return series;
+}
+
 }  // namespace
 
 std::string measuredSections(const zqxreport::ReportContent& content, const zqx::ModelFile& file,
@@ -242,18 +286,20 @@ std::string measuredSections(const zqxreport::ReportContent& content, const zqx:
   if (file.stepCount() > 0) file.readStepTimes(1, file.stepCount(), times);
   const std::vector<std::int32_t> stepColumns =
       zqxreport::TimeColumns(content.firstTime, content.lastTime, content.columns).columnsOf(times);
-  std::vector<float> series(times.size());
+  const StationSeries computed = stationSeries(file, measured.rows);
+  std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::size_t>> byStation;
+  for (std::size_t m = 0; m < measured.set.measurements.size(); ++m) {
+    const Measurement& measurement = measured.set.measurements[m];
+    byStation[{measurement.variable, measurement.segment}].push_back(m);
+  }
   std::size_t index = 0;
-  for (const StationRow& row : measured.rows) {
+  for (std::size_t r = 0; r < measured.rows.size(); ++r) {
+    const StationRow& row = measured.rows[r];
     if (row.segment == 0) continue;
     StationData station;
     station.row = &row;
-    for (std::size_t m = 0; m < measured.set.measurements.size(); ++m) {
-      const Measurement& measurement = measured.set.measurements[m];
-      if (measurement.segment == row.segment && measurement.variable == row.variable) station.measurements.push_back(m);
-    }
-    if (!series.empty()) file.readSeries(row.variable, row.segment, 1, file.stepCount(), series);
-    station.computed = zqxreport::downsampleSeries(stepColumns, series);
+    station.measurements = byStation[{row.variable, row.segment}];
+    station.computed = zqxreport::downsampleSeries(stepColumns, computed.of(row));
     const std::string id = "m" + std::to_string(++index);
     out += "<div class=\"block\"><h3>Segment " + std::to_string(row.segment) + ", " +
            htmlText(measured.variableNames[static_cast<std::size_t>(row.variable - 1)]) + " (variable " +
