@@ -115,7 +115,9 @@ std::string writeTable(const CommandLine& commandLine, std::string_view name, co
     std::error_code error;
     if (!std::filesystem::is_directory(zqx2csv::os::pathFromUtf8(folder), error))
       throw CommandError("the output folder " + folder + " does not exist");
-    target = folder == "." ? std::string(name) : (std::filesystem::path(folder) / std::string(name)).string();
+    // Joined as text: the names stay UTF-8 on every system.
+    const bool separated = folder.ends_with('/') || folder.ends_with('\\');
+    target = folder == "." ? std::string(name) : folder + (separated ? "" : "/") + std::string(name);
     for (const std::string& input : inputs) {
       if (std::filesystem::equivalent(zqx2csv::os::pathFromUtf8(target), zqx2csv::os::pathFromUtf8(input), error))
         throw CommandError("the output " + target + " is the input " + input + "; name another folder with -o");

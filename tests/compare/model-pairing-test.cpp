@@ -4,6 +4,7 @@
 // and the rows of the station table built from them.
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,39 @@ TEST(Criterion, ParsedWithTheVariableByNumberOrName) {
   EXPECT_FALSE(atMost->violatedBy(10000.0));
   for (const char* bad : {"DO>5", "DO>=", "PO4<=1", "DO<=nan", "<=3", "DO=>5"}) {
     EXPECT_FALSE(zqxcompare::parseCriterion(bad, names).has_value()) << bad;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A NaN in the model file at a measurement's step leaves the measurement
+// unpaired; it still counts among the measurements and for the criterion.
+TEST(StationRows, NaNModelValuesAreUnpairedAndLeftOutOfTheStatistics) {
+  const std::vector<Measurement> measurements = {
+      {0.0, 3, 2, 1.0, 2}, {1.0, 3, 2, 2.0, 3}, {2.0, 3, 2, 3.0, 4}, {3.0, 3, 2, 40.0, 5},
+  };
+  zqxcompare::PairedRun run;
+  run.paired.resize(4);
+  const double computed[] = {1.5, 2.5, 3.5, std::numeric_limits<double>::quiet_NaN()};
+  for (std::size_t m = 0; m < 4; ++m) {
+    run.paired[m].step = static_cast<std::int32_t>(m + 1);
+    run.paired[m].computed = computed[m];
+  }
+  run.violations[3] = {3, 1};
+  const auto criterion = zqxcompare::parseCriterion("2<=10", {"A", "B"});
+  const std::vector<zqxcompare::StationRow> rows = zqxcompare::stationRows(measurements, run, false, criterion);
+  ASSERT_EQ(rows.size(), 2u);
+  for (const zqxcompare::StationRow& row : rows) {
+    EXPECT_EQ(row.measurements, 4);
+    EXPECT_EQ(row.unpaired, 1);
+    EXPECT_EQ(row.fit.pairs, 3);
+    EXPECT_DOUBLE_EQ(*row.fit[zqxcompare::Fit::MeanError], 0.5);
+    EXPECT_DOUBLE_EQ(*row.fit[zqxcompare::Fit::MeanMeasured], 2.0);
+    EXPECT_DOUBLE_EQ(*row.measuredViolation, 0.25);
+    EXPECT_DOUBLE_EQ(*row.modelViolation, 1.0 / 3);
+    EXPECT_FALSE(row.windowHits.has_value());
   }
 }
 
