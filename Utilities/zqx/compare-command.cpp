@@ -16,12 +16,10 @@
 #include "compare/station-table.h"
 #include "civil-days.h"
 #include "compare/tidy-csv.h"
+#include "control-run.h"
 #include "config/control-file-format.h"
-#include "control-file-reading.h"
 #include "number-text.h"
 #include "pending-output.h"
-#include "records/channels.h"
-#include "records/name-field.h"
 #include "records/os-file.h"
 #include "zqxread/model-file.h"
 
@@ -73,27 +71,6 @@ constexpr const char* CompareHelp =
 constexpr KnownOption CompareOptions[] = {
     {"output", 'o'}, {"observed", 0}, {"tolerance", 0}, {"window", 0}, {"criterion", 0}, {"ratings", 0},
 };
-
-// The run zqx2csv would make from the control file, read as 'zqx check' reads it.
-zqxcompare::RunSource runFromControlFile(const std::string& path) {
-  zqxcompare::RunSource source;
-  source.controlPath = path;
-  zqx2csv::ControlFileLines lines;
-  std::optional<ControlFileProblem> problem;
-  try {
-    problem = readControlFileAsTheProgramDoes(path, leadingBytes(path, std::size_t{1} << 20), source.config, lines);
-  } catch (...) {
-    zqx2csv::closeAllChannels(true);
-    throw;
-  }
-  zqx2csv::closeAllChannels(true);
-  if (problem) {
-    throw CommandError(path + ":" + (problem->line > 0 ? std::to_string(problem->line) + ":" : "") + " " +
-                       problem->text + " ('zqx check' lists every problem)");
-  }
-  source.modelPath = std::string(zqx2csv::nameFieldFileName(source.config.modelFileName));
-  return source;
-}
 
 zqxcompare::Criterion criterionOption(const CommandLine& commandLine, const std::vector<std::string>& names) {
   const std::string text = *commandLine.option("criterion");

@@ -9,10 +9,10 @@
 
 #include "command-line.h"
 #include "commands.h"
-#include "compare/comparison-pictures.h"
 #include "config/control-file-format.h"
 #include "control-file-reading.h"
 #include "pending-output.h"
+#include "report-comparison.h"
 #include "records/channels.h"
 #include "records/name-field.h"
 #include "report/report-content.h"
@@ -132,50 +132,6 @@ void refuseInputAsOutput(const std::string& output, const zqxreport::ReportSourc
                          "; name another with -o");
     }
   }
-}
-
-// The pictures of a comparison with measurements or with a second run; empty without one.
-std::string comparisonSections(const CommandLine& commandLine, const zqxreport::ReportSource& source,
-                               const zqxreport::ReportContent& content) {
-  const auto observed = commandLine.option("observed");
-  const bool secondRun = source.controlPath.size() > 0 && commandLine.operands.size() == 2;
-  if (!observed && (commandLine.option("window") || commandLine.option("tolerance")))
-    throw UsageError("--window and --tolerance go with --observed");
-  if (observed && secondRun) throw UsageError("--observed goes with one run");
-  if (observed) {
-    zqxcompare::PairingRule rule;
-    if (const auto tolerance = commandLine.option("tolerance")) rule.tolerance = zqxcompare::parseDuration("tolerance", *tolerance);
-    if (const auto window = commandLine.option("window")) rule.window = zqxcompare::parseDuration("window", *window);
-    const zqx::ModelFile file = openModel(source.modelPath);
-    const zqxcompare::MeasuredRun measured = zqxcompare::measureRun(file, *observed, rule, std::nullopt);
-    for (const std::string& problem : measured.set.problems) std::cerr << "zqx report: " << problem << "\n";
-    return zqxcompare::measuredSections(content, file, measured, *observed, rule.window > 0.0);
-  }
-  if (!secondRun) return {};
-  zqxcompare::RunSource a{source.controlPath, source.modelPath, source.config};
-  zqxcompare::RunSource b;
-  b.controlPath = commandLine.operands[1];
-  {
-    zqx2csv::ControlFileLines lines;
-    std::optional<ControlFileProblem> problem;
-    try {
-      problem = readControlFileAsTheProgramDoes(b.controlPath, leadingBytes(b.controlPath, std::size_t{1} << 20),
-                                                b.config, lines);
-    } catch (...) {
-      zqx2csv::closeAllChannels(true);
-      throw;
-    }
-    zqx2csv::closeAllChannels(true);
-    if (problem) {
-      throw CommandError(b.controlPath + ":" + (problem->line > 0 ? std::to_string(problem->line) + ":" : "") + " " +
-                         problem->text + " ('zqx check' lists every problem)");
-    }
-    b.modelPath = std::string(zqx2csv::nameFieldFileName(b.config.modelFileName));
-  }
-  const zqxcompare::ExtractedRun runA = zqxcompare::extractRun(a);
-  const zqxcompare::ExtractedRun runB = zqxcompare::extractRun(b);
-  zqxcompare::requireSameSelection(a, b, runA, runB);
-  return zqxcompare::runDifferenceSections(content, runA, runB, a.controlPath, b.controlPath);
 }
 
 std::string timeNow() {
