@@ -89,21 +89,32 @@ platform::ByteCount faultyReadAt(int fd, void* buffer, std::size_t size, platfor
 // Replaces the calls for the test, and puts the system's own back after it.
 class FileFaults : public ::testing::Test {
  protected:
-  void SetUp() override {
-    faults = Faults{};
-    platform::SystemCalls calls = platform::defaultSystemCalls();
-    calls.open = faultyOpen;
-    calls.writePiecesAt = faultyWritePiecesAt;
-    calls.sync = faultySync;
-    calls.readAt = faultyReadAt;
-    platform::setSystemCalls(calls);
-  }
-  void TearDown() override {
-    platform::setSystemCalls(platform::defaultSystemCalls());
-    faults = Faults{};
-  }
+  void SetUp() override { faults = Faults{}; }
+  void TearDown() override { faults = Faults{}; }
+  platform::ReplacedSystemCall<&platform::SystemCalls::open> open_{faultyOpen};
+  platform::ReplacedSystemCall<&platform::SystemCalls::writePiecesAt> write_{faultyWritePiecesAt};
+  platform::ReplacedSystemCall<&platform::SystemCalls::sync> sync_{faultySync};
+  platform::ReplacedSystemCall<&platform::SystemCalls::readAt> read_{faultyReadAt};
   TempDir dir_;
 };
+
+TEST(ReplacedSystemCall, PutsThePreviousEntryBackWhenItGoes) {
+  ASSERT_EQ(platform::systemCalls().open, platform::defaultSystemCalls().open);
+  {
+    const platform::ReplacedSystemCall<&platform::SystemCalls::open> outer(faultyOpen);
+    {
+      const auto refuseAll = [](const char*, unsigned) {
+        errno = EPERM;
+        return -1;
+      };
+      const platform::ReplacedSystemCall<&platform::SystemCalls::open> inner(+refuseAll);
+      EXPECT_EQ(platform::systemCalls().open, +refuseAll);
+      EXPECT_EQ(platform::systemCalls().readAt, platform::defaultSystemCalls().readAt);  // the others untouched
+    }
+    EXPECT_EQ(platform::systemCalls().open, &faultyOpen);
+  }
+  EXPECT_EQ(platform::systemCalls().open, platform::defaultSystemCalls().open);
+}
 
 std::vector<float> stepValues(std::int32_t segments, std::int32_t variables, std::int32_t t) {
   std::vector<float> values;

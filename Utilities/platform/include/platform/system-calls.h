@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "platform/file-status.h"
 
@@ -72,8 +74,7 @@ const SystemCalls& systemCalls();
 const SystemCalls& defaultSystemCalls();
 void setSystemCalls(const SystemCalls& calls);
 
-// Replaces one entry of the table in force; ReplacedSystemCall puts the
-// previous one back when it goes.
+// Replaces one entry of the table in force, the others kept.
 template <typename Call>
 void replaceSystemCall(Call SystemCalls::*entry, Call replacement) {
   SystemCalls calls = systemCalls();
@@ -81,18 +82,20 @@ void replaceSystemCall(Call SystemCalls::*entry, Call replacement) {
   setSystemCalls(calls);
 }
 
-template <typename Call>
+// Replaces the entry `Entry` (such as &SystemCalls::open) while it lives,
+// and puts the previous one back when it goes.
+template <auto Entry>
 class ReplacedSystemCall {
  public:
-  ReplacedSystemCall(Call SystemCalls::*entry, Call replacement) : entry_(entry), previous_(systemCalls().*entry) {
-    replaceSystemCall(entry, replacement);
+  using Call = std::remove_reference_t<decltype(std::declval<SystemCalls&>().*Entry)>;
+  explicit ReplacedSystemCall(Call replacement) : previous_(systemCalls().*Entry) {
+    replaceSystemCall(Entry, replacement);
   }
-  ~ReplacedSystemCall() { replaceSystemCall(entry_, previous_); }
+  ~ReplacedSystemCall() { replaceSystemCall(Entry, previous_); }
   ReplacedSystemCall(const ReplacedSystemCall&) = delete;
   ReplacedSystemCall& operator=(const ReplacedSystemCall&) = delete;
 
  private:
-  Call SystemCalls::*entry_;
   Call previous_;
 };
 
