@@ -20,7 +20,7 @@
 #include "config/control-file-format.h"
 #include "number-text.h"
 #include "pending-output.h"
-#include "records/os-file.h"
+#include "platform/utf8-names.h"
 #include "zqxread/model-file.h"
 
 namespace zqxtool {
@@ -90,13 +90,13 @@ std::string writeTable(const CommandLine& commandLine, std::string_view name, co
   std::string target = folder;
   if (folder != "-") {
     std::error_code error;
-    if (!std::filesystem::is_directory(zqx2csv::os::pathFromUtf8(folder), error))
+    if (!std::filesystem::is_directory(zqx::platform::pathFromUtf8(folder), error))
       throw CommandError("the output folder " + folder + " does not exist");
     // Joined as text: the names stay UTF-8 on every system.
     const bool separated = folder.ends_with('/') || folder.ends_with('\\');
     target = folder == "." ? std::string(name) : folder + (separated ? "" : "/") + std::string(name);
     for (const std::string& input : inputs) {
-      if (std::filesystem::equivalent(zqx2csv::os::pathFromUtf8(target), zqx2csv::os::pathFromUtf8(input), error))
+      if (std::filesystem::equivalent(zqx::platform::pathFromUtf8(target), zqx::platform::pathFromUtf8(input), error))
         throw CommandError("the output " + target + " is the input " + input + "; name another folder with -o");
     }
   }

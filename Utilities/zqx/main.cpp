@@ -11,7 +11,8 @@
 
 #include "command-line.h"
 #include "commands.h"
-#include "records/os-file.h"
+#include "platform/console.h"
+#include "platform/interruptions.h"
 #include "process-end.h"
 
 namespace {
@@ -101,9 +102,9 @@ int checkStandardOutput(int status, const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  zqx2csv::os::prepareStandardStreams();
-  zqx2csv::os::removeTemporariesOnInterruption();
-  const std::vector<std::string> arguments = zqx2csv::os::commandLineArguments(argc, argv);
+  zqx::platform::prepareStandardStreams();
+  zqx::platform::removeTemporariesOnInterruption();
+  const std::vector<std::string> arguments = zqx::platform::commandLineArguments(argc, argv);
   const int status = checkStandardOutput(runCommand(arguments), arguments);
   zqxtool::endProcess(status);
 }

@@ -7,7 +7,7 @@
 #include "civil-days.h"
 #include "command-line.h"
 #include "number-text.h"
-#include "records/os-file.h"
+#include "platform/utf8-names.h"
 
 namespace zqxcompare {
 
@@ -31,7 +31,7 @@ MeasuredRun measureRun(const zqx::ModelFile& file, const std::string& measuremen
   targets.variableNames = measured.variableNames;
   const zqx::DateTime& reference = file.referenceDate();
   targets.referenceDay = zqxtool::daysFromCivil(reference.year, reference.month, reference.day);
-  measured.set = readMeasurements(zqx2csv::os::pathFromUtf8(measurementsPath), measurementsPath, targets);
+  measured.set = readMeasurements(zqx::platform::pathFromUtf8(measurementsPath), measurementsPath, targets);
   measured.run = pairWithModel(file, measured.set.measurements, rule, criterion);
   measured.rows = stationRows(measured.set.measurements, measured.run, rule.window > 0.0, criterion);
   return measured;

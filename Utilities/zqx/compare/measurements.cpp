@@ -10,7 +10,7 @@
 #include "command-line.h"
 #include "csv-reader.h"
 #include "number-text.h"
-#include "records/os-file.h"
+#include "platform/utf8-names.h"
 
 namespace zqxcompare {
 

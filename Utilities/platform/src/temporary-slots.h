@@ -2,7 +2,7 @@
 // The files that an interruption of the zqx tool must remove, kept where the
 // system's handler can read them without allocating or locking: fixed slots,
 // each slot's path complete before its flag is set. rememberTemporary and
-// forgetTemporary (os-file.h) fill and free them; each system's handler
+// forgetTemporary (interruptions.h) fill and free them; each system's handler
 // removes the files of the slots in use.
 #pragma once
 
@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <filesystem>
 
-namespace zqx2csv::os {
+namespace zqx::platform {
 
 // The longest name a slot holds, its terminating null included, in the
 // system's own characters (UTF-16 on Windows).
@@ -29,4 +29,4 @@ struct TemporarySlot {
 inline constexpr int TemporarySlots = 16;
 extern TemporarySlot temporaries[TemporarySlots];
 
-}  // namespace zqx2csv::os
+}  // namespace zqx::platform

@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: MIT
-// Positioned and batched reads and file status on POSIX systems; batches go
-// through io_uring when the build has liburing and the kernel allows it.
-#ifndef _WIN32
-
-#include <sys/stat.h>
-#include <unistd.h>
+// Batches of positioned reads: one read after another, or through io_uring
+// where the build has liburing and the kernel allows it.
+#include "platform/batch-reads.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
-#include "positioned-reads.h"
+#include "platform/files.h"
 
 #ifdef ZQX_HAVE_URING
 #include <liburing.h>
@@ -17,24 +15,47 @@
 
 namespace zqx::platform {
 
-int readFully(int fd, std::uint64_t offset, unsigned char* destination, std::size_t bytes) {
-  std::size_t got = 0;
-  while (got < bytes) {
-    const ssize_t n = ::pread(fd, destination + got, bytes - got, static_cast<off_t>(offset + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return EndOfFile;
-    got += static_cast<std::size_t>(n);
+int readEach(int fd, std::span<const RangeRead> reads) {
+  for (const RangeRead& r : reads) {
+    if (const int status = readFully(fd, r.offset, r.destination, r.bytes); status != 0) return status;
   }
   return 0;
 }
 
-#ifdef ZQX_HAVE_URING
+#ifndef ZQX_HAVE_URING
+
+struct BatchReader::Queue {};
+BatchReader::BatchReader() = default;
+BatchReader::~BatchReader() = default;
+bool BatchReader::queued() const { return false; }
+int BatchReader::read(int fd, std::span<const RangeRead> reads) { return readEach(fd, reads); }
+int BatchReader::giveUpQueue(int fd, std::span<const RangeRead> reads) { return readEach(fd, reads); }
+
+#else
+
+namespace {
 
 // Reads in flight at once; a batch larger than this goes out in rounds.
 constexpr unsigned QueueEntries = 64;
 // Fewer reads than this go out one at a time: setting a queue up costs more.
 constexpr std::size_t QueuedReadsFrom = 8;
+
+// The kernel's queue reads behind the call table's back: only while the
+// table's positioned read is the system's own.
+bool queueMayRead() { return systemCalls().readAt == defaultSystemCalls().readAt; }
+
+// liburing's calls return the error number negated, errno untouched: as a
+// system call for retryInterrupted, which repeats it after an interruption.
+template <typename Call>
+int uringCall(Call call) {
+  return retryInterrupted([&] {
+    const int result = call();
+    if (result < 0) errno = -result;
+    return result;
+  });
+}
+
+}  // namespace
 
 struct BatchReader::Queue {
   io_uring ring{};
@@ -58,7 +79,7 @@ int BatchReader::giveUpQueue(int fd, std::span<const RangeRead> reads) {
 }
 
 int BatchReader::read(int fd, std::span<const RangeRead> reads) {
-  if (refused_ || reads.size() < QueuedReadsFrom) return readEach(fd, reads);
+  if (refused_ || reads.size() < QueuedReadsFrom || !queueMayRead()) return readEach(fd, reads);
   if (!queue_) {
     auto queue = std::make_unique<Queue>();
     const int status = io_uring_queue_init(QueueEntries, &queue->ring, 0);
@@ -78,14 +99,14 @@ int BatchReader::read(int fd, std::span<const RangeRead> reads) {
       io_uring_prep_read(entry, fd, r.destination, static_cast<unsigned>(r.bytes), r.offset);
       io_uring_sqe_set_data64(entry, start + k);
     }
-    int submitted = io_uring_submit_and_wait(&ring, static_cast<unsigned>(round));
-    while (submitted == -EINTR) submitted = io_uring_submit_and_wait(&ring, 0);
+    // After an interruption the entries are submitted already: the retry only waits.
+    unsigned waitFor = static_cast<unsigned>(round);
+    const int submitted = uringCall([&] { return io_uring_submit_and_wait(&ring, std::exchange(waitFor, 0u)); });
     if (submitted < 0) return giveUpQueue(fd, reads);
     int status = 0;
     for (std::size_t k = 0; k < round; ++k) {
       io_uring_cqe* done = nullptr;
-      int waited = io_uring_wait_cqe(&ring, &done);
-      while (waited == -EINTR) waited = io_uring_wait_cqe(&ring, &done);
+      const int waited = uringCall([&] { return io_uring_wait_cqe(&ring, &done); });
       if (waited < 0) return giveUpQueue(fd, reads);
       const auto index = static_cast<std::size_t>(io_uring_cqe_get_data64(done));
       const int result = done->res;
@@ -108,34 +129,6 @@ int BatchReader::read(int fd, std::span<const RangeRead> reads) {
   return 0;
 }
 
-#endif  // ZQX_HAVE_URING (without it, the batch reader of positioned-reads.cpp)
-
-namespace {
-
-void fill(const struct stat& from, FileStatus& status) {
-  status.device = static_cast<std::uint64_t>(from.st_dev);
-  status.fileIndex = static_cast<std::uint64_t>(from.st_ino);
-  status.size = static_cast<std::uint64_t>(from.st_size);
-  status.changeSeconds = static_cast<std::int64_t>(from.st_ctim.tv_sec);
-  status.changeNanoseconds = static_cast<std::int64_t>(from.st_ctim.tv_nsec);
-}
-
-}  // namespace
-
-int statusOf(int fd, FileStatus& status) {
-  struct stat from {};
-  if (::fstat(fd, &from) != 0) return errno;
-  fill(from, status);
-  return 0;
-}
-
-int statusOfPath(const std::filesystem::path& path, FileStatus& status) {
-  struct stat from {};
-  if (::stat(path.c_str(), &from) != 0) return errno;
-  fill(from, status);
-  return 0;
-}
+#endif  // ZQX_HAVE_URING
 
 }  // namespace zqx::platform
-
-#endif
