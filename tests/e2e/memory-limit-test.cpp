@@ -22,10 +22,12 @@ constexpr bool Sanitized = true;
 constexpr bool Sanitized = false;
 #endif
 
+#ifndef _WIN32
 // The last record of `part` is whole, and `part` is where `whole` begins.
 bool endsAtAWholeRecordOf(const std::string& part, const std::string& whole) {
   return whole.starts_with(part) && (part.empty() || part.ends_with("\r\n"));
 }
+#endif
 
 // One series of a million steps (4 MB) with percentiles. A sweep of limits
 // from below what the run's tables need to well above it meets the run's

@@ -352,6 +352,40 @@ TEST_F(Channels, RecordsWrittenBeforeADiskFillsAreKeptWhereThereWasRoom) {
   EXPECT_LT(sent.size(), 3u * 8192u);                   // the run stopped at the failing block
 }
 
+// A disk that fills part-way through a block: the file is cut back to the end
+// of its last whole record, whether that lies in the failing block, in the
+// block before it (a record straddling the two), or nowhere; a file that held
+// an earlier run's content keeps none of it. Records of 100 bytes, and one of
+// 250 bytes (from 8000 to 8250) across the first blocks' boundary.
+TEST_F(Channels, AFileThatFillsEndsAtItsLastWholeRecord) {
+  const struct {
+    std::size_t room;
+    std::size_t kept;
+  } cases[] = {{10000, 9950}, {10050, 10050}, {8195, 8000}, {8100, 8000}, {8250, 8250}, {30, 0}};
+  const std::string record(98, 'v');
+  const std::string straddling(248, 's');
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.room);
+    injected = Injected{};
+    injected.fullPathSuffix = "full.csv";
+    injected.roomInFullFile = c.room;
+    std::filesystem::remove(dir_ / "full.csv");
+    writeFile(dir_ / "full.csv", std::string(40000, 'o'));  // an earlier run's file
+    std::string sent;
+    const RunEnd end = capture([&] {
+      zqx2csv::openChannel(20, path("full.csv"), OpenStatus::Unknown);
+      for (int i = 0; i < 300; ++i) {
+        const std::string& r = i == 80 ? straddling : record;
+        zqx2csv::writeRecord(20, r);
+        sent += r + "\r\n";
+      }
+    });
+    EXPECT_EQ(end.exitStatus, 255);
+    EXPECT_EQ(end.standardError, systemReport("There is not enough space on the disk.", "WRITE(UNIT=20,..."));
+    EXPECT_EQ(content("full.csv"), sent.substr(0, c.kept));
+  }
+}
+
 TEST_F(Channels, ShortAndInterruptedWritesLoseNothing) {
   injected.maxBytesPerWrite = 7;
   injected.interruptNextWrites = 3;

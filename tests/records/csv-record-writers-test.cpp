@@ -260,7 +260,10 @@ TEST_F(CsvRecordWriters, AFillingDiskEndsTheRunAsTheGeneralWriteDoes) {
     EXPECT_EQ(ends[0].exitStatus, ends[1].exitStatus);
     EXPECT_EQ(ends[0].standardError, ends[1].standardError);
     EXPECT_EQ(files[0], files[1]);
-    EXPECT_EQ(files[0].size(), room);
+    // The file is cut back to its last whole record, within the room there was.
+    EXPECT_LE(files[0].size(), room);
+    EXPECT_GT(files[0].size() + 3300, room);  // no record here is longer than 3300 bytes
+    EXPECT_TRUE(files[0].empty() || files[0].ends_with("\r\n"));
   }
 }
 
