@@ -163,6 +163,8 @@ TEST_F(CsvRecordWriters, RecordsMatchTheGeneralLayoutForEveryCountOfValues) {
     zqx2csv::openChannel(42, path("fast-timed.csv"), OpenStatus::Unknown);
     zqx2csv::openChannel(43, path("general-timed.csv"), OpenStatus::Unknown);
     for (int channel = 40; channel <= 43; ++channel) zqx2csv::writeRecord(channel, "header");
+    // Rounds enough for the records to straddle several blocks.
+    for (std::size_t round = 0; round < 1 + 3 * zqx2csv::FileBlockBytes / 50000; ++round)
     for (std::size_t count : {0u, 1u, 99u, 100u, 101u, 199u, 200u, 201u, 399u, 400u, 450u, 1000u, 7u}) {
       std::vector<float> values = randomValues(random, count);
       if (count == 450) std::copy(SpecialValues.begin(), SpecialValues.end(), values.begin() + 100);
@@ -181,7 +183,7 @@ TEST_F(CsvRecordWriters, RecordsMatchTheGeneralLayoutForEveryCountOfValues) {
   EXPECT_EQ(end.standardError, "");
   EXPECT_EQ(content("fast.csv"), content("general.csv"));
   EXPECT_EQ(content("fast-timed.csv"), content("general-timed.csv"));
-  EXPECT_GT(content("fast.csv").size(), 3u * 8192u);  // records straddle several blocks
+  EXPECT_GT(content("fast.csv").size(), 3 * zqx2csv::FileBlockBytes);  // records straddle several blocks
 }
 
 TEST_F(CsvRecordWriters, ChannelsThatAreNotFilesGoThroughTheGeneralWrite) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The channel table: console input and output, and files connected by name.
 // Console records go out one write per record; file output is collected in
-// 8192-byte blocks. Input is read in large chunks and split into lines here.
+// blocks of FileBlockBytes. Input is read in large chunks and split into lines here.
 #include "records/channels.h"
 
 #include <algorithm>
@@ -22,7 +22,9 @@ namespace zqx2csv {
 
 namespace {
 
-constexpr std::size_t BlockSize = 8192;
+constexpr std::size_t BlockSize = FileBlockBytes;
+// The room a long record is first built in: enough for every CSV record.
+constexpr std::size_t RecordBufferBytes = 8192;
 constexpr std::size_t InputChunkSize = 65536;
 
 using message::AlreadyConnected;
@@ -64,7 +66,7 @@ struct Channel {
   // Bytes written to the file after its last whole record, before the pending block.
   std::uint64_t writtenPastRecordEnd = 0;
   // A record too long for the room left in the block is built here first
-  // (a block's size from the start, so that no CSV record has to grow it).
+  // (RecordBufferBytes from the start, so that no CSV record has to grow it).
   std::vector<char> recordBuffer;
   bool recordInBlock = false;  // where the record begun by beginFileRecord lies
   InputBuffer input;
@@ -364,7 +366,7 @@ ChannelOpenStatus connect(int number, std::string_view fileName, OpenStatus stat
 
   try {
     channel.block = std::make_unique_for_overwrite<char[]>(BlockSize);
-    channel.recordBuffer.resize(BlockSize);
+    channel.recordBuffer.resize(RecordBufferBytes);
     channel.recordEnds.reserve(BlockSize / 64);
     table().channels.emplace(number, std::move(channel));
   } catch (const std::bad_alloc&) {
