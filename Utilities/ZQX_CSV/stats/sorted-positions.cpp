@@ -55,6 +55,23 @@ int digitShift(std::uint32_t differing) {
 
 std::size_t digitOf(std::uint32_t key, int shift) { return (key >> shift) & (Buckets - 1); }
 
+// The count of every digit. Neighbouring values of a smooth series share
+// their bucket: four partial counts, taken in turn, keep one increment from
+// waiting for the one before it.
+template <typename Key, typename Value>
+std::array<std::uint32_t, Buckets> histogram(std::span<const Value> values, int shift, Key key) {
+  constexpr std::size_t Ways = 4;
+  std::array<std::array<std::uint32_t, Buckets>, Ways> partial{};
+  const std::size_t whole = values.size() / Ways * Ways;
+  for (std::size_t i = 0; i < whole; i += Ways) {
+    for (std::size_t w = 0; w < Ways; ++w) ++partial[w][digitOf(key(values[i + w]), shift)];
+  }
+  for (std::size_t i = whole; i < values.size(); ++i) ++partial[0][digitOf(key(values[i]), shift)];
+  std::array<std::uint32_t, Buckets> counts{};
+  for (std::size_t b = 0; b < Buckets; ++b) counts[b] = partial[0][b] + partial[1][b] + partial[2][b] + partial[3][b];
+  return counts;
+}
+
 class Selection {
  public:
   Selection(std::span<std::uint32_t> found, std::vector<std::uint32_t>& scratch) : found_(found), scratch_(scratch) {}
@@ -68,8 +85,7 @@ class Selection {
       return plainSelection(std::span<std::uint32_t>(scratch_), wanted);
     }
     const int shift = digitShift(all ^ any);
-    std::array<std::uint32_t, Buckets> counts{};
-    for (float value : values) ++counts[digitOf(orderKey(value), shift)];
+    const std::array<std::uint32_t, Buckets> counts = histogram(values, shift, orderKey);
     Groups groups;
     const std::size_t gathered = groupWanted(counts, wanted, groups);
     scratch_.resize(gathered);
@@ -141,8 +157,8 @@ class Selection {
     }
     if (all == any) return setAll(wanted, all);
     const int shift = digitShift(all ^ any);
-    std::array<std::uint32_t, Buckets> counts{};
-    for (std::uint32_t key : keys) ++counts[digitOf(key, shift)];
+    const std::array<std::uint32_t, Buckets> counts =
+        histogram(std::span<const std::uint32_t>(keys), shift, [](std::uint32_t k) { return k; });
     Groups groups;
     const std::size_t gathered = groupWanted(counts, wanted, groups);
     // Keep only the keys of wanted buckets, then put each group together in
@@ -247,16 +263,17 @@ void valuesAtSortedPositions(std::span<const float> series, std::span<const std:
 
   // One pass tells whether the series has a NaN, and gives the common bits
   // of its keys for the usual case of none.
+  // (Integer tests only, so that the loop runs on vectors.)
   std::uint32_t all = ~0u;
   std::uint32_t any = 0;
-  bool nan = false;
+  std::uint32_t nan = 0;
   for (const float x : series) {
     const std::uint32_t key = orderKey(x);
     all &= key;
     any |= key;
-    nan |= std::isnan(x);
+    nan |= static_cast<std::uint32_t>((std::bit_cast<std::uint32_t>(x) & ~SignBit) > 0x7F800000u);
   }
-  if (!nan) return selectStretch(0, n, 0, m, all, any);
+  if (nan == 0) return selectStretch(0, n, 0, m, all, any);
 
   std::size_t w = 0;  // the first wanted position not yet answered
   for (std::size_t begin = 0; begin <= n && w < m;) {
