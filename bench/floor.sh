@@ -38,16 +38,16 @@ for work in "$@"; do
   cat "$model" > /dev/null
   for cores in "${coreLists[@]}"; do
     /usr/bin/python3 - "$work" "$cores" "$repeat" "$floor" "${programs[@]}" <<'PY'
-import os, re, statistics, subprocess, sys
+import os, re, statistics, subprocess, sys, time
 work, cores, repeat, floor, programs = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5:]
 def run(cmd):
     """Wall and processor seconds of one run of cmd under the taskset, and its output."""
-    t = os.times().elapsed
+    t = time.perf_counter()
     p = subprocess.Popen(["taskset", "-c", cores] + cmd, cwd=work, stdin=subprocess.DEVNULL,
                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     out = p.stdout.read().decode()
     _, status, usage = os.wait4(p.pid, 0)
-    wall = os.times().elapsed - t
+    wall = time.perf_counter() - t
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"floor.sh: {cmd[0]} failed in {work}")
     return wall, usage.ru_utime + usage.ru_stime, out
