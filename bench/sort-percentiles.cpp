@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Times the sort and percentile phases on the ten-year scenario's tables:
-// 87600 hourly steps, 3 variables, 20 segments and 2 zones.
+// Times the percentiles of the ten-year scenario's tables (87600 hourly
+// steps, 3 variables, 20 segments and 2 zones) two ways: by selection, as the
+// run finds them, and by sorting every series, the form the selection must
+// equal; and checks that the two agree bit for bit.
+#include <algorithm>
+#include <bit>
 #include <ctime>
 #include <cstdint>
 #include <cstdio>
@@ -40,11 +44,23 @@ double cpuSecondsSince(std::clock_t start) {
   return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
+bool sameBits(const zqx2csv::SeriesTable& a, const zqx2csv::SeriesTable& b) {
+  return std::ranges::equal(a.values(), b.values(),
+                            [](float x, float y) { return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y); });
+}
+
 }  // namespace
 
 int main() {
+  const zqx2csv::SeriesTable segments = syntheticTable(Segments, 1);
+  const zqx2csv::SeriesTable zones = syntheticTable(Zones, 2);
   zqx2csv::SeriesTable sortedSegments = syntheticTable(Segments, 1);
   zqx2csv::SeriesTable sortedZones = syntheticTable(Zones, 2);
+
+  const std::clock_t selectStart = std::clock();
+  const zqx2csv::SeriesTable selectedSegments = zqx2csv::percentilesOfEverySeries(segments);
+  const zqx2csv::SeriesTable selectedZones = zqx2csv::percentilesOfEverySeries(zones);
+  const double selectSeconds = cpuSecondsSince(selectStart);
 
   const std::clock_t sortStart = std::clock();
   zqx2csv::sortEverySeries(sortedSegments);
@@ -59,8 +75,10 @@ int main() {
   const std::int64_t series = std::int64_t{Variables} * (Segments + Zones);
   std::printf("sort+percentiles: %d steps, %lld series (%d variables x (%d segments + %d zones))\n",
               Steps, static_cast<long long>(series), Variables, Segments, Zones);
-  std::printf("  sort phase        %8.3f s processor time\n", sortSeconds);
-  std::printf("  percentile phase  %8.6f s processor time\n", percentileSeconds);
+  std::printf("  selection (the run's way)      %8.3f s processor time\n", selectSeconds);
+  std::printf("  sort, then pick the positions  %8.3f s + %.6f s processor time\n", sortSeconds, percentileSeconds);
+  std::printf("  the two agree bit for bit: %s\n",
+              sameBits(selectedSegments, segmentPercentiles) && sameBits(selectedZones, zonePercentiles) ? "yes" : "NO");
   std::printf("  100 %% point of the first segment series: %.2f\n",
               static_cast<double>(segmentPercentiles.at(20, 1, 1) + zonePercentiles.at(20, 1, 1)) / 2.0);
   // The exchange procedure would make (N - 1)^2 comparisons per series.

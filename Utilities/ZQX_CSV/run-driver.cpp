@@ -2,6 +2,7 @@
 // The phases of the run, in their fixed order.
 #include "run-driver.h"
 
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -39,12 +40,7 @@ class ReportAfterProgressLine final : public ReportSink {
   }
 };
 
-}  // namespace
-
-void runJob(std::optional<std::string_view> controlFile) {
-  static ReportAfterProgressLine reportSink;
-  setReportSink(&reportSink);
-  platform::catchInterruptions();
+[[noreturn]] void runPhases(std::optional<std::string_view> controlFile) {
   writeBanner();
   const RunConfig config = acquireRunConfig(controlFile);
   openCsvFiles(config);
@@ -56,23 +52,37 @@ void runJob(std::optional<std::string_view> controlFile) {
   const bool zonesDefined = config.zonesDefined();
   if (zonesDefined) writeZoneFiles(config, variableNames, extracted.stepTimes, extracted.zoneSeries);
 
-  // The means are taken before the sort reorders the series where they lie.
   const SeriesMeans segmentMeans = meansOf(extracted.segmentSeries);
   const SeriesMeans zoneMeans = zonesDefined ? meansOf(extracted.zoneSeries) : SeriesMeans{};
   SeriesTable segmentPercentiles;
   SeriesTable zonePercentiles;
   if (config.percentilesWanted) {
     announce("Sorting Data, this could take awhile. . . . . .");
-    sortEverySeries(extracted.segmentSeries);
-    sortEverySeries(extracted.zoneSeries);
+    // The values at the percentile positions of the sorted series are
+    // selected without sorting; the series stay in their step order.
+    segmentPercentiles = percentilesOfEverySeries(extracted.segmentSeries);
+    zonePercentiles = percentilesOfEverySeries(extracted.zoneSeries);
     announce("Calculating Percentiles");
-    segmentPercentiles = percentileTable(extracted.segmentSeries);
-    zonePercentiles = percentileTable(extracted.zoneSeries);
     announce("Calculating Summary Statistics and Writing CSV Files");
   }
 
   writeSummary(config, variableNames, {segmentMeans, zoneMeans, segmentPercentiles, zonePercentiles});
   stopRun();
+}
+
+}  // namespace
+
+void runJob(std::optional<std::string_view> controlFile) {
+  static ReportAfterProgressLine reportSink;
+  setReportSink(&reportSink);
+  platform::catchInterruptions();
+  // Storage that a phase cannot obtain, on whichever thread it was asked
+  // for, ends the run with the report; the files keep every record whole.
+  try {
+    runPhases(controlFile);
+  } catch (const std::bad_alloc&) {
+    raiseTableAllocationError();
+  }
 }
 
 }  // namespace zqx2csv

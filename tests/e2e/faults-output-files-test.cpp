@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FullDiskCase{"second variable file, at the stop", "b.csv", 21, 4, false},
                       FullDiskCase{"zone file, at the stop", "Zone-a.csv", 50, 4, false},
                       FullDiskCase{"summary file, at the stop", "SummaryStats.csv", 30, 4, false},
-                      FullDiskCase{"variable file, first block during extraction", "a.csv", 20, 600, true}),
+                      FullDiskCase{"variable file, first block during extraction", "a.csv", 20, 2000, true}),
     caseName<FullDiskCase>);
 
 struct UnreachableCase {

@@ -164,9 +164,9 @@ TEST_F(ExtractionOnThreads, TheKernelGetsTheWritesOfOneThread) {
   const auto nothing = [](const std::filesystem::path&) {};
   Writes fullDisk;
   fullDisk.failingName = "v3.csv";
-  fullDisk.failAfter = 500;  // well into the second block of steps
+  fullDisk.failAfter = 60;  // write calls: well into the second block of steps
   Writes interrupted;
-  interrupted.interruptAfter = 1234;
+  interrupted.interruptAfter = 154;
   const Case cases[] = {
       {"the whole run", {}, nothing, true},
       {"a full disk under the second file", fullDisk, nothing, false},
@@ -183,7 +183,7 @@ TEST_F(ExtractionOnThreads, TheKernelGetsTheWritesOfOneThread) {
     const Outcome one = run(1, c.plan, c.prepare);
     EXPECT_EQ(one.end.ended, !c.completes);
     if (c.plan.failAfter > 0 || c.plan.interruptAfter > 0 || c.completes) {
-      EXPECT_GT(one.calls.size(), 1000u);
+      EXPECT_GT(one.calls.size(), 150u);
     }
     if (c.completes) {
       EXPECT_FALSE(one.tables.empty());

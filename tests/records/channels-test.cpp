@@ -111,17 +111,18 @@ std::string systemReport(std::string_view message, std::string_view third) {
 
 TEST_F(Channels, FileOutputGoesOutInWholeBlocksAndIsCompletedAtTheEnd) {
   const std::string record(98, 'r');  // 100 bytes with CR LF
+  constexpr std::size_t Block = zqx2csv::FileBlockBytes;
   std::string expected;
   const RunEnd end = capture([&] {
     zqx2csv::openChannel(20, path("out.csv"), OpenStatus::Unknown);
-    for (int i = 0; i < 81; ++i) {
+    for (std::size_t i = 0; i < Block / 100; ++i) {
       zqx2csv::writeRecord(20, record);
       expected += record + "\r\n";
     }
-    EXPECT_EQ(content("out.csv"), "");  // 8100 bytes: still one partial block
+    EXPECT_EQ(content("out.csv"), "");  // still one partial block
     zqx2csv::writeRecord(20, record);
     expected += record + "\r\n";
-    EXPECT_EQ(content("out.csv"), expected.substr(0, 8192));
+    EXPECT_EQ(content("out.csv"), expected.substr(0, Block));
     zqx2csv::closeAllChannels(false);
   });
   EXPECT_FALSE(end.ended);
@@ -342,7 +343,7 @@ TEST_F(Channels, RecordsWrittenBeforeADiskFillsAreKeptWhereThereWasRoom) {
     zqx2csv::openChannel(20, path("full.csv"), OpenStatus::Unknown);
     zqx2csv::openChannel(21, path("other.csv"), OpenStatus::Unknown);
     zqx2csv::writeRecord(21, "other record");
-    for (int i = 0; i < 300; ++i) {
+    for (std::size_t i = 0; i < 3 * zqx2csv::FileBlockBytes / 100; ++i) {
       zqx2csv::writeRecord(20, record);
       sent += record + "\r\n";
     }
@@ -351,7 +352,45 @@ TEST_F(Channels, RecordsWrittenBeforeADiskFillsAreKeptWhereThereWasRoom) {
   EXPECT_EQ(end.standardError, systemReport("There is not enough space on the disk.", "WRITE(UNIT=20,..."));
   EXPECT_EQ(content("full.csv"), sent.substr(0, 10000));
   EXPECT_EQ(content("other.csv"), "other record\r\n");  // completed by the report
-  EXPECT_LT(sent.size(), 3u * 8192u);                   // the run stopped at the failing block
+  EXPECT_LT(sent.size(), 2 * zqx2csv::FileBlockBytes);  // the run stopped at the failing block
+}
+
+// A disk that fills part-way through a block: the file is cut back to the end
+// of its last whole record, whether that lies in the failing block, in the
+// block before it (a record straddling the two), or nowhere; a file that held
+// an earlier run's content keeps none of it. Records of 100 bytes, and one of
+// 250 bytes across the first blocks' boundary, from `lead` to `lead` + 250.
+TEST_F(Channels, AFileThatFillsEndsAtItsLastWholeRecord) {
+  constexpr std::size_t Block = zqx2csv::FileBlockBytes;
+  constexpr std::size_t lead = Block / 100 * 100 - 100;
+  constexpr std::size_t past = lead + 250;  // the end of the long record
+  const struct {
+    std::size_t room;
+    std::size_t kept;
+  } cases[] = {{past + 1850, past + 1800}, {past + 1800, past + 1800}, {Block + 3, lead},
+               {Block - 10, lead}, {past, past}, {30, 0}};
+  const std::string record(98, 'v');
+  const std::string straddling(248, 's');
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.room);
+    injected = Injected{};
+    injected.fullPathSuffix = "full.csv";
+    injected.roomInFullFile = c.room;
+    std::filesystem::remove(dir_ / "full.csv");
+    writeFile(dir_ / "full.csv", std::string(3 * Block, 'o'));  // an earlier run's file
+    std::string sent;
+    const RunEnd end = capture([&] {
+      zqx2csv::openChannel(20, path("full.csv"), OpenStatus::Unknown);
+      for (std::size_t i = 0; i < 3 * Block / 100; ++i) {
+        const std::string& r = i == lead / 100 ? straddling : record;
+        zqx2csv::writeRecord(20, r);
+        sent += r + "\r\n";
+      }
+    });
+    EXPECT_EQ(end.exitStatus, 255);
+    EXPECT_EQ(end.standardError, systemReport("There is not enough space on the disk.", "WRITE(UNIT=20,..."));
+    EXPECT_EQ(content("full.csv"), sent.substr(0, c.kept));
+  }
 }
 
 TEST_F(Channels, ShortAndInterruptedWritesLoseNothing) {

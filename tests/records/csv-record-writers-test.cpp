@@ -164,6 +164,8 @@ TEST_F(CsvRecordWriters, RecordsMatchTheGeneralLayoutForEveryCountOfValues) {
     zqx2csv::openChannel(42, path("fast-timed.csv"), OpenStatus::Unknown);
     zqx2csv::openChannel(43, path("general-timed.csv"), OpenStatus::Unknown);
     for (int channel = 40; channel <= 43; ++channel) zqx2csv::writeRecord(channel, "header");
+    // Rounds enough for the records to straddle several blocks.
+    for (std::size_t round = 0; round < 1 + 3 * zqx2csv::FileBlockBytes / 50000; ++round)
     for (std::size_t count : {0u, 1u, 99u, 100u, 101u, 199u, 200u, 201u, 399u, 400u, 450u, 1000u, 7u}) {
       std::vector<float> values = randomValues(random, count);
       if (count == 450) std::copy(SpecialValues.begin(), SpecialValues.end(), values.begin() + 100);
@@ -182,7 +184,7 @@ TEST_F(CsvRecordWriters, RecordsMatchTheGeneralLayoutForEveryCountOfValues) {
   EXPECT_EQ(end.standardError, "");
   EXPECT_EQ(content("fast.csv"), content("general.csv"));
   EXPECT_EQ(content("fast-timed.csv"), content("general-timed.csv"));
-  EXPECT_GT(content("fast.csv").size(), 3u * 8192u);  // records straddle several blocks
+  EXPECT_GT(content("fast.csv").size(), 3 * zqx2csv::FileBlockBytes);  // records straddle several blocks
 }
 
 TEST_F(CsvRecordWriters, ChannelsThatAreNotFilesGoThroughTheGeneralWrite) {
@@ -261,7 +263,10 @@ TEST_F(CsvRecordWriters, AFillingDiskEndsTheRunAsTheGeneralWriteDoes) {
     EXPECT_EQ(ends[0].exitStatus, ends[1].exitStatus);
     EXPECT_EQ(ends[0].standardError, ends[1].standardError);
     EXPECT_EQ(files[0], files[1]);
-    EXPECT_EQ(files[0].size(), room);
+    // The file is cut back to its last whole record, within the room there was.
+    EXPECT_LE(files[0].size(), room);
+    EXPECT_GT(files[0].size() + 3300, room);  // no record here is longer than 3300 bytes
+    EXPECT_TRUE(files[0].empty() || files[0].ends_with("\r\n"));
   }
 }
 

@@ -6,8 +6,10 @@
 
 #include <bit>
 #include <cstdint>
+#include <random>
 #include <vector>
 
+#include "parallel/run-threads.h"
 #include "stats/percentile-positions.h"
 
 namespace zqx2csv {
@@ -62,6 +64,44 @@ TEST(SortedSeries, NoStepsGiveNanPercentilesWithSignBitSet) {
 TEST(SortedSeries, EmptyTablesStayEmpty) {
   EXPECT_EQ(percentileTable(sorted(SeriesTable(10, 2, 0))).values().size(), 0u);
   EXPECT_EQ(percentileTable(sorted(SeriesTable(10, 0, 4))).values().size(), 0u);
+}
+
+std::vector<std::uint32_t> bitsOf(const SeriesTable& table) {
+  std::vector<std::uint32_t> bits;
+  for (const float v : table.values()) bits.push_back(std::bit_cast<std::uint32_t>(v));
+  return bits;
+}
+
+// The selection on the run's threads gives the percentile table of the
+// sorted table bit for bit, and leaves the table as it was. Each series
+// mixes smooth values, zeros of both signs, ties and the odd NaN; the step
+// counts take short series, the NaN-only case and long ones.
+TEST(SortedSeries, SelectionOnEveryThreadCountMatchesTheSortedTable) {
+  std::mt19937 random(365);
+  for (const std::int32_t steps : {1, 19, 20, 365, 8760}) {
+    SeriesTable table(steps, 3, 7);
+    for (float& v : table.values()) {
+      const int draw = std::uniform_int_distribution<int>(0, 99)(random);
+      v = draw < 2    ? std::bit_cast<float>(0xFFC00000u)
+          : draw < 12 ? std::bit_cast<float>(draw % 2 == 0 ? 0x80000000u : 0u)
+          : draw < 30 ? 4.25f
+                      : std::normal_distribution<float>(5.0f, 2.0f)(random);
+    }
+    for (float& v : table.series(2, 3)) v = std::bit_cast<float>(0x7FC00001u);
+    const std::vector<std::uint32_t> before = bitsOf(table);
+    const std::vector<std::uint32_t> expected = bitsOf(percentileTable(sorted(table)));
+    for (const int threads : {1, 2, 4}) {
+      SCOPED_TRACE(testing::Message() << steps << " steps, " << threads << " threads");
+      setRunThreads(threads);
+      const SeriesTable selected = percentilesOfEverySeries(table);
+      setRunThreads(0);
+      EXPECT_EQ(selected.steps(), PercentileCount);
+      EXPECT_EQ(bitsOf(selected), expected);
+      EXPECT_EQ(bitsOf(table), before);
+    }
+  }
+  EXPECT_EQ(bitsOf(percentilesOfEverySeries(SeriesTable(0, 2, 3))), bitsOf(percentileTable(SeriesTable(0, 2, 3))));
+  EXPECT_EQ(percentilesOfEverySeries(SeriesTable(10, 0, 4)).values().size(), 0u);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The channel table: console input and output, and files connected by name.
 // Console records go out one write per record; file output is collected in
-// 8192-byte blocks. Input is read in large chunks and split into lines here.
+// blocks of FileBlockBytes. Input is read in large chunks and split into lines here.
 #include "records/channels.h"
 
 #include <algorithm>
@@ -29,7 +29,9 @@ namespace zqx2csv {
 
 namespace {
 
-constexpr std::size_t BlockSize = 8192;
+constexpr std::size_t BlockSize = FileBlockBytes;
+// The room a long record is first built in: enough for every CSV record.
+constexpr std::size_t RecordBufferBytes = 8192;
 constexpr std::size_t InputChunkSize = 65536;
 
 using message::AlreadyConnected;
@@ -58,12 +60,20 @@ struct Channel {
   // first block has gone out, so that it ends up holding only the new records.
   bool cutPending = false;
   bool blockAttempted = false;
+  // A regular file: after a write that fails part-way it is cut back to its
+  // last whole record.
+  bool regular = false;
   // The pending output: BlockSize bytes, of which the first blockUsed hold
   // records not yet written.
   std::unique_ptr<char[]> block;
   std::size_t blockUsed = 0;
+  // Where the records completed in the pending block end (past their CR LF),
+  // in order; their room is kept from block to block.
+  std::vector<std::size_t> recordEnds;
+  // Bytes written to the file after its last whole record, before the pending block.
+  std::uint64_t writtenPastRecordEnd = 0;
   // A record too long for the room left in the block is built here first
-  // (a block's size from the start, so that no CSV record has to grow it).
+  // (RecordBufferBytes from the start, so that no CSV record has to grow it).
   std::vector<char> recordBuffer;
   bool recordInBlock = false;  // where the record begun by beginFileRecord lies
   InputBuffer input;
@@ -117,6 +127,32 @@ bool sameFile(const FileIdentity& a, const FileIdentity& b) {
   return a.device == b.device && a.inode == b.inode;
 }
 
+// After a block's write failed with `written` of its bytes on the file: the
+// file is cut back to the end of its last whole record (in this block or an
+// earlier one), so that it never ends inside a record; the old content of a
+// replaced file goes with the cut. Nothing more is written to the file.
+void cutBackToWholeRecords(Channel& channel, std::size_t written) {
+  if (!channel.regular) return;
+  std::size_t kept = 0;
+  bool endInBlock = false;
+  for (auto end = channel.recordEnds.rbegin(); end != channel.recordEnds.rend(); ++end) {
+    if (*end <= written) {
+      kept = *end;
+      endInBlock = true;
+      break;
+    }
+  }
+  platform::FileOffset position = 0;
+  if (platform::currentOffset(channel.fd, position) != 0) return;
+  const platform::FileOffset blockStart = position - static_cast<platform::FileOffset>(written);
+  const platform::FileOffset cut = endInBlock ? blockStart + static_cast<platform::FileOffset>(kept)
+                                        : blockStart - static_cast<platform::FileOffset>(channel.writtenPastRecordEnd);
+  if (cut < 0 || platform::truncateFile(channel.fd, cut) != 0) return;
+  (void)platform::seekTo(channel.fd, cut);
+  channel.cutPending = false;
+  channel.writtenPastRecordEnd = 0;
+}
+
 // Writes the pending block. The block is emptied whatever happens, so that a
 // failed block is never written twice. Returns 0 or the error number.
 int writeBlock(Channel& channel) {
@@ -124,6 +160,12 @@ int writeBlock(Channel& channel) {
   channel.blockAttempted = true;
   std::size_t written = 0;
   const int error = platform::writeAll(channel.fd, std::string_view(channel.block.get(), channel.blockUsed), written);
+  if (error != 0) cutBackToWholeRecords(channel, written);
+  if (error == 0) {
+    channel.writtenPastRecordEnd = channel.recordEnds.empty() ? channel.writtenPastRecordEnd + channel.blockUsed
+                                                              : channel.blockUsed - channel.recordEnds.back();
+  }
+  channel.recordEnds.clear();
   channel.blockUsed = 0;
   if (error != 0) return error;
   if (channel.cutPending) {
@@ -163,12 +205,24 @@ int completeAndClose(Channel& channel) {
   raiseRuntimeError(BufferAllocationFailed, operation, number);
 }
 
-void appendToBlock(int number, Channel& channel, std::string_view bytes) {
+// A record completed at the block's current end.
+void noteRecordEnd(int number, Channel& channel) {
+  try {
+    channel.recordEnds.push_back(channel.blockUsed);
+  } catch (const std::bad_alloc&) {
+    raiseAllocationFailure(IoOperation::Write, number);
+  }
+}
+
+// Appends bytes to the block, writing each block that fills; `endsRecord`:
+// the bytes complete a record.
+void appendToBlock(int number, Channel& channel, std::string_view bytes, bool endsRecord = false) {
   while (!bytes.empty()) {
     const std::size_t take = std::min(BlockSize - channel.blockUsed, bytes.size());
     std::memcpy(channel.block.get() + channel.blockUsed, bytes.data(), take);
     channel.blockUsed += take;
     bytes.remove_prefix(take);
+    if (bytes.empty() && endsRecord) noteRecordEnd(number, channel);
     if (channel.blockUsed == BlockSize) {
       if (const int error = writeBlock(channel); error != 0)
         raiseSystemError(error, channel.name, IoOperation::Write, number);
@@ -317,11 +371,13 @@ ChannelOpenStatus connect(int number, std::string_view fileName, OpenStatus stat
       return refuseBySystem(busy ? EBUSY : error);
     }
   }
-  channel.cutPending = channel.writable && opened.kind == platform::FileKind::Regular && opened.size > 0;
+  channel.regular = opened.kind == platform::FileKind::Regular;
+  channel.cutPending = channel.writable && channel.regular && opened.size > 0;
 
   try {
     channel.block = std::make_unique_for_overwrite<char[]>(BlockSize);
-    channel.recordBuffer.resize(BlockSize);
+    channel.recordBuffer.resize(RecordBufferBytes);
+    channel.recordEnds.reserve(BlockSize / 64);
     table().channels.emplace(number, std::move(channel));
   } catch (const std::bad_alloc&) {
     (void)platform::closeFile(fd);
@@ -392,7 +448,7 @@ void writeRecord(int number, std::string_view record) {
       if (!channel->writable) raiseRuntimeError(NotOpenForWrite, IoOperation::Write, number);
       dropReadAhead(number, *channel);
       appendToBlock(number, *channel, record);
-      appendToBlock(number, *channel, "\r\n");
+      appendToBlock(number, *channel, "\r\n", true);
       return;
   }
 }
@@ -424,6 +480,7 @@ void endRecordIn(Channel& channel, int number, std::size_t length) {
     end[0] = '\r';
     end[1] = '\n';
     channel.blockUsed += length + 2;
+    noteRecordEnd(number, channel);
     if (channel.blockUsed == BlockSize) {
       if (const int error = writeBlock(channel); error != 0)
         raiseSystemError(error, channel.name, IoOperation::Write, number);
@@ -431,7 +488,7 @@ void endRecordIn(Channel& channel, int number, std::size_t length) {
     return;
   }
   appendToBlock(number, channel, std::string_view(channel.recordBuffer.data(), length));
-  appendToBlock(number, channel, "\r\n");
+  appendToBlock(number, channel, "\r\n", true);
 }
 
 }  // namespace
@@ -461,7 +518,7 @@ void RecordChannel::putFormattedRecord(std::string_view recordWithLineEnd) {
   auto* channel = static_cast<Channel*>(channel_);
   const std::size_t length = recordWithLineEnd.size() - 2;
   if (beginRecordIn(channel, number_, length) == nullptr) raiseRuntimeError(NotConnected, IoOperation::Write, number_);
-  appendToBlock(number_, *channel, recordWithLineEnd);
+  appendToBlock(number_, *channel, recordWithLineEnd, true);
 }
 
 namespace {

@@ -52,8 +52,13 @@ struct ChannelOpenStatus {
 // an open that succeeded.
 std::string channelOpenStatusText(const ChannelOpenStatus& status, std::string_view path);
 
+// The size of the blocks in which file output is collected and written: a
+// write call for every 64 KiB, not for every 8 KiB, costs the kernel less per
+// byte, and a run holds one block per open file.
+inline constexpr std::size_t FileBlockBytes = 65536;
+
 // Writes one complete record to the channel followed by CR LF. Console output
-// goes out at once; file output is collected in 8192-byte blocks.
+// goes out at once; file output is collected in blocks of FileBlockBytes.
 void writeRecord(int channel, std::string_view record);
 
 // A record built in place on a file channel: beginFileRecord gives room for

@@ -1,18 +1,23 @@
 // SPDX-License-Identifier: MIT
-// Sorting every series in place, and the percentile tables.
+// The percentile tables, by selection and by sorting.
 #include "stats/sorted-series.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <new>
 #include <vector>
 
 #include "containers/numbers-up-to.h"
 #include "parallel/run-threads.h"
 #include "progress-line.h"
+#include "records/channel-units.h"
+#include "records/io-error.h"
+#include "platform/interruptions.h"
 #include "stats/percentile-positions.h"
 #include "numeric/single-precision.h"
 #include "stats/sort-series.h"
+#include "stats/sorted-positions.h"
 
 namespace zqx2csv {
 
@@ -65,6 +70,48 @@ SeriesTable percentileTable(const SeriesTable& sorted) {
       }
     }
   }
+  return percentiles;
+}
+
+SeriesTable percentilesOfEverySeries(const SeriesTable& series) {
+  const std::int64_t total = std::int64_t{series.places()} * series.variables();
+  SeriesTable percentiles(PercentileCount, series.variables(), series.places());
+  const auto positions = percentilePositions(series.steps());
+  const std::int64_t variables = series.variables();
+  const auto selectOne = [&](std::int64_t index, std::vector<std::uint32_t>& scratch) {
+    const auto place = static_cast<std::int32_t>(index / variables + 1);
+    const auto variable = static_cast<std::int32_t>(index % variables + 1);
+    const std::span<float> out = percentiles.series(variable, place);
+    if (series.steps() == 0) {
+      std::ranges::fill(out, negativeQuietNan());
+    } else {
+      valuesAtSortedPositions(series.series(variable, place), positions, out, scratch);
+    }
+  };
+  beginProgressPhase("Sorting, series", total);
+  const auto threads = static_cast<int>(std::clamp<std::int64_t>(total, 1, runThreads()));
+  try {
+    // The threads take the series in turn; the main thread (worker 0) keeps
+    // the progress line. Each stops at an interruption before its next series.
+    std::atomic<std::int64_t> next{0};
+    std::atomic<std::int64_t> selected{0};
+    runOnThreads(threads, [&](int worker) {
+      std::vector<std::uint32_t> scratch;
+      for (std::int64_t index = next.fetch_add(1); index < total && zqx::platform::interruption() == 0;
+           index = next.fetch_add(1)) {
+        selectOne(index, scratch);
+        const std::int64_t done = selected.fetch_add(1) + 1;
+        if (worker == 0) advanceProgress(done);
+      }
+    });
+  } catch (const std::bad_alloc&) {
+    raiseTableAllocationError();
+  }
+  if (zqx::platform::interruption() != 0) raiseInterruption(IoOperation::Write, ConsoleOutputChannel);
+  // The count reached, shown even where the other threads took every
+  // series before the main thread took one.
+  advanceProgress(total);
+  endProgress();
   return percentiles;
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The sort phase and the percentile phase: every series sorted where it lies,
-// and the twenty percentiles of every series taken from the sorted table.
+// The percentiles of every series: found by selection for the run, and by
+// sorting every series where it lies, the form the selection must match.
 #pragma once
 
 #include "containers/series-table.h"
@@ -16,5 +16,14 @@ void sortEverySeries(SeriesTable& series);
 // steps at all every percentile is the NaN with its sign bit set, like the
 // mean of an empty series.
 SeriesTable percentileTable(const SeriesTable& sorted);
+
+// The percentile table of an unsorted table, equal bit for bit to
+// percentileTable of the table sorted by sortEverySeries, without changing
+// the table: the value at each percentile position is selected, series by
+// series, on the run's threads, behind the progress line "Sorting, series".
+// An interruption is answered between series with the report of the console
+// write that would come next; storage that cannot be had ends the run with
+// "Runtime memory allocation fails".
+SeriesTable percentilesOfEverySeries(const SeriesTable& series);
 
 }  // namespace zqx2csv

@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: MIT
+// Runs under an address-space limit: whatever storage the run is refused, on
+// whichever thread, it ends with the allocation report and whole records,
+// never with an abort.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "e2e/stats-run-fixture.h"
+#include "support/process.h"
+
+namespace zqxtest::stats {
+namespace {
+
+// The sanitizers reserve far more address space than any limit set here, and
+// an emulator needs an address space of its own.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+
+#ifndef _WIN32
+// The last record of `part` is whole, and `part` is where `whole` begins.
+bool endsAtAWholeRecordOf(const std::string& part, const std::string& whole) {
+  return whole.starts_with(part) && (part.empty() || part.ends_with("\r\n"));
+}
+#endif
+
+// One series of a million steps (4 MB) with percentiles. A sweep of limits
+// from below what the run's tables need to well above it meets the run's
+// allocations in turn, those of its worker threads among them.
+TEST(MemoryLimit, EveryRefusedAllocationEndsInTheReport) {
+#ifdef _WIN32
+  GTEST_SKIP() << "limits the run's address space through the shell's ulimit";
+#else
+  if (Sanitized || programsRunUnderEmulator()) GTEST_SKIP() << "the address space is not the program's own";
+  TempDir dir;
+  ModelSpec model;
+  model.segments = 2;
+  model.variables = 2;
+  model.steps = 1'000'000;
+  model.value = [](std::int32_t v, std::int32_t s, std::int32_t t) {
+    return static_cast<float>(v + s) + std::sin(static_cast<float>(t) / 1000.0f);
+  };
+  ControlSpec control;
+  control.variables = {2};
+  control.volumeVariable = 1;
+  control.segments = {1};
+  control.percentiles = true;
+  const ProgramResult unlimited = runStatistics(dir, model, control);
+  ASSERT_EQ(unlimited.exitStatus, 0) << unlimited.err;
+  const std::string values = readFile(dir / "Var1.csv");
+  const std::string summary = readFile(dir / "SummaryStats.csv");
+
+  int refused = 0;
+  for (int megabytes = 12; megabytes <= 48; megabytes += 2) {
+    SCOPED_TRACE(testing::Message() << megabytes << " MB");
+    std::filesystem::remove(dir / "Var1.csv");
+    std::filesystem::remove(dir / "SummaryStats.csv");
+    const ProgramResult run = runProgram(
+        "/bin/sh", {"-c", "ulimit -v " + std::to_string(megabytes * 1024) + " && exec \"$0\"", ZQX2CSV_EXE},
+        dir.path(), "", 120);
+    if (run.exitStatus == 0) {
+      EXPECT_EQ(readFile(dir / "Var1.csv"), values);
+      EXPECT_EQ(readFile(dir / "SummaryStats.csv"), summary);
+      continue;
+    }
+    ++refused;
+    ASSERT_EQ(run.exitStatus, 255) << run.err;
+    EXPECT_EQ(run.err, "? ZQX2CSV Runtime Error:\r\n? Runtime memory allocation fails\r\n");
+    if (std::filesystem::exists(dir / "Var1.csv")) {
+      EXPECT_TRUE(endsAtAWholeRecordOf(readFile(dir / "Var1.csv"), values));
+    }
+  }
+  // The lowest limits refuse the run's tables.
+  EXPECT_GT(refused, 0);
+#endif
+}
+
+}  // namespace
+}  // namespace zqxtest::stats
