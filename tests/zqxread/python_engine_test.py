@@ -53,11 +53,28 @@ class EngineTest(unittest.TestCase):
         exported = os.path.join(self.dir.name, "run.nc")
         # The path as given is part of the attributes: both routes get the same text.
         subprocess.run([ZQX, "export", "--netcdf", "-o", exported, self.path], check=True)
-        with xr.open_dataset(self.path, engine="zqx") as ours, xr.open_dataset(exported) as theirs:
+        with xr.open_dataset(self.path, engine="zqx", decode_times=False) as ours, \
+                xr.open_dataset(exported, decode_times=False) as theirs:
             self.assertTrue(ours.equals(theirs))
             self.assertFalse(ours.identical(theirs))
             self.assertTrue(ours.identical(_without(theirs, NETCDF_ONLY_ATTRIBUTES)))
-            self.assertEqual(ours["time"].encoding["units"], theirs["time"].encoding["units"])
+        with xr.open_dataset(self.path, engine="zqx") as ours, xr.open_dataset(exported) as theirs, \
+                zqxread.ModelFile(self.path) as model:
+            self.assertTrue(ours.drop_vars("time").equals(theirs.drop_vars("time")))
+            for name in ("units", "calendar"):
+                self.assertEqual(ours["time"].encoding[name], theirs["time"].encoding[name])
+            # The engine's times are ModelFile.times(); xarray's decoding of the
+            # netCDF days cuts to the nanosecond below, so whole hours may show
+            # 1 ns early there.
+            np.testing.assert_array_equal(ours["time"].values, model.times().astype("datetime64[ns]"))
+            lag = (ours["time"].values - theirs["time"].values).astype(np.int64)
+            self.assertTrue(set(lag.tolist()) <= {0, 1}, lag)
+            # Written back to netCDF, the engine's times are the same days, to well under a millisecond.
+            written = os.path.join(self.dir.name, "written.nc")
+            ours.to_netcdf(written)
+            with xr.open_dataset(written, decode_times=False) as back, \
+                    xr.open_dataset(exported, decode_times=False) as raw:
+                np.testing.assert_allclose(back["time"].values, raw["time"].values, rtol=0, atol=1e-12)
 
     def test_unset_reference_date_gives_day_numbers(self):
         path = os.path.join(self.dir.name, "undated.zqx")
