@@ -118,9 +118,16 @@ class ModelFile:
         try:
             handle = self._open_library_handle()
         except lib.ZqxError as error:
-            if not os.path.lexists(self.path):
-                raise lib.ZqxError(f"{what}: the file is no longer the one that was opened: it was removed") from None
-            raise lib.ZqxError(f"{what}: the file is no longer the one that was opened: {error}") from None
+            change = str(error)
+            try:
+                size = os.stat(self.path).st_size
+                if size < self._identity.size:
+                    change = f"it was cut from {self._identity.size} to {size} bytes ({error})"
+            except FileNotFoundError:
+                change = "it was removed"
+            except OSError:
+                pass
+            raise lib.ZqxError(f"{what}: the file is no longer the one that was opened: {change}") from None
         try:
             counts = self._counts(handle)
             then = self._identity
@@ -159,13 +166,28 @@ class ModelFile:
         library's check that the file is still the one opened (a few system
         calls while nothing was written to it)."""
         with self._open_handle() as handle:
-            yield handle
+            try:
+                yield handle
+            except lib.ZqxError as error:
+                # A read that failed because the file changed names the file.
+                raise lib.ZqxError(f"{os.fsdecode(self.path)}: {error}") from None
             self._check(handle)
 
     def _check(self, handle):
         if lib.verify_unchanged(handle) != 0:
             message = lib.last_error().decode(errors="replace")
             raise lib.ZqxError(f"{os.fsdecode(self.path)}: {message}")
+        # The library looks again at the samples it took once the file was
+        # written to; a write in place anywhere else shows in the modification
+        # time of a file that kept its size.
+        try:
+            now = os.stat(self.path)
+        except OSError:
+            return  # removed: the open file still holds what it held
+        then = self._identity
+        if now.st_ino == then.inode and now.st_size == then.size and now.st_mtime_ns != then.modified:
+            raise lib.ZqxError(f"{os.fsdecode(self.path)}: the file is no longer the one that was opened: "
+                               "it was written to in place (same size, new modification time)")
 
     @property
     def closed(self):
