@@ -65,6 +65,14 @@ def copy_over(path, work):
         shutil.copyfileobj(source, target)
 
 
+def copy_over_with_a_larger_run(path, work):
+    """`cp` of a run of more segments and steps: the same file, grown, its header another's."""
+    other = os.path.join(work, "other.zqx")
+    write_model(other, SEGMENTS + 2, VARIABLES, STEPS + 4, names=NAMES)
+    with open(other, "rb") as source, open(path, "r+b") as target:
+        shutil.copyfileobj(source, target)
+
+
 def rewrite_one_step(path, work):
     """One value of a middle step written again in place, the size kept."""
     header, entry, record = 128, 60, 8 + 4 * VARIABLES * SEGMENTS
@@ -83,10 +91,12 @@ CHANGES = [
     ("is replaced by a rename", replace_by_rename, "replaced"),
     ("is copied over", copy_over, "in place|rewritten"),
     ("has a step rewritten", rewrite_one_step, "in place"),
+    ("is copied over by a larger run", copy_over_with_a_larger_run, "header changed"),
 ]
 # What an open file's next read gives: an open file that was removed still holds its steps.
 OPEN_FILE_MESSAGES = {"is cut": "shorter", "is removed": None, "is replaced by a rename": "replaced",
-                      "is copied over": "replaced|in place", "has a step rewritten": "in place"}
+                      "is copied over": "replaced|in place", "has a step rewritten": "in place",
+                      "is copied over by a larger run": "replaced"}
 
 
 def oxygen_total(model):

@@ -54,9 +54,10 @@ def fingerprint(handle, step_count, segment_count, variable_count):
     return digest.digest()
 
 
-def identity_of(handle, path, step_count, segment_count, variable_count):
+def identity_of(handle, path, step_count, segment_count, variable_count, sample=True):
     """The identity of the file at `path`, which `handle` has open, as it is now;
-    the fingerprint is taken over the sampled steps of `step_count` steps."""
+    the fingerprint is taken over the sampled steps of `step_count` steps
+    (none when not `sample`: a file that lacks them)."""
     with open(path, "rb") as file:
         header = file.read(HEADER_BYTES)
         status = os.fstat(file.fileno())
@@ -64,7 +65,8 @@ def identity_of(handle, path, step_count, segment_count, variable_count):
     # that its header is unchanged, so what was looked at above is that file.
     lib.check(lib.verify_unchanged(handle))
     return FileIdentity(socket.gethostname(), status.st_dev, status.st_ino, status.st_size, status.st_mtime_ns,
-                        step_count, header, fingerprint(handle, step_count, segment_count, variable_count))
+                        step_count, header,
+                        fingerprint(handle, step_count, segment_count, variable_count) if sample else b"")
 
 
 def _without_appended(header):

@@ -77,7 +77,7 @@ class ModelFile:
     def _start(self, path):
         self.path = os.fspath(path)
         self._handle = None
-        self._waiting = None  # (identity) of a copy not yet opened
+        self._waiting = None  # the identity a copy not yet opened checks at its first use
         self._guard = threading.Condition()
         self._users = 0
         self._names = None
@@ -131,9 +131,12 @@ class ModelFile:
         try:
             counts = self._counts(handle)
             then = self._identity
-            now = identity_of(handle, self.path, then.step_count, self.segment_count, self.variable_count)
+            # The sampled steps are read only where the file still holds them.
+            holds_samples = counts[:2] == (self.segment_count, self.variable_count) and counts[2] >= then.step_count
+            now = identity_of(handle, self.path, then.step_count, self.segment_count, self.variable_count,
+                              sample=holds_samples)
             change = differences(then, now, counts[2])
-            if change is None and counts[:2] != (self.segment_count, self.variable_count):
+            if change is None and not holds_samples:
                 change = "its counts of segments and variables changed"
             if change is not None:
                 raise lib.ZqxError(f"{what}: the file is no longer the one that was opened: {change}")
