@@ -45,6 +45,7 @@ if(ZQX_OUTSIDE_CLIENTS AND ZQX_HAVE_PYTHON AND ZQX_PYTHON_HAS_NUMPY)
            WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/zqxread)
   add_test(NAME zqxread.python_file_changes
            COMMAND ${Python3_EXECUTABLE} -m unittest python_file_changes_test.FileChangesTest
+                   python_file_changes_test.IdentityRuleTest
            WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/zqxread)
   add_test(NAME zqxread.python_file_changes_cluster
            COMMAND ${Python3_EXECUTABLE} -m unittest python_file_changes_test.ClusterTest

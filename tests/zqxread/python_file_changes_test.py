@@ -175,6 +175,34 @@ class FileChangesTest(unittest.TestCase):
                             self.expect(pattern, total, lambda: pool.apply(dataset_total, (dataset,)))
 
 
+class IdentityRuleTest(unittest.TestCase):
+    def test_what_a_copy_compares(self):
+        from zqxread._identity import FileIdentity, differences
+
+        header = bytes(range(128))
+        grown_header = header[:24] + bytes(4) + header[28:56] + bytes(16) + header[72:]
+        then = FileIdentity("node1", 64769, 1234, 5000, 10, 12, header, b"sampled")
+        cases = [
+            (dict(), None),
+            (dict(size=5800, modified=11, header=grown_header), None),  # appended steps, new count and end time
+            (dict(host="node2", device=51), None),  # a shared file seen from another machine
+            (dict(device=51), "replaced"),
+            (dict(inode=99), "replaced"),
+            (dict(size=4900), "cut from 5000 to 4900"),
+            (dict(size=5800, header=header[:16] + bytes(4) + header[20:]), "header"),
+            (dict(fingerprint=b"other"), "sampled steps"),
+            (dict(modified=11), "in place"),
+        ]
+        for change, pattern in cases:
+            with self.subTest(change=change):
+                found = differences(then, then._replace(**change), then.step_count)
+                if pattern is None:
+                    self.assertIsNone(found)
+                else:
+                    self.assertRegex(found, pattern)
+        self.assertRegex(differences(then, then, then.step_count - 1), "holds 11 steps where it held 12")
+
+
 class ClusterTest(unittest.TestCase):
     def test_a_local_cluster_of_two_workers(self):
         import xarray as xr
