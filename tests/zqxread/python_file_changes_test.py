@@ -74,11 +74,11 @@ def copy_over_with_a_larger_run(path, work):
 
 
 def rewrite_one_step(path, work):
-    """One value of a middle step written again in place, the size kept."""
+    """One value of step 6, one of the steps sampled at the open, written again in place, the size kept."""
     header, entry, record = 128, 60, 8 + 4 * VARIABLES * SEGMENTS
     time.sleep(0.01)  # a modification time of its own, on file systems of coarse times
     with open(path, "r+b") as file:
-        file.seek(header + entry * VARIABLES + 4 * record + 8 + 4 * 3)
+        file.seek(header + entry * VARIABLES + 5 * record + 8 + 4 * 3)
         file.write(np.float32(-1).tobytes())
 
 
@@ -89,13 +89,13 @@ CHANGES = [
     ("is cut", cut, "cut from"),
     ("is removed", remove, "removed"),
     ("is replaced by a rename", replace_by_rename, "replaced"),
-    ("is copied over", copy_over, "in place|rewritten"),
-    ("has a step rewritten", rewrite_one_step, "in place"),
+    ("is copied over", copy_over, "rewritten"),
+    ("has a step rewritten", rewrite_one_step, "rewritten"),
     ("is copied over by a larger run", copy_over_with_a_larger_run, "header changed"),
 ]
 # What an open file's next read gives: an open file that was removed still holds its steps.
 OPEN_FILE_MESSAGES = {"is cut": "shorter", "is removed": None, "is replaced by a rename": "replaced",
-                      "is copied over": "replaced|in place", "has a step rewritten": "in place",
+                      "is copied over": "replaced|rewritten", "has a step rewritten": "rewritten",
                       "is copied over by a larger run": "replaced"}
 
 
@@ -160,6 +160,25 @@ class FileChangesTest(unittest.TestCase):
         for step, values in enumerate(results[:5], start=1):
             np.testing.assert_array_equal(values, every[step - 1, 0, :])
 
+    def test_a_writer_that_goes_on_or_ends_leaves_readers_reading(self):
+        every = write_model(self.path, SEGMENTS, VARIABLES, STEPS, names=NAMES)
+        writer = zqxread.ModelWriter(self.path, SEGMENTS, VARIABLES, append=True)
+        with zqxread.ModelFile(self.path) as model:
+            made = copy.copy(model)
+            for t in range(2):
+                time.sleep(0.01)
+                writer.append_step((STEPS + t + 1) / 24, every[t])
+                writer.flush()
+                np.testing.assert_array_equal(model.read(2), every[:, 1, :])
+            time.sleep(0.01)
+            writer.close()  # rewrites the header's step count and times in place
+            for reader in (model, made, pickle.loads(pickle.dumps(model))):
+                np.testing.assert_array_equal(reader.read(2), every[:, 1, :])
+                self.assertEqual(reader.step_count, STEPS)
+            made.close()
+        with zqxread.ModelFile(self.path) as model:
+            self.assertEqual(model.step_count, STEPS + 2)
+
     def test_fork_and_spawn_pools(self):
         import xarray as xr
 
@@ -191,7 +210,7 @@ class IdentityRuleTest(unittest.TestCase):
             (dict(size=4900), "cut from 5000 to 4900"),
             (dict(size=5800, header=header[:16] + bytes(4) + header[20:]), "header"),
             (dict(fingerprint=b"other"), "sampled steps"),
-            (dict(modified=11), "in place"),
+            (dict(modified=11), None),  # a writer that ends rewrites the header's times
         ]
         for change, pattern in cases:
             with self.subTest(change=change):

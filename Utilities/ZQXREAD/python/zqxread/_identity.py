@@ -3,7 +3,8 @@
 identity of the file (device and inode, or the volume and file id on Windows),
 its size and modification time, its header, and a fingerprint of a few
 sampled steps. A copy or an unpickled ModelFile, opening the path again,
-compares these with what the first open found."""
+compares these with what the first open found; an open file reads its
+samples again once its size or modification time moved."""
 
 import collections
 import hashlib
@@ -18,6 +19,7 @@ HEADER_BYTES = 128
 # Header bytes a writer still appending changes: the step count, and the start and end times.
 _STEP_COUNT = slice(24, 28)
 _TIMES = slice(56, 72)
+_SAMPLED_STEPS = 8
 _SAMPLED_VARIABLES = 4
 _SAMPLED_SEGMENTS = 16
 
@@ -33,8 +35,8 @@ def _spread(count, most):
 
 
 def sampled_steps(step_count):
-    """The first, middle and last of the steps a file held."""
-    return sorted({1, (step_count + 1) // 2, step_count}) if step_count > 0 else []
+    """A few of the steps a file held, evenly apart, the first and the last among them."""
+    return [int(step) for step in _spread(step_count, _SAMPLED_STEPS)]
 
 
 def fingerprint(handle, step_count, segment_count, variable_count):
@@ -86,7 +88,10 @@ def differences(then, now, now_step_count):
     if now_step_count < then.step_count:
         return f"it holds {now_step_count} steps where it held {then.step_count}"
     if now.fingerprint != then.fingerprint:
-        return "the values of its sampled steps changed (it was rewritten)"
-    if now.size == then.size and now.modified != then.modified:
-        return "it was written to in place (same size, new modification time)"
+        return REWRITTEN
+    # A new modification time alone is no change: a writer that ends rewrites
+    # the header's times. It is what makes an open file look at its samples again.
     return None
+
+
+REWRITTEN = "the values of its sampled steps changed (it was rewritten in place)"

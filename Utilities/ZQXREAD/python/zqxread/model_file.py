@@ -12,7 +12,7 @@ import threading
 import numpy as np
 
 from . import _library as lib
-from ._identity import identity_of, differences
+from ._identity import REWRITTEN, differences, fingerprint, identity_of
 from ._numbers import runs, select, whole_number
 
 _MILLISECONDS_A_DAY = 86400000.0
@@ -50,9 +50,8 @@ class ModelFile:
     (ZqxError naming what changed; a file that grew by appended steps goes on
     serving the steps it had). A copy or an unpickled ModelFile opens the path
     again at its first use and checks that the file is the one this open found:
-    the same file system entry, size, modification time, header and sampled
-    steps, or the same file grown by appended steps, of which it serves the
-    steps it had. Closing one never touches another. Any use of a closed file
+    the same file system entry, size, header and sampled steps, or the same
+    file grown by appended steps, of which it serves the steps it had. Closing one never touches another. Any use of a closed file
     raises ValueError.
     """
 
@@ -70,6 +69,7 @@ class ModelFile:
             lib.check(lib.time_span(handle, ctypes.byref(start), ctypes.byref(end)))
             self.start_time, self.end_time = start.value, end.value
             self._identity = identity_of(handle, self.path, self.step_count, self.segment_count, self.variable_count)
+            self._seen = (self._identity.size, self._identity.modified)
         except BaseException:
             self.close()
             raise
@@ -109,6 +109,7 @@ class ModelFile:
         (model.segment_count, model.variable_count, model.step_count, model.reference_date, model.start_time,
          model.end_time, model._names, model._descriptions) = state
         model._identity = identity
+        model._seen = (identity.size, identity.modified)
         model._waiting = identity
         return model
 
@@ -180,17 +181,19 @@ class ModelFile:
         if lib.verify_unchanged(handle) != 0:
             message = lib.last_error().decode(errors="replace")
             raise lib.ZqxError(f"{os.fsdecode(self.path)}: {message}")
-        # The library looks again at the samples it took once the file was
-        # written to; a write in place anywhere else shows in the modification
-        # time of a file that kept its size.
+        # Once the file's size or modification time moved, the sampled steps
+        # must still read as at the open: the library's own samples are the
+        # variable table and the first and last records.
         try:
             now = os.stat(self.path)
         except OSError:
             return  # removed: the open file still holds what it held
         then = self._identity
-        if now.st_ino == then.inode and now.st_size == then.size and now.st_mtime_ns != then.modified:
-            raise lib.ZqxError(f"{os.fsdecode(self.path)}: the file is no longer the one that was opened: "
-                               "it was written to in place (same size, new modification time)")
+        if now.st_ino != then.inode or (now.st_size, now.st_mtime_ns) == self._seen:
+            return
+        if fingerprint(handle, then.step_count, self.segment_count, self.variable_count) != then.fingerprint:
+            raise lib.ZqxError(f"{os.fsdecode(self.path)}: the file is no longer the one that was opened: {REWRITTEN}")
+        self._seen = (now.st_size, now.st_mtime_ns)
 
     @property
     def closed(self):
