@@ -4,6 +4,10 @@
 # the time mean of every variable at every segment through dask chunks under
 # an address-space limit, checked against numpy on a memory map of the file.
 # Usage: PYTHONPATH=build/python python3 bench/python-engine.py FILE.zqx [LIMIT_GIB]
+# With --netcdf FILE.nc (the file's `zqx export --netcdf`), the same mean
+# through the engine with its checks that the file is unchanged, without them,
+# and through netCDF4 on the export, in turn, REPEAT times (default 2); each
+# its time and peak resident memory, the means compared bit for bit.
 import json
 import os
 import subprocess
@@ -35,20 +39,27 @@ def reference_means(path, out):
     np.save(out, total / steps)
 
 
-def engine(path, limit_gib, out):
+def engine(path, limit_gib, out, route="zqx"):
     import resource
 
-    limit = int(limit_gib * 2**30)
-    resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+    if limit_gib > 0:
+        limit = int(limit_gib * 2**30)
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
     started = time.perf_counter()
     import numpy as np
     import xarray as xr
     import dask
     import dask.array  # noqa: F401 (its import, 94 MB with Debian's dask, is not the open's)
 
+    if route == "zqx-unchecked":
+        # Measures what the check after every read costs; never done outside this bench.
+        import zqxread.model_file
+
+        zqxread.model_file.ModelFile._check = lambda self, handle: None
     imported = time.perf_counter()
     before = resident_mb()
-    dataset = xr.open_dataset(path, engine="zqx", chunks={"time": 730})
+    engine_name = "netcdf4" if route == "netcdf4" else "zqx"
+    dataset = xr.open_dataset(path, engine=engine_name, chunks={"time": 730})
     opened = time.perf_counter()
     after_open = resident_mb()
     with dask.config.set(scheduler="threads", num_workers=2):
@@ -56,7 +67,7 @@ def engine(path, limit_gib, out):
     computed = time.perf_counter()
     stacked = np.stack([means[name].values for name in dataset.data_vars])
     np.save(out, stacked)
-    print(json.dumps({"import_s": round(imported - started, 2), "rss_before_open_mb": round(before, 1),
+    print(json.dumps({"route": route, "import_s": round(imported - started, 2), "rss_before_open_mb": round(before, 1),
                       "open_s": round(opened - imported, 3), "rss_after_open_mb": round(after_open, 1),
                       "mean_s": round(computed - opened, 1),
                       "peak_rss_mb": round(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024, 1),
@@ -65,7 +76,21 @@ def engine(path, limit_gib, out):
 
 if __name__ == "__main__":
     if sys.argv[1] == "--engine":
-        engine(sys.argv[2], float(sys.argv[3]), sys.argv[4])
+        engine(sys.argv[2], float(sys.argv[3]), sys.argv[4], *sys.argv[5:6])
+    elif len(sys.argv) > 3 and sys.argv[2] == "--netcdf":
+        import numpy as np
+
+        path, exported = sys.argv[1], sys.argv[3]
+        work = os.environ.get("TMPDIR", "/tmp")
+        outputs = {}
+        for _ in range(int(os.environ.get("REPEAT", "2"))):
+            for route, source in (("zqx", path), ("zqx-unchecked", path), ("netcdf4", exported)):
+                outputs[route] = os.path.join(work, f"{route}-means.npy")
+                # No address-space limit: netCDF4's HDF5 maps more than it uses.
+                subprocess.run([sys.executable, __file__, "--engine", source, "0", outputs[route], route], check=True)
+        means = {route: np.load(out) for route, out in outputs.items()}
+        print("engine and netCDF4 means equal bit for bit:", np.array_equal(means["zqx"], means["netcdf4"]),
+              "; checked and unchecked equal:", np.array_equal(means["zqx"], means["zqx-unchecked"]))
     elif sys.argv[1] == "--reference":
         reference_means(sys.argv[2], sys.argv[3])
     else:

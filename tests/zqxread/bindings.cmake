@@ -43,11 +43,19 @@ if(ZQX_OUTSIDE_CLIENTS AND ZQX_HAVE_PYTHON AND ZQX_PYTHON_HAS_NUMPY)
   add_test(NAME zqxread.python_cluster
            COMMAND ${Python3_EXECUTABLE} -m unittest python_sharing_test.ClusterTest
            WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/zqxread)
+  add_test(NAME zqxread.python_file_changes
+           COMMAND ${Python3_EXECUTABLE} -m unittest python_file_changes_test.FileChangesTest
+                   python_file_changes_test.IdentityRuleTest
+           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/zqxread)
+  add_test(NAME zqxread.python_file_changes_cluster
+           COMMAND ${Python3_EXECUTABLE} -m unittest python_file_changes_test.ClusterTest
+           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/zqxread)
   add_test(NAME zqxread.python_outputs
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/zqxread/python_outputs_test.py
                    $<TARGET_FILE:zqx2csv> ${PROJECT_SOURCE_DIR}/tests/acceptance/expected)
   set_tests_properties(zqxread.python_module zqxread.python_selection zqxread.python_engine zqxread.python_sharing
-                       zqxread.python_cluster zqxread.python_outputs PROPERTIES ENVIRONMENT "${python_env}")
+                       zqxread.python_cluster zqxread.python_file_changes zqxread.python_file_changes_cluster
+                       zqxread.python_outputs PROPERTIES ENVIRONMENT "${python_env}")
 endif()
 if(ZQX_OUTSIDE_CLIENTS)
   set(doc ${PROJECT_SOURCE_DIR}/docs/library.md)

@@ -58,6 +58,11 @@ cmake -S "$work/cmake-client" -B "$work/cmake-client/build" -DCMAKE_PREFIX_PATH=
 cmake --build "$work/cmake-client/build" >/dev/null
 "$work/cmake-client/build/client" "$work/m2.zqx"
 
+# The demo runs where it was installed, from a copy of its folder.
+cp -R "$prefix/share/zqx2csv/examples/demo" "$work/demo"
+(cd "$work/demo" && "$prefix/bin/zqx2csv" >/dev/null)
+ls "$work/demo"/*.csv >/dev/null
+
 if [ -n "$python" ]; then
   # The module goes where the interpreter reads packages for the prefix, with
   # its metadata, so xarray finds the engine.
@@ -70,11 +75,18 @@ import xarray as xr
 import zqxread
 
 assert zqxread.version() == sys.argv[2], zqxread.version()
+assert zqxread.__version__ == sys.argv[2], zqxread.__version__
 with zqxread.ModelWriter(sys.argv[1], 2, 1) as writer:
     writer.append_step(1.0, [4.0, 5.0])
 with xr.open_dataset(sys.argv[1], engine="zqx") as dataset:
     assert dataset["variable_1"].values.tolist() == [[4.0, 5.0]]
 PY
+  # Files changing under their readers, the engine's edges, pools and a
+  # cluster of two workers, through the installed module.
+  tests=$(cd "$(dirname "$0")" && pwd)
+  (cd "$tests" && PYTHONPATH=$site:$tests "$python" -c 'import os, sys, zqxread
+assert os.path.realpath(zqxread.__file__).startswith(os.path.realpath(sys.argv[1])), zqxread.__file__' "$site" &&
+    PYTHONPATH=$site:$tests "$python" -W ignore -m unittest -q python_file_changes_test python_engine_test.EngineEdgesTest)
   # Installed for /usr, Debian's interpreter reads it from /usr/lib/python3/dist-packages.
   if [ "$python" = /usr/bin/python3 ] && [ -f /etc/debian_version ]; then
     ZQXREAD_PYTHON=$python DESTDIR=$work/dest cmake --install "$build" --prefix /usr --component Unspecified >/dev/null

@@ -40,6 +40,32 @@ class OutputsTest(unittest.TestCase):
         self.assertEqual(summary["Zone Mean"].loc[2, "SALINITY"], 23.81010)
         self.assertEqual(summary["Zone Percentiles"].index.names, ["variable", "zone"])
 
+    def test_zone_times_are_the_model_steps(self):
+        # Hourly steps: the zone file's five decimals (0.04167 for 01:00) are
+        # snapped to the steps' own times, so the zone means join the series.
+        with tempfile.TemporaryDirectory() as work:
+            model = os.path.join(work, "hourly.zqx")
+            write_model(model, 3, 2, 8760, names=["volume", "v2"], step_days=1 / 24)
+            lines = ["ZQX file", "hourly.zqx", "Variables", "1", "Numbers", "2", "Volume variable", "1",
+                     "Segments", "3", "Segment numbers", "1", "2", "3", "Zones", "1",
+                     "Segments in zone", "2", "Members", "1", "3", "CSV names given", "0", "Percentiles", "N"]
+            with open(os.path.join(work, "ZQX2CSV.CTL"), "w") as control:
+                control.write("\n".join(lines) + "\n")
+            subprocess.run([ZQX2CSV], cwd=work, check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+            series = zqxread.read_series_csv(os.path.join(work, "Var1.csv"))
+            with zqxread.ModelFile(model) as opened:
+                zone = zqxread.read_zone_csv(os.path.join(work, "Zone-Var1.csv"), model=opened)
+                np.testing.assert_array_equal(zone.index.to_numpy(), opened.times().astype("datetime64[ns]"))
+            zone_by_path = zqxread.read_zone_csv(os.path.join(work, "Zone-Var1.csv"), model=model)
+            self.assertTrue(zone_by_path.index.equals(zone.index))
+            self.assertEqual(zone.index[0], np.datetime64("2001-02-03T01:00:00", "ns"))
+            self.assertEqual(len(series.join(zone, how="inner", rsuffix="_zone")), 8760)
+            # A zone file of another run: a day that is no step's time is refused, naming it.
+            other = os.path.join(work, "other.zqx")
+            write_model(other, 3, 2, 8760, names=["volume", "v2"], step_days=1 / 24, offset=0.25 / 24)
+            with self.assertRaisesRegex(ValueError, r"day 0\.04167 \(record 1\) is the time of no step"):
+                zqxread.read_zone_csv(os.path.join(work, "Zone-Var1.csv"), model=other)
+
     def test_long_records_are_joined_again(self):
         segments, variables, steps, zones = 250, 102, 4, 105
         with tempfile.TemporaryDirectory() as work:

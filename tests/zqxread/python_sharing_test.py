@@ -52,14 +52,16 @@ class SharingTest(unittest.TestCase):
             self.assertEqual(total_of(other), self.total)
             other.close()
 
-    def test_unpickling_refuses_a_file_that_changed(self):
+    def test_an_unpickled_file_refuses_a_file_that_changed_at_its_first_read(self):
         with zqxread.ModelFile(self.path) as model:
             state = pickle.dumps(model)
         replacement = os.path.join(self.dir.name, "other.zqx")
         write_model(replacement, 5, 2, 7, names=["oxygen", "salinity"])
         os.replace(replacement, self.path)
-        with self.assertRaisesRegex(zqxread.ZqxError, "no longer the one"):
-            pickle.loads(state)
+        unpickled = pickle.loads(state)  # no I/O yet: a cluster's worker unpickles tasks in its message decoding
+        self.assertEqual(unpickled.step_count, 6)
+        with self.assertRaisesRegex(zqxread.ZqxError, "no longer the one.*replaced"):
+            unpickled.read(1)
 
     def test_a_closed_file_raises_value_error(self):
         model = zqxread.ModelFile(self.path)

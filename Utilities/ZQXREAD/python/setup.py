@@ -40,6 +40,9 @@ class BuildWithLibrary(build_py):
             library, name = listing.read().split("\n")[:2]
         package = os.path.join(self.build_lib, "zqxread")
         shutil.copyfile(library, os.path.join(package, name))
+        with open(os.path.join(package, "_version.py"), "w", encoding="utf-8") as version:
+            version.write('"""The version of the package, that of the project."""\n'
+                          f"__version__ = {project_version()!r}\n")
         with open(os.path.join(package, "_location.py"), "w", encoding="utf-8") as location:
             location.write('"""Where this copy of the module finds libzqxread: beside it."""\n'
                            "import os\n\n\n"

@@ -14,11 +14,12 @@ xarray's .isel on a dataset counts from 0 and leaves out the stop.
 """
 
 from ._library import ZqxError, lib_version as _lib_version
+from ._version import __version__
 from .model_file import ModelFile
 from .model_writer import ModelWriter
 from .outputs import read_series_csv, read_summary, read_zone_csv
 
-__all__ = ["ModelFile", "ModelWriter", "ZqxError", "version", "read_series_csv", "read_zone_csv", "read_summary"]
+__all__ = ["__version__", "ModelFile", "ModelWriter", "ZqxError", "version", "read_series_csv", "read_zone_csv", "read_summary"]
 
 
 def version():

@@ -47,6 +47,10 @@ def is_calendar_date(year, month, day):
     return 1 <= month <= 12 and 1 <= day <= days[month - 1]
 
 
+# Model dates are proleptic Gregorian all the way back, as the export writes them.
+CALENDAR = "proleptic_gregorian"
+
+
 def time_attributes(reference_date):
     """The time coordinate's attributes: CF units from 00:00 of the reference date,
     or, when the file's reference date is not a calendar date, plain day numbers
@@ -56,7 +60,7 @@ def time_attributes(reference_date):
         return {"long_name": "time since 00:00 of the model's reference date (not set in the file)",
                 "units": "day", "axis": "T"}
     return {"standard_name": "time", "long_name": "time", "units": f"days since {year:04d}-{month:02d}-{day:02d} 00:00:00",
-            "calendar": "standard", "axis": "T"}
+            "calendar": CALENDAR, "axis": "T"}
 
 
 SEGMENT_ATTRIBUTES = {"long_name": "segment number"}

@@ -12,9 +12,9 @@ import threading
 import numpy as np
 
 from . import _library as lib
+from ._identity import REWRITTEN, differences, fingerprint, identity_of
 from ._numbers import runs, select, whole_number
 
-_HEADER_BYTES = 128
 _MILLISECONDS_A_DAY = 86400000.0
 
 
@@ -22,20 +22,9 @@ def _text(raw):
     return raw.decode("latin-1").rstrip(" ")
 
 
-def _identity(path):
-    """The size and the header of the file now, to tell a later open of the same path whether it is the same file."""
-    with open(path, "rb") as file:
-        header = file.read(_HEADER_BYTES)
-        return os.fstat(file.fileno()).st_size, header
-
-
-def _reopen(path, size, header):
-    model = ModelFile(path)
-    if (model._size, model._header) != (size, header):
-        model.close()
-        raise lib.ZqxError(f"{os.fsdecode(path)}: the file is no longer the one that was opened "
-                           "(its size or header changed)")
-    return model
+def _reopen(path, identity, state):
+    """A ModelFile of a pickle or a copy: opened, and checked, at its first use."""
+    return ModelFile._later(path, identity, state)
 
 
 class _StepTimes:
@@ -57,38 +46,105 @@ class ModelFile:
     Variables, segments and steps are 1-based labels, as in the file and the
     control file. Names and descriptions are read when first asked for.
     Every call may come from several threads at once; close() waits for the
-    reads under way. A copy or an unpickled ModelFile opens the path again and
-    checks that the file has the size and header it had at this open;
-    closing one never touches another. Any use of a closed file raises
-    ValueError.
+    reads under way. Every read checks that the file is still the one opened
+    (ZqxError naming what changed; a file that grew by appended steps goes on
+    serving the steps it had). A copy or an unpickled ModelFile opens the path
+    again at its first use and checks that the file is the one this open found:
+    the same file system entry, size, header and sampled steps, or the same
+    file grown by appended steps, of which it serves the steps it had. Closing one never touches another. Any use of a closed file
+    raises ValueError.
     """
 
     def __init__(self, path):
-        self.path = os.fspath(path)
-        self._handle = None
-        self._guard = threading.Condition()
-        self._users = 0
-        self._names = None
-        self._descriptions = None
-        status = ctypes.c_int(0)
-        handle = lib.reader_open(os.fsencode(path), ctypes.byref(status))
-        if not handle:
-            raise lib.ZqxError(lib.last_error().decode(errors="replace"))
+        self._start(path)
+        handle = self._open_library_handle()
         self._handle = handle
         try:
-            self._size, self._header = _identity(self.path)
-            segments, variables, steps = lib.i32(), lib.i32(), lib.i32()
-            lib.check(lib.counts(handle, ctypes.byref(segments), ctypes.byref(variables), ctypes.byref(steps)))
-            self.segment_count, self.variable_count, self.step_count = segments.value, variables.value, steps.value
+            counts = self._counts(handle)
+            self.segment_count, self.variable_count, self.step_count = counts
             date = [lib.i32() for _ in range(6)]
             lib.check(lib.reference_date(handle, *[ctypes.byref(d) for d in date]))
             self.reference_date = tuple(d.value for d in date)
             start, end = ctypes.c_double(), ctypes.c_double()
             lib.check(lib.time_span(handle, ctypes.byref(start), ctypes.byref(end)))
             self.start_time, self.end_time = start.value, end.value
+            self._identity = identity_of(handle, self.path, self.step_count, self.segment_count, self.variable_count)
+            self._seen = (self._identity.size, self._identity.modified)
         except BaseException:
             self.close()
             raise
+
+    def _start(self, path):
+        self.path = os.fspath(path)
+        self._handle = None
+        self._waiting = None  # the identity a copy not yet opened checks at its first use
+        self._guard = threading.Condition()
+        self._users = 0
+        self._names = None
+        self._descriptions = None
+
+    def _open_library_handle(self):
+        status = ctypes.c_int(0)
+        handle = lib.reader_open(os.fsencode(self.path), ctypes.byref(status))
+        if not handle:
+            raise lib.ZqxError(lib.last_error().decode(errors="replace"))
+        return handle
+
+    @staticmethod
+    def _counts(handle):
+        segments, variables, steps = lib.i32(), lib.i32(), lib.i32()
+        lib.check(lib.counts(handle, ctypes.byref(segments), ctypes.byref(variables), ctypes.byref(steps)))
+        return segments.value, variables.value, steps.value
+
+    def _state(self):
+        return (self.segment_count, self.variable_count, self.step_count, self.reference_date, self.start_time,
+                self.end_time, self._names, self._descriptions)
+
+    @classmethod
+    def _later(cls, path, identity, state):
+        """A ModelFile that knows what the file held and opens it at its first use:
+        unpickling does no I/O, and a file that changed raises where it is read."""
+        model = cls.__new__(cls)
+        model._start(path)
+        (model.segment_count, model.variable_count, model.step_count, model.reference_date, model.start_time,
+         model.end_time, model._names, model._descriptions) = state
+        model._identity = identity
+        model._seen = (identity.size, identity.modified)
+        model._waiting = identity
+        return model
+
+    def _reopen_checked(self):
+        """Opens the path of a copy and checks that it is the file the first open found."""
+        what = os.fsdecode(self.path)
+        try:
+            handle = self._open_library_handle()
+        except lib.ZqxError as error:
+            change = str(error)
+            try:
+                size = os.stat(self.path).st_size
+                if size < self._identity.size:
+                    change = f"it was cut from {self._identity.size} to {size} bytes ({error})"
+            except FileNotFoundError:
+                change = "it was removed"
+            except OSError:
+                pass
+            raise lib.ZqxError(f"{what}: the file is no longer the one that was opened: {change}") from None
+        try:
+            counts = self._counts(handle)
+            then = self._identity
+            # The sampled steps are read only where the file still holds them.
+            holds_samples = counts[:2] == (self.segment_count, self.variable_count) and counts[2] >= then.step_count
+            now = identity_of(handle, self.path, then.step_count, self.segment_count, self.variable_count,
+                              sample=holds_samples)
+            change = differences(then, now, counts[2])
+            if change is None and not holds_samples:
+                change = "its counts of segments and variables changed"
+            if change is not None:
+                raise lib.ZqxError(f"{what}: the file is no longer the one that was opened: {change}")
+        except BaseException:
+            lib.reader_close(handle)
+            raise
+        return handle
 
     # Handles: every call holds the handle while it runs, so that close() never frees it under a read.
 
@@ -96,7 +152,10 @@ class ModelFile:
     def _open_handle(self):
         with self._guard:
             if self._handle is None:
-                raise ValueError(f"{os.fsdecode(self.path)}: the file is closed")
+                if self._waiting is None:
+                    raise ValueError(f"{os.fsdecode(self.path)}: the file is closed")
+                self._handle = self._reopen_checked()
+                self._waiting = None
             self._users += 1
         try:
             yield self._handle
@@ -105,9 +164,40 @@ class ModelFile:
                 self._users -= 1
                 self._guard.notify_all()
 
+    @contextlib.contextmanager
+    def _reading(self):
+        """The handle for a read of values or times, and after the read the
+        library's check that the file is still the one opened (a few system
+        calls while nothing was written to it)."""
+        with self._open_handle() as handle:
+            try:
+                yield handle
+            except lib.ZqxError as error:
+                # A read that failed because the file changed names the file.
+                raise lib.ZqxError(f"{os.fsdecode(self.path)}: {error}") from None
+            self._check(handle)
+
+    def _check(self, handle):
+        if lib.verify_unchanged(handle) != 0:
+            message = lib.last_error().decode(errors="replace")
+            raise lib.ZqxError(f"{os.fsdecode(self.path)}: {message}")
+        # Once the file's size or modification time moved, the sampled steps
+        # must still read as at the open: the library's own samples are the
+        # variable table and the first and last records.
+        try:
+            now = os.stat(self.path)
+        except OSError:
+            return  # removed: the open file still holds what it held
+        then = self._identity
+        if now.st_ino != then.inode or (now.st_size, now.st_mtime_ns) == self._seen:
+            return
+        if fingerprint(handle, then.step_count, self.segment_count, self.variable_count) != then.fingerprint:
+            raise lib.ZqxError(f"{os.fsdecode(self.path)}: the file is no longer the one that was opened: {REWRITTEN}")
+        self._seen = (now.st_size, now.st_mtime_ns)
+
     @property
     def closed(self):
-        return self._handle is None
+        return self._handle is None and self._waiting is None
 
     def close(self):
         """Closes the file after the reads under way; closing again does nothing."""
@@ -118,6 +208,7 @@ class ModelFile:
             while self._users:
                 guard.wait()
             handle, self._handle = self._handle, None
+            self._waiting = None
         if handle is not None:
             lib.reader_close(handle)
 
@@ -133,9 +224,9 @@ class ModelFile:
             self.close()
 
     def __reduce__(self):
-        if self._handle is None:
+        if self.closed:
             raise ValueError(f"{os.fsdecode(self.path)}: a closed file cannot be pickled")
-        return _reopen, (self.path, self._size, self._header)
+        return _reopen, (self.path, self._identity, self._state())
 
     def __copy__(self):
         function, arguments = self.__reduce__()
@@ -145,7 +236,7 @@ class ModelFile:
         return self.__copy__()
 
     def __repr__(self):
-        state = "closed" if self._handle is None else (
+        state = "closed" if self.closed else (
             f"{self.variable_count} variables, {self.segment_count} segments, {self.step_count} steps")
         return f"<zqxread.ModelFile {os.fsdecode(self.path)!r}: {state}>"
 
@@ -208,7 +299,7 @@ class ModelFile:
         """Times in days since 00:00 of the reference date, float64; steps as in read()."""
         chosen = select(steps, self.step_count, "step")
         out = np.empty(len(chosen), dtype=np.float64)
-        with self._open_handle() as handle:
+        with self._reading() as handle:
             for position, first, count in runs(chosen.numbers):
                 part = out[position:position + count]
                 lib.check(lib.step_times(handle, first, count, part.ctypes.data_as(lib.c_double_p), count))
@@ -270,7 +361,7 @@ class ModelFile:
         if out.size == 0:
             with self._open_handle():
                 return out
-        with self._open_handle() as handle:
+        with self._reading() as handle:
             for position, first, count in runs(steps):
                 part = out[position:position + count]
                 lib.read_selection(handle, variables, segments, first, count, part)
@@ -308,14 +399,14 @@ class ModelFile:
         if not number.scalar:
             raise TypeError("read_step() reads one step: give its number")
         out = np.empty((self.variable_count, self.segment_count), dtype=np.float32)
-        with self._open_handle() as handle:
+        with self._reading() as handle:
             lib.check(lib.read_step(handle, int(number.numbers[0]), out.ctypes.data_as(lib.c_float_p), out.size))
         return out
 
     def verify_unchanged(self):
-        """Raises ZqxError when the file was cut or replaced since the open."""
+        """Raises ZqxError when the file was cut or replaced since the open (every read checks this too)."""
         with self._open_handle() as handle:
-            lib.check(lib.verify_unchanged(handle))
+            self._check(handle)
 
     def to_xarray(self):
         """Every value as an in-memory xarray.Dataset, laid out as

@@ -94,8 +94,10 @@ def read_zone_csv(path, model=None):
     """A zone CSV file of zqx2csv as a DataFrame: one column per zone (its number,
     an int); the variable's name in .attrs["variable"]. The index is the model
     time: datetime64 through the reference date of `model` (a path or an open
-    zqxread.ModelFile) when given, else days (float64) since 00:00 of the
-    reference date. Records of more than 100 zones are joined again."""
+    zqxread.ModelFile) when given, each record's time that of the model's step
+    it shows (ValueError for a day that is no step's time, to five decimals),
+    else days (float64) since 00:00 of the reference date. Records of more than
+    100 zones are joined again."""
     pandas = _pandas("read_zone_csv")
     lines = _records(path)
     name, zones = _header(lines, path, "zqx2csv zone file")
@@ -124,19 +126,44 @@ def read_zone_csv(path, model=None):
 
         opened = model if isinstance(model, ModelFile) else ModelFile(model)
         try:
-            origin = opened._origin()
-            if origin is None:
+            if opened._origin() is None:
                 raise ValueError(f"{os.fsdecode(opened.path)}: the reference date {opened.reference_date} is "
                                  "not a calendar date; read the zone file without the model file for day numbers")
+            steps = _steps_of(index.to_numpy(), opened.step_times() if opened.step_count else np.zeros(0), path,
+                              opened.path)
+            index = pandas.DatetimeIndex(opened.times() if opened.step_count else [], name="time")[steps]
         finally:
             if opened is not model:
                 opened.close()
-        milliseconds = np.rint(index.to_numpy() * 86400000.0).astype(np.int64)
-        index = pandas.DatetimeIndex(origin + milliseconds.astype("timedelta64[ms]"), name="time")
     frame = pandas.DataFrame(np.array(rows, dtype=np.float64).reshape(len(rows), len(zones)), index=index,
                              columns=pandas.Index(zones, name="zone", dtype=np.int64))
     frame.attrs["variable"] = name
     return frame
+
+
+# The zone files show days with five decimals: a step's time lies within half
+# a unit of the fifth decimal of the day shown, and the rounding of the shown
+# day's own float64 value.
+_ZONE_DAY_HALF_UNIT = 0.5e-5
+
+
+def _steps_of(days, step_times, path, model_path):
+    """The positions of the model's steps whose times the zone file's days show:
+    for each day the nearest step, which must lie within the rounding of the
+    five decimals shown."""
+    if len(days) and not len(step_times):
+        raise ValueError(f"{os.fsdecode(model_path)} holds no step, so it cannot give {os.fsdecode(path)} its times")
+    order = np.argsort(step_times, kind="stable")
+    ordered = step_times[order]
+    after = np.clip(np.searchsorted(ordered, days), 0, max(len(ordered) - 1, 0))
+    before = np.clip(after - 1, 0, None)
+    nearest = np.where(np.abs(ordered[before] - days) <= np.abs(ordered[after] - days), before, after)
+    off = np.abs(ordered[nearest] - days) > _ZONE_DAY_HALF_UNIT * (1 + 1e-9) + 1e-12 * np.abs(days)
+    if np.any(off):
+        first = int(np.flatnonzero(off)[0])
+        raise ValueError(f"{os.fsdecode(path)}: day {days[first]:.5f} (record {first + 1}) is the time of no step "
+                         f"of {os.fsdecode(model_path)}")
+    return order[nearest]
 
 
 _BLOCKS = ("Mean", "Percentiles", "Zone Mean", "Zone Percentiles")

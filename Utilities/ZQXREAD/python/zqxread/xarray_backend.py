@@ -4,6 +4,7 @@ dataset `zqx export --netcdf` would write, with lazy variables whose indexing
 becomes the library's block reads; chunks={...} makes them dask arrays."""
 
 import os
+import threading
 
 import numpy as np
 from xarray import Variable
@@ -14,7 +15,28 @@ from xarray.core import indexing
 from xarray.core.utils import FrozenDict
 
 from . import layout
+from ._library import ZqxError
 from .model_file import ModelFile
+
+
+# The most a dataset of the engine holds: its names, step times and segment
+# numbers are read into memory at the open, so a header declaring more (a file
+# no model writes, or a damaged one) is refused before anything is read.
+MAX_VARIABLES = 100_000
+MAX_STEPS = 50_000_000
+MAX_SEGMENTS = 100_000_000
+
+# The instants datetime64[ns] holds: 1677-09-22 to 2262-04-11.
+_NS_RANGE = (np.datetime64("1677-09-22", "ms"), np.datetime64("2262-04-11", "ms"))
+
+
+def _refuse_beyond_limits(model):
+    for what, count, limit in (("variables", model.variable_count, MAX_VARIABLES),
+                               ("steps", model.step_count, MAX_STEPS),
+                               ("segments", model.segment_count, MAX_SEGMENTS)):
+        if count > limit:
+            raise ZqxError(f"{os.fsdecode(model.path)}: the header declares {count} {what}, more than the {limit} "
+                           "a dataset of the engine holds; read the file with zqxread.ModelFile")
 
 
 def _numbers(key, count):
@@ -28,44 +50,110 @@ def _numbers(key, count):
     return np.where(positions < 0, positions + count, positions) + 1, False
 
 
-class ZqxArray(BackendArray):
-    """One variable over (time, segment), read when indexed. It pickles with its
-    ModelFile, which reopens the file by path wherever it is unpickled."""
+def _without_backward_slices(key, shape):
+    """The key with every slice that steps backwards made the list of its
+    positions: the indexing of some xarray versions turns such slices into
+    wrong reads, while lists take the outer-indexing path, which is right."""
+    parts = key.tuple
+    if not any(isinstance(part, slice) and part.step is not None and part.step < 0 for part in parts):
+        return key
+    return indexing.OuterIndexer(tuple(
+        np.arange(*part.indices(size), dtype=np.int64) if isinstance(part, slice) and part.step is not None
+        and part.step < 0 else part for part, size in zip(parts, shape)))
 
-    def __init__(self, model, number):
+
+class _Source:
+    """The ModelFile a dataset's variables read. A dataset opened by path owns
+    its file; once the dataset is closed, its arrays and their copies open the
+    path again when next read (as netCDF datasets do), checked to be the file
+    the dataset was opened on. A ModelFile the caller gave is theirs alone."""
+
+    def __init__(self, model, owned):
         self.model = model
+        self.owned = owned
+        self._lock = threading.Lock()
+
+    def get(self):
+        model = self.model
+        if model.closed and self.owned:
+            with self._lock:
+                if self.model.closed:
+                    self.model = ModelFile._later(model.path, model._identity, model._state())
+                model = self.model
+        return model
+
+    def __reduce__(self):
+        model = self.model
+        return _Source, (ModelFile._later(model.path, model._identity, model._state()), True)
+
+    def __deepcopy__(self, memo):
+        function, arguments = self.__reduce__()
+        return function(*arguments)
+
+    __copy__ = __deepcopy__
+
+
+class ZqxArray(BackendArray):
+    """One variable over (time, segment), read when indexed. It pickles with
+    its file, which the unpickled copy opens by path at its first read."""
+
+    def __init__(self, source, number, shape):
+        self.source = source
         self.number = number
-        self.shape = (model.step_count, model.segment_count)
+        self.shape = shape
         self.dtype = np.dtype(np.float32)
 
     def __getitem__(self, key):
-        return indexing.explicit_indexing_adapter(key, self.shape, indexing.IndexingSupport.OUTER, self._read)
+        return indexing.explicit_indexing_adapter(_without_backward_slices(key, self.shape), self.shape,
+                                                  indexing.IndexingSupport.OUTER, self._read)
 
     def _read(self, key):
         steps, drop_steps = _numbers(key[0], self.shape[0])
         segments, drop_segments = _numbers(key[1], self.shape[1])
-        values = self.model._read_numbers(np.array([self.number]), segments, steps)[:, 0, :]
+        # Steps in any order are read in increasing order, each once, then put in place.
+        wanted, order = np.unique(steps, return_inverse=True)
+        values = self.source.get()._read_numbers(np.array([self.number]), segments, wanted)[:, 0, :]
+        if len(wanted) != len(steps) or (len(steps) > 1 and np.any(np.diff(steps) < 0)):
+            values = values[order]
         return values[(0 if drop_steps else slice(None), 0 if drop_segments else slice(None))]
 
 
 class ZqxDataStore(AbstractDataStore):
-    """The variables and attributes of one model file, before CF decoding."""
+    """The variables and attributes of one model file, before CF decoding; the
+    step times already decoded, as ModelFile.times() gives them, when asked for."""
 
-    def __init__(self, model, path_text, owns_file):
+    def __init__(self, model, path_text, owns_file, decode_times=True, use_cftime=None):
         self.model = model
+        self.source = _Source(model, owns_file)
         self.path_text = path_text
         self.owns_file = owns_file
+        self.decode_times = decode_times
+        self.use_cftime = use_cftime
+
+    def _time(self):
+        model = self.model
+        attributes = layout.time_attributes(model.reference_date)
+        days = model.step_times()
+        if not self.decode_times or self.use_cftime or model._origin() is None:
+            return Variable(("time",), days, attributes)
+        moments = model.times()
+        if len(moments) and not (_NS_RANGE[0] <= moments.min() and moments.max() < _NS_RANGE[1]):
+            # Beyond datetime64[ns]: xarray decodes the days to cftime dates of the same calendar.
+            return Variable(("time",), days, attributes)
+        encoding = {name: attributes.pop(name) for name in ("units", "calendar")}
+        encoding["dtype"] = np.dtype(np.float64)
+        return Variable(("time",), moments.astype("datetime64[ns]"), attributes, encoding)
 
     def get_variables(self):
         model = self.model
-        variables = {}
-        days = model.step_times()
-        variables["time"] = Variable(("time",), days, layout.time_attributes(model.reference_date))
+        _refuse_beyond_limits(model)
+        variables = {"time": self._time()}
         variables["segment"] = Variable(("segment",), np.arange(1, model.segment_count + 1, dtype=layout.SEGMENT_DTYPE),
                                         dict(layout.SEGMENT_ATTRIBUTES))
         names, descriptions = model.names, model.descriptions
+        shape = (model.step_count, model.segment_count)
         for index, name in enumerate(layout.dataset_names(names), start=1):
-            data = indexing.LazilyIndexedArray(ZqxArray(model, index))
+            data = indexing.LazilyIndexedArray(ZqxArray(self.source, index, shape))
             attrs = layout.variable_attributes(names[index - 1], descriptions[index - 1], index)
             variables[name] = Variable(("time", "segment"), data, attrs)
         return FrozenDict(variables)
@@ -86,7 +174,9 @@ class ZqxDataStore(AbstractDataStore):
 
 def dataset_of(model, owns_file, drop_variables=None, **decoding):
     """The decoded, lazy dataset of an open ModelFile."""
-    store = ZqxDataStore(model, os.fsdecode(model.path), owns_file)
+    _refuse_beyond_limits(model)
+    store = ZqxDataStore(model, os.fsdecode(model.path), owns_file, decoding.get("decode_times", True),
+                         decoding.get("use_cftime"))
     return StoreBackendEntrypoint().open_dataset(store, drop_variables=drop_variables, **decoding)
 
 
