@@ -32,6 +32,7 @@ constexpr const char* Usage =
     "  check [CTL]                    report every problem a control file would meet\n"
     "  report [CTL] [-o FILE]         an HTML page of a run's series, zone averages and\n"
     "                                 statistics (or: report MODEL -v VARS -s SEGS ...)\n"
+    "  workbook [CTL] [-o FILE.xlsx]  a finished run as one spreadsheet workbook\n"
     "\n"
     "'zqx COMMAND --help' describes a command; 'zqx --version' shows the version.\n";
 
@@ -48,6 +49,7 @@ constexpr Command Commands[] = {
     {"ctl", zqxtool::runCtl},
     {"check", zqxtool::runCheck},
     {"report", zqxtool::runReport},
+    {"workbook", zqxtool::runWorkbook},
 };
 
 int runCommand(const std::vector<std::string>& arguments) {
