@@ -74,7 +74,7 @@ std::string workbookXml(const std::vector<SheetEntry>& sheets) {
   out += "\"><bookViews><workbookView activeTab=\"0\"/></bookViews><sheets>";
   for (std::size_t i = 0; i < sheets.size(); ++i) {
     out += "<sheet name=\"";
-    appendXmlText(out, sheets[i].name);
+    appendXmlText(out, sheets[i].name, false);
     out += "\" sheetId=\"" + std::to_string(i + 1) + "\" r:id=\"rId" + std::to_string(i + 1) + "\"/>";
   }
   out += "</sheets>";
@@ -83,7 +83,7 @@ std::string workbookXml(const std::vector<SheetEntry>& sheets) {
     if (sheets[i].filterRange.empty()) continue;
     // The range an autofilter covers, as spreadsheets name it.
     names += "<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"" + std::to_string(i) + "\" hidden=\"1\">";
-    appendXmlText(names, quotedSheetName(sheets[i].name) + "!" + absoluteRange(sheets[i].filterRange));
+    appendXmlText(names, quotedSheetName(sheets[i].name) + "!" + absoluteRange(sheets[i].filterRange), false);
     names += "</definedName>";
   }
   if (!names.empty()) out += "<definedNames>" + names + "</definedNames>";

@@ -4,7 +4,6 @@
 #include <cerrno>
 
 #include "command-line.h"
-#include "csv-reader.h"
 #include "records/os-file.h"
 #include "workbook/series-records.h"
 
@@ -170,6 +169,53 @@ void checkSeriesFiles(const RunDescription& run) {
 
 namespace {
 
+// The summary's lines split at every comma. Its writer quotes nothing: a
+// variable name may hold a comma or a quote of its own, which a CSV reader
+// that honours quotes would take for the start of a quoted field.
+class LineReader {
+ public:
+  explicit LineReader(const std::string& path) : path_(path), file_(os::openStream(os::pathFromUtf8(path), "rb")) {
+    if (file_ == nullptr) fileProblem(path, errno, "open");
+  }
+  ~LineReader() { std::fclose(file_); }
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // The next line's fields (its CR LF dropped), or false at the end.
+  bool next(std::vector<std::string>& fields) {
+    line_.clear();
+    int c;
+    bool any = false;
+    while ((c = std::getc(file_)) != EOF) {
+      any = true;
+      if (c == '\n') break;
+      if (line_.size() >= MaxLineBytes) throw CommandError(path_ + ":" + std::to_string(number_ + 1) + ": a line too long for a summary");
+      line_.push_back(static_cast<char>(c));
+    }
+    if (std::ferror(file_)) fileProblem(path_, errno, "read");
+    if (!any) return false;
+    ++number_;
+    if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+    fields.clear();
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t comma = line_.find(',', start);
+      fields.emplace_back(line_, start, comma == std::string::npos ? std::string::npos : comma - start);
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    return true;
+  }
+  std::int64_t lineNumber() const { return number_; }
+
+ private:
+  static constexpr std::size_t MaxLineBytes = std::size_t{64} << 20;
+  std::string path_;
+  std::FILE* file_;
+  std::string line_;
+  std::int64_t number_ = 0;
+};
+
 class SummaryReader {
  public:
   explicit SummaryReader(const RunDescription& run) : run_(run), reader_(checked(run.summaryPath)) {}
@@ -181,7 +227,7 @@ class SummaryReader {
     return fields_;
   }
   [[noreturn]] void fail(const std::string& what) const {
-    throw CommandError(run_.summaryPath + ":" + std::to_string(reader_.recordLine()) + ": " + what +
+    throw CommandError(run_.summaryPath + ":" + std::to_string(reader_.lineNumber()) + ": " + what +
                        "; the file is not the summary of this run");
   }
   void expectTitle(std::string_view title) {
@@ -200,7 +246,7 @@ class SummaryReader {
     return path;
   }
   const RunDescription& run_;
-  zqxtool::CsvReader reader_;
+  LineReader reader_;
   std::vector<std::string> fields_;
 };
 

@@ -375,6 +375,14 @@ std::string sheetNameOf(std::string_view text) {
     clean.append(name, i, length);
     i += length - 1;
   }
+  // Readers disagree on whether "_x0041_" in a sheet name is "A": no sheet name holds one.
+  const auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+  for (std::size_t i = 0; i + 6 < clean.size(); ++i) {
+    if (clean[i] == '_' && clean[i + 1] == 'x' && isHex(clean[i + 2]) && isHex(clean[i + 3]) && isHex(clean[i + 4]) &&
+        isHex(clean[i + 5]) && clean[i + 6] == '_') {
+      clean[i] = '-';
+    }
+  }
   const auto trimmable = [](char c) { return c == ' ' || c == '\''; };
   while (!clean.empty() && trimmable(clean.front())) clean.erase(clean.begin());
   while (!clean.empty() && trimmable(clean.back())) clean.pop_back();

@@ -17,7 +17,8 @@ namespace zqxworkbook {
 std::vector<std::string> sheetNames(const RunDescription& run);
 
 // A sheet name made of `text`: the characters a sheet name cannot hold become
-// '_', blanks and quotes at either end are dropped, at most 31 characters.
+// '_', "_xHHHH_" (which some readers take for an escaped character) becomes
+// "-xHHHH_", blanks and quotes at either end are dropped, at most 31 characters.
 std::string sheetNameOf(std::string_view text);
 
 // Writes the workbook to `out` (`name` for messages) from checked inputs

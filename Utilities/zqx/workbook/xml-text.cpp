@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "workbook/xml-text.h"
 
-#include <cstdio>
-
 namespace zqxworkbook {
 
 namespace {
-
-bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // Length of the well-formed UTF-8 sequence starting text[at], 0 when there is none.
 std::size_t utf8Length(std::string_view text, std::size_t at) {
@@ -38,9 +34,11 @@ std::size_t utf8Length(std::string_view text, std::size_t at) {
   return length;
 }
 
+bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
 }  // namespace
 
-void appendXmlText(std::string& out, std::string_view text) {
+void appendXmlText(std::string& out, std::string_view text, bool escapeEscapes) {
   for (std::size_t i = 0; i < text.size();) {
     const char c = text[i];
     const auto u = static_cast<unsigned char>(c);
@@ -61,19 +59,24 @@ void appendXmlText(std::string& out, std::string_view text) {
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
       case '_':
-        // "_x0041_" would be read back as "A": the underscore itself escaped keeps it.
-        if (i + 6 < text.size() && text[i + 1] == 'x' && isHex(text[i + 2]) && isHex(text[i + 3]) &&
+        // Spreadsheets read "_x0041_" as "A": the underscore escaped keeps the text.
+        if (escapeEscapes && i + 6 < text.size() && text[i + 1] == 'x' && isHex(text[i + 2]) && isHex(text[i + 3]) &&
             isHex(text[i + 4]) && isHex(text[i + 5]) && text[i + 6] == '_') {
           out += "_x005F_";
         } else {
           out += '_';
         }
         break;
+      case '\t':
+      case '\n':
+        out += c;
+        break;
+      case '\r':
+        out += "&#13;";  // a literal one would be read back as a line feed
+        break;
       default:
-        if (u < 0x20 || u == 0x7F) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "_x%04X_", static_cast<unsigned>(u));
-          out += escape;
+        if (u < 0x20) {
+          out += "\xEF\xBF\xBD";
         } else {
           out += c;
         }
@@ -81,6 +84,7 @@ void appendXmlText(std::string& out, std::string_view text) {
     ++i;
   }
 }
+
 
 bool looksLikeFormula(std::string_view text) {
   if (text.empty()) return false;

@@ -10,11 +10,13 @@
 namespace zqxworkbook {
 
 // Appends `text` as XML character data (also safe inside a double-quoted
-// attribute): & < > " are escaped; a control byte, which XML cannot carry,
-// becomes the spreadsheet escape _xHHHH_, and a literal "_x" that would read
-// as such an escape has its underscore escaped; a byte that is not part of
-// well-formed UTF-8 becomes U+FFFD.
-void appendXmlText(std::string& out, std::string_view text);
+// attribute): & < > " and CR are escaped; a control byte other than tab, line
+// feed and carriage return, which XML cannot carry, and a byte that is not
+// part of well-formed UTF-8 become U+FFFD; a literal "_xHHHH_", which
+// spreadsheets would read in a cell as an escaped character, has its
+// underscore escaped when `escapeEscapes` (not in sheet names, which readers
+// take as they are).
+void appendXmlText(std::string& out, std::string_view text, bool escapeEscapes = true);
 
 // True when a spreadsheet would take the text, typed into a cell, for a
 // formula or a command: it begins with = + - @, a tab or a carriage return.
