@@ -11,7 +11,7 @@
 namespace zqxworkbook {
 
 // The one compression level of every workbook, so every build writes the same bytes.
-inline constexpr int DeflateLevel = 6;
+inline constexpr int DeflateLevel = 1;
 
 struct DeflatedPiece {
   std::string bytes;             // raw deflate, byte-aligned, no final block

@@ -19,7 +19,7 @@ void makeInOrder(std::int64_t count, int threads, const std::function<void(std::
     }
     return;
   }
-  const std::int64_t window = 2 * static_cast<std::int64_t>(threads);
+  const std::int64_t window = static_cast<std::int64_t>(threads) + 2;
   struct Slot {
     DeflatedPiece piece;
     bool done = false;

@@ -77,10 +77,16 @@ RowWriter::RowWriter(std::string& out, const std::vector<std::string>& columnNam
 }
 
 void RowWriter::begin(std::string_view type, CellStyle style) {
-  out_ += "<c r=\"";
-  out_ += columnNames_[static_cast<std::size_t>(column_++)];
-  out_ += rowText_;
-  out_ += '"';
+  // A cell after a skipped one names its place; the others follow in order.
+  out_ += "<c";
+  if (skipped_) {
+    out_ += " r=\"";
+    out_ += columnNames_[static_cast<std::size_t>(column_)];
+    out_ += rowText_;
+    out_ += '"';
+    skipped_ = false;
+  }
+  ++column_;
   if (style != CellStyle::General) {
     out_ += " s=\"";
     out_ += static_cast<char>('0' + static_cast<int>(style));

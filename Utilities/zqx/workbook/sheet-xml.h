@@ -57,7 +57,10 @@ class RowWriter {
   void date(double serial);
   // An error value such as "#N/A".
   void error(std::string_view code);
-  void skip() { ++column_; }
+  void skip() {
+    ++column_;
+    skipped_ = true;
+  }
 
  private:
   void begin(std::string_view type, CellStyle style);
@@ -65,6 +68,7 @@ class RowWriter {
   const std::vector<std::string>& columnNames_;
   std::string rowText_;
   std::int64_t column_ = 0;
+  bool skipped_ = false;
 };
 
 // The column letters of the first `count` columns.

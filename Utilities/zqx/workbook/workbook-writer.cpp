@@ -18,7 +18,7 @@ namespace zqxworkbook {
 namespace {
 
 // Rows of series are read and compressed in pieces of about this many bytes of record.
-constexpr std::int64_t PieceRecordBytes = std::int64_t{1} << 19;
+constexpr std::int64_t PieceRecordBytes = std::int64_t{1} << 18;
 // More than any cell of the workbook takes in XML: reference, style, value.
 constexpr std::int64_t CellXmlBound = 96;
 
