@@ -33,6 +33,7 @@ void appendSheetStart(std::string& out, const SheetShape& shape) {
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
+  if (shape.printOnePageWide) out += "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>";
   out += "<dimension ref=\"" + tableRange(shape.rows, shape.columns) + "\"/>";
   out += "<sheetViews><sheetView workbookViewId=\"0\">";
   const std::int64_t frozenRows = shape.frozenHeader && shape.rows > 1 ? 1 : 0;
@@ -66,6 +67,7 @@ void appendSheetEnd(std::string& out, const SheetShape& shape) {
     out += "<autoFilter ref=\"" + tableRange(shape.rows, shape.columns) + "\"/>";
   }
   out += "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>";
+  if (shape.printOnePageWide) out += "<pageSetup fitToWidth=\"1\" fitToHeight=\"0\"/>";
   out += "</worksheet>";
 }
 

@@ -34,6 +34,7 @@ struct SheetShape {
   std::int64_t frozenColumns = 0;  // with the header row frozen when rows > 1
   bool frozenHeader = true;
   bool filter = true;              // an autofilter over the whole table
+  bool printOnePageWide = false;   // printed scaled to the width of a page
   std::vector<ColumnWidth> widths;
 };
 

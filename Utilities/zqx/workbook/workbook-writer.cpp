@@ -110,6 +110,7 @@ class WorkbookAssembly {
     about.shape.columns = 3;
     about.shape.frozenHeader = false;
     about.shape.filter = false;
+    about.shape.printOnePageWide = true;
     about.shape.widths = {{0, 0, 28}, {1, 1, 48}, {2, 2, 24}};
     sheets_.push_back(about);
     const auto seriesSheet = [&](SheetKind kind, std::size_t variable, std::int64_t places, std::int64_t recordBytes) {
