@@ -543,7 +543,10 @@ def case_from_workbook(folder, book):
     """A --case run described by what its workbook's first sheet and control file say."""
     import openpyxl
     workbook = openpyxl.load_workbook(book)
-    about = {row[0]: row[1] for row in workbook.worksheets[0].iter_rows(values_only=True) if row[0]}
+    about = {}
+    for row in workbook.worksheets[0].iter_rows(values_only=True):
+        if row[0]:
+            about.setdefault(row[0], row[1])  # the description first, then the list of sheets
     holds = [row for row in workbook.worksheets[0].iter_rows(values_only=True) if row[0] and row[2] and str(row[2]).endswith(".csv")]
     variables = int(about["Variables selected"])
     case = Case(f"case-{folder.name}", folder, [], [], int(about["Zones"]), about["Percentiles"] == "yes", None)
