@@ -15,5 +15,6 @@ int runCtl(std::span<const std::string> arguments);
 int runCheck(std::span<const std::string> arguments);
 int runReport(std::span<const std::string> arguments);
 int runCompare(std::span<const std::string> arguments);
+int runWorkbook(std::span<const std::string> arguments);
 
 }  // namespace zqxtool

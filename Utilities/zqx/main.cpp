@@ -35,6 +35,7 @@ constexpr const char* Usage =
     "                                 statistics (or: report MODEL -v VARS -s SEGS ...)\n"
     "  compare [CTL] --observed FILE  statistics of a run against measurements (or:\n"
     "                                 compare CTL_A CTL_B, a run against a run)\n"
+    "  workbook [CTL] [-o FILE.xlsx]  a finished run as one spreadsheet workbook\n"
     "\n"
     "'zqx COMMAND --help' describes a command; 'zqx --version' shows the version.\n";
 
@@ -52,6 +53,7 @@ constexpr Command Commands[] = {
     {"check", zqxtool::runCheck},
     {"report", zqxtool::runReport},
     {"compare", zqxtool::runCompare},
+    {"workbook", zqxtool::runWorkbook},
 };
 
 int runCommand(const std::vector<std::string>& arguments) {
