@@ -22,6 +22,7 @@
 #include "allocation.h"
 #include "civil-days.h"
 #include "netcdf-file.h"
+#include "netcdf-library.h"
 #include "progress.h"
 #include "records/os-file.h"
 #include "process-end.h"
@@ -510,6 +511,7 @@ void writeOrSkipExitHandlers(const zqx::ModelFile& file, const std::string& inpu
 
 void writeNetcdf(const zqx::ModelFile& file, const std::string& inputName, const Selection& selection,
                  const NetcdfOptions& options, PendingOutput& output) {
+  requireNetcdfLibrary();  // before anything is written
   const std::string outputName = output.displayName();
   if (!output.isStream()) {
     output.holdTemporary();
