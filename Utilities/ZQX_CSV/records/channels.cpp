@@ -273,8 +273,13 @@ ChannelOpenStatus connect(int number, std::string_view fileName, OpenStatus stat
   } else if (int error = os::openFile(path.c_str(), flags, fd); error != 0) {
     if (status == OpenStatus::New && error == EEXIST) return refuse(ChannelOpenResult::NewForExistingFile);
     os::FileStatus existing;
-    if (status == OpenStatus::New || os::pathStatus(path.c_str(), existing) != 0) return refuseBySystem(error);
-    // The file exists but may not be written: it is still there to be read.
+    if (status == OpenStatus::New || use != ChannelUse::Input || os::pathStatus(path.c_str(), existing) != 0) {
+      return refuseBySystem(error);
+    }
+    // A file that is only read and may not be written (a read-only control
+    // file) is still there to be read. An output never is: opened for
+    // reading, it would fail at its first record, after the files before it
+    // had been replaced.
     error = os::openFile(path.c_str(), os::OpenReadOnly, fd);
     if (error != 0) return refuseBySystem(error);
     channel.writable = false;
@@ -337,6 +342,23 @@ std::string_view runTimeMessageOf(ChannelOpenResult result) {
 }
 
 }  // namespace
+
+void tryOutputOpening(int channel, std::string_view fileName) {
+  stopIfInterrupted(IoOperation::Open, channel);
+  const std::string path(zqx::nameInField(fileName));
+  os::FileStatus existing;
+  if (path.empty() || os::pathStatus(path.c_str(), existing) != 0 || existing.kind != os::FileKind::Regular) return;
+  if (channelConnectedTo({existing.device, existing.inode}).has_value()) return;  // one of the run's own files
+  int fd = -1;
+  if (const int error = os::openFile(path.c_str(), os::OpenReadWrite, fd); error != 0) {
+    if (error == ENOENT) return;  // gone meanwhile: its own opening creates it
+    raiseSystemError(error, path, IoOperation::Open, channel);
+  }
+  bool busy = false;
+  const int lockError = os::tryLock(fd, os::LockKind::Exclusive, busy);
+  (void)os::closeFile(fd);
+  if (lockError != 0 || busy) raiseSystemError(busy ? EBUSY : lockError, path, IoOperation::Open, channel);
+}
 
 void openChannel(int channel, std::string_view fileName, OpenStatus status) {
   const ChannelOpenStatus outcome = connect(channel, fileName, status, ChannelUse::InputAndOutput);
