@@ -291,7 +291,7 @@ std::vector<Problem> checkControlFile(const std::string& path) {
     checkOutputs(problems, config, lines, path, modelPath);
     checkRecordWidth(problems, config, lines);
     try {
-      const zqx::ModelFile file(modelPath);
+      const zqx::ModelFile file(zqx2csv::os::pathFromUtf8(modelPath));
       checkAgainstModel(problems, config, lines, file);
     } catch (const zqx::OpenError& error) {
       problems.push_back({lines.modelFileName, "the model file '" + modelPath + "' cannot be opened (" +

@@ -14,6 +14,7 @@
 #include "pending-output.h"
 #include "records/channels.h"
 #include "records/name-field.h"
+#include "records/os-file.h"
 #include "report/report-content.h"
 #include "report/report-page.h"
 #include "selection-lists.h"
@@ -57,7 +58,7 @@ constexpr KnownOption ReportOptions[] = {
 
 zqx::ModelFile openModel(const std::string& path) {
   try {
-    return zqx::ModelFile(path);
+    return zqx::ModelFile(zqx2csv::os::pathFromUtf8(path));
   } catch (const zqx::OpenError& error) {
     throw CommandError(error.what());
   }

@@ -16,6 +16,7 @@
 #include "records/layout-executor.h"
 #include "records/os-file.h"
 #include "records/run-time-messages.h"
+#include "records/text-encoding.h"
 #include "zqxread/field-text.h"
 
 namespace zqx2csv {
@@ -60,6 +61,11 @@ struct Channel {
   std::vector<char> recordBuffer;
   bool recordInBlock = false;  // where the record begun by beginFileRecord lies
   InputBuffer input;
+  // A file's first bytes say its encoding: a UTF-8 byte-order mark is
+  // skipped, and UTF-16 text is read through `utf16` from `rawInput`.
+  bool inputStarted = false;
+  std::unique_ptr<Utf16ToUtf8> utf16;
+  std::vector<char> rawInput;
   std::int64_t linesTaken = 0;
   // A line taken in pieces: the next piece continues it at this column.
   bool withinLine = false;
@@ -174,6 +180,8 @@ void appendToBlock(int number, Channel& channel, std::string_view bytes) {
 void dropReadAhead(int number, Channel& channel) {
   InputBuffer& input = channel.input;
   if (input.begin == input.end) return;
+  // Read as UTF-16, the buffer's bytes are not the file's: such a file is only read.
+  if (channel.utf16) raiseRuntimeError(NotOpenForWrite, IoOperation::Write, number);
   os::FileOffset position = 0;
   int error = os::currentOffset(channel.fd, position);
   if (error == 0) error = os::seekTo(channel.fd, position - static_cast<os::FileOffset>(input.end - input.begin));
@@ -478,6 +486,51 @@ void RecordChannel::putFormattedRecord(std::string_view recordWithLineEnd) {
 
 namespace {
 
+// The next bytes of the channel's input, as UTF-8, into its buffer (begin 0,
+// end the count); false at end of input.
+bool refillInput(int number, Channel& channel) {
+  InputBuffer& input = channel.input;
+  input.begin = input.end = 0;
+  for (;;) {
+    char* target = channel.utf16 ? channel.rawInput.data() : input.data.data();
+    const std::size_t room = channel.utf16 ? channel.rawInput.size() : input.data.size();
+    std::size_t got = 0;
+    if (const int error = os::readSome(channel.fd, target, room, got); error != 0)
+      raiseSystemError(error, channel.name, IoOperation::Read, number);
+    std::size_t skip = 0;
+    if (!channel.inputStarted && got > 0 && channel.kind == Channel::Kind::File) {
+      channel.inputStarted = true;
+      const ByteOrderMark mark = byteOrderMarkOf(std::string_view(target, got));
+      skip = mark.length;
+      if (mark.encoding != InputEncoding::Bytes) {
+        try {
+          channel.utf16 = std::make_unique<Utf16ToUtf8>(mark.encoding == InputEncoding::Utf16BigEndian);
+          channel.rawInput.assign(target + skip, target + got);
+          input.data.resize(Utf16ToUtf8::mostOutputFor(std::max(InputChunkSize, got)));
+        } catch (const std::bad_alloc&) {
+          raiseAllocationFailure(IoOperation::Read, number);
+        }
+        input.end = channel.utf16->convert(channel.rawInput.data(), channel.rawInput.size(), input.data.data());
+        channel.rawInput.resize(InputChunkSize);
+        if (input.end > 0) return true;
+        continue;
+      }
+    }
+    channel.inputStarted = channel.inputStarted || got > 0;
+    if (channel.utf16) {
+      input.end = got == 0 ? channel.utf16->finish(input.data.data())
+                           : channel.utf16->convert(channel.rawInput.data(), got, input.data.data());
+      if (input.end > 0) return true;
+      if (got == 0) return false;
+      continue;
+    }
+    if (got == 0) return false;
+    input.begin = skip;
+    input.end = got;
+    if (input.end > input.begin) return true;
+  }
+}
+
 // Takes the next line of the channel into `piece`; false at end of input.
 bool takeLineInto(int number, LinePiece& piece) {
   stopIfInterrupted(IoOperation::Read, number);
@@ -500,14 +553,7 @@ bool takeLineInto(int number, LinePiece& piece) {
   if (channel->withinLine) piece.column = channel->lineColumn;
   channel->withinLine = false;
   for (;;) {
-    if (input.begin == input.end) {
-      std::size_t got = 0;
-      if (const int error = os::readSome(channel->fd, input.data.data(), input.data.size(), got); error != 0)
-        raiseSystemError(error, channel->name, IoOperation::Read, number);
-      input.begin = 0;
-      input.end = got;
-      if (got == 0) break;
-    }
+    if (input.begin == input.end && !refillInput(number, *channel)) break;
     const char* start = input.data.data() + input.begin;
     const std::size_t available = input.end - input.begin;
     const auto* lineFeed = static_cast<const char*>(std::memchr(start, '\n', available));

@@ -89,6 +89,8 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
   return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
 }
 
+std::string utf8NameFromBytes(std::string_view bytes) { return std::string(bytes); }
+
 void prepareStandardStreams() noexcept { std::signal(SIGPIPE, SIG_IGN); }
 
 bool writeToStandardError(std::string_view bytes) noexcept {

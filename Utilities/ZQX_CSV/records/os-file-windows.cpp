@@ -21,6 +21,7 @@
 
 #include "records/os-file.h"
 #include "records/temporary-files.h"
+#include "records/text-encoding.h"
 #include "zqxread-internal/windows-errors.h"
 
 namespace zqx2csv::os {
@@ -159,6 +160,20 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
   for (int i = 1; i < count; ++i) arguments.push_back(zqx::system::utf8FromWide(wide[i]));
   LocalFree(wide);
   return arguments;
+}
+
+std::string utf8NameFromBytes(std::string_view bytes) {
+  if (bytes.empty() || isValidUtf8(bytes)) return std::string(bytes);
+  const auto size = static_cast<int>(bytes.size());
+  const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
+  if (length <= 0) return std::string(bytes);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  (void)MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, wide.data(), length);
+  const int utf8Length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  if (utf8Length <= 0) return std::string(bytes);
+  std::string text(static_cast<std::size_t>(utf8Length), '\0');
+  (void)WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, text.data(), utf8Length, nullptr, nullptr);
+  return text;
 }
 
 void prepareStandardStreams() noexcept {

@@ -125,6 +125,12 @@ using zqx::platform::tryLock;
 // A C stream on a named file (mode as for fopen); null with errno set.
 std::FILE* openStream(const std::filesystem::path& path, const char* mode);
 
+// A name as its bytes came from a control file or the console, in UTF-8: on
+// Windows the bytes themselves when they are valid UTF-8, else text in the
+// system's ANSI code page (what an editor saves there by default), turned
+// into UTF-8; on POSIX systems the bytes as they stand.
+std::string utf8NameFromBytes(std::string_view bytes);
+
 // A path from a UTF-8 name, and the UTF-8 name of a path.
 std::filesystem::path pathFromUtf8(std::string_view name);
 std::string utf8Name(const std::filesystem::path& path);
