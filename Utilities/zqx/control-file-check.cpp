@@ -25,6 +25,7 @@
 #include "records/os-file.h"
 #include "records/record-layout.h"
 #include "records/run-time-messages.h"
+#include "records/windows-file-names.h"
 #include "zqxread/model-file.h"
 
 namespace zqxtool {
@@ -123,6 +124,14 @@ void checkOutputs(std::vector<Problem>& problems, const zqx2csv::RunConfig& conf
       problems.push_back({output.line, "the CSV file name is empty"});
       continue;
     }
+#ifdef _WIN32
+    if (const std::optional<std::string> problem = zqx2csv::windowsNameProblem(output.name)) {
+      problems.push_back({output.line, "the output '" + output.name + "' is not a name Windows can give a file (" +
+                                           *problem + "): the run would stop at its opening with \"" +
+                                           std::string(zqx2csv::WindowsBadNameText) + "\""});
+      continue;
+    }
+#endif
     const fs::path path(output.name);
     std::error_code error;
     if (path.has_parent_path() && !fs::is_directory(path.parent_path(), error)) {

@@ -22,6 +22,7 @@
 #include "records/os-file.h"
 #include "records/temporary-files.h"
 #include "records/text-encoding.h"
+#include "records/windows-file-names.h"
 #include "zqxread-internal/windows-errors.h"
 
 namespace zqx2csv::os {
@@ -57,6 +58,10 @@ int systemOpen(const char* path, unsigned flags) {
     return -1;
   }
   const bool writing = (flags & OpenAccessMask) == OpenReadWrite;
+  // A name Windows cannot give a file would open a device (NUL, COM1), fail
+  // with another error, or write under another name: refused as the system
+  // refuses a name it cannot parse.
+  if ((writing || (flags & OpenCreate) != 0) && windowsNameProblem(path)) return failWith(ERROR_INVALID_NAME);
   DWORD disposition = OPEN_EXISTING;
   if ((flags & OpenCreate) != 0) disposition = (flags & OpenExclusive) != 0 ? CREATE_NEW : OPEN_ALWAYS;
   const DWORD attributes = FILE_ATTRIBUTE_NORMAL | ((flags & OpenNoFollow) != 0 ? FILE_FLAG_OPEN_REPARSE_POINT : 0);

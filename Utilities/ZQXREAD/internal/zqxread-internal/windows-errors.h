@@ -24,7 +24,6 @@ inline int errnoOfWindowsError(DWORD code) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
     case ERROR_BAD_NETPATH:
     case ERROR_INVALID_DRIVE:
       return ENOENT;
@@ -62,6 +61,8 @@ inline int lastWindowsError() {
 // The text of an errno value, or the system's own text of a Windows code.
 inline std::string windowsErrorText(int error) {
   if (error < WindowsErrorBase) return std::strerror(error);
+  // A name the system cannot parse: its text as Windows gives it (Wine says "Invalid name.").
+  if (error == WindowsErrorBase + ERROR_INVALID_NAME) return "The filename, directory name, or volume label syntax is incorrect.";
   char text[512] = {};
   const DWORD length =
       FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
