@@ -86,6 +86,10 @@ ByteCount systemRead(int fd, void* buffer, std::size_t size) {
   if (!ReadFile(handleOf(fd), buffer, want, &got, nullptr)) {
     const DWORD code = GetLastError();
     if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return 0;  // the writer has gone: end of input
+    // Standard input that is closed, absent (no handle) or not readable (a
+    // handle opened for writing only) has nothing to give: its end.
+    if (fd == 0 && (code == ERROR_INVALID_HANDLE || code == ERROR_ACCESS_DENIED || code == ERROR_INVALID_FUNCTION))
+      return 0;
     return failWith(code);
   }
   return static_cast<ByteCount>(got);
