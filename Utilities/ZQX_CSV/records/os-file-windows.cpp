@@ -12,6 +12,7 @@
 #include <io.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -80,7 +81,97 @@ int systemOpen(const char* path, unsigned flags) {
 
 constexpr std::size_t MaxTransfer = std::size_t{1} << 30;
 
+// A console holds UTF-16 text: what is typed there is read as wide
+// characters and given on in UTF-8, and what is written there is turned from
+// UTF-8 into wide characters, so that a name outside ASCII is read and shown
+// as it is, whatever the console's code pages.
+bool isConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode) != 0;
+}
+
+struct ConsoleInput {
+  std::string text;       // UTF-8 read from the console and not yet given
+  std::size_t given = 0;
+  wchar_t highSurrogate = 0;  // the first half of a pair whose second half is still to come
+  bool atLineStart = true;
+  bool ended = false;     // Ctrl+Z at the start of a line: the end of input
+};
+
+ByteCount readConsole(HANDLE handle, char* buffer, std::size_t size) {
+  static ConsoleInput input;
+  while (input.given == input.text.size()) {
+    if (input.ended) return 0;
+    wchar_t wide[4096];
+    DWORD got = 0;
+    if (!ReadConsoleW(handle, wide + 1, 4095, &got, nullptr)) {
+      if (GetLastError() != ERROR_OPERATION_ABORTED) return 0;  // a console that cannot be read: its end
+      errno = EINTR;
+      return -1;
+    }
+    if (got == 0) {
+      // A console control event (Ctrl-C) cut the read short: an interrupted call.
+      errno = EINTR;
+      return -1;
+    }
+    std::size_t first = 1;
+    if (input.highSurrogate != 0) {
+      wide[0] = input.highSurrogate;
+      input.highSurrogate = 0;
+      first = 0;
+    }
+    std::size_t end = got + 1;
+    if (wide[end - 1] >= 0xD800 && wide[end - 1] <= 0xDBFF) input.highSurrogate = wide[--end];
+    if (input.atLineStart && end > first && wide[first] == 0x1A) {
+      input.ended = true;
+      return 0;
+    }
+    if (end > first) input.atLineStart = wide[end - 1] == L'\n';
+    const auto count = static_cast<int>(end - first);
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide + first, count, nullptr, 0, nullptr, nullptr);
+    input.text.assign(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+    if (length > 0) (void)WideCharToMultiByte(CP_UTF8, 0, wide + first, count, input.text.data(), length, nullptr, nullptr);
+    input.given = 0;
+  }
+  const std::size_t count = std::min(size, input.text.size() - input.given);
+  std::memcpy(buffer, input.text.data() + input.given, count);
+  input.given += count;
+  return static_cast<ByteCount>(count);
+}
+
+// Writes the UTF-8 bytes to the console as wide characters; a sequence cut
+// by the end of the bytes waits for the next write (unless it is all there is).
+ByteCount writeConsole(HANDLE handle, const char* bytes, std::size_t size) {
+  std::size_t whole = std::min(size, std::size_t{1} << 20);
+  // The last sequence: its lead byte, up to three continuation bytes back.
+  std::size_t lead = whole;
+  for (int back = 0; lead > 0 && back < 3 && (static_cast<unsigned char>(bytes[lead - 1]) & 0xC0) == 0x80; ++back) --lead;
+  if (lead > 1) {
+    const auto first = static_cast<unsigned char>(bytes[lead - 1]);
+    const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    if (whole - (lead - 1) < length) whole = lead - 1;
+  }
+  const auto count = static_cast<int>(whole);
+  const int length = MultiByteToWideChar(CP_UTF8, 0, bytes, count, nullptr, 0);
+  if (length <= 0) return failWithLastError();
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  (void)MultiByteToWideChar(CP_UTF8, 0, bytes, count, wide.data(), length);
+  std::size_t done = 0;
+  while (done < wide.size()) {
+    DWORD written = 0;
+    if (!WriteConsoleW(handle, wide.data() + done, static_cast<DWORD>(wide.size() - done), &written, nullptr) ||
+        written == 0) {
+      return failWithLastError();
+    }
+    done += written;
+  }
+  return static_cast<ByteCount>(whole);
+}
+
 ByteCount systemRead(int fd, void* buffer, std::size_t size) {
+  if (const HANDLE handle = handleOf(fd); fd == 0 && isConsole(handle)) {
+    return readConsole(handle, static_cast<char*>(buffer), size);
+  }
   DWORD got = 0;
   const DWORD want = static_cast<DWORD>(size < MaxTransfer ? size : MaxTransfer);
   if (!ReadFile(handleOf(fd), buffer, want, &got, nullptr)) {
@@ -96,6 +187,9 @@ ByteCount systemRead(int fd, void* buffer, std::size_t size) {
 }
 
 ByteCount systemWrite(int fd, const void* buffer, std::size_t size) {
+  if (const HANDLE handle = handleOf(fd); (fd == 1 || fd == 2) && isConsole(handle)) {
+    return writeConsole(handle, static_cast<const char*>(buffer), size);
+  }
   DWORD written = 0;
   const DWORD want = static_cast<DWORD>(size < MaxTransfer ? size : MaxTransfer);
   if (!WriteFile(handleOf(fd), buffer, want, &written, nullptr)) return failWithLastError();
