@@ -22,7 +22,6 @@
 
 #include "records/os-file.h"
 #include "records/temporary-files.h"
-#include "records/text-encoding.h"
 #include "records/windows-file-names.h"
 #include "zqxread-internal/windows-errors.h"
 
@@ -266,8 +265,11 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
 }
 
 std::string utf8NameFromBytes(std::string_view bytes) {
-  if (bytes.empty() || isValidUtf8(bytes)) return std::string(bytes);
   const auto size = static_cast<int>(bytes.size());
+  // Valid UTF-8 (shortest forms, no surrogate halves) is taken as it is.
+  if (bytes.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0) > 0) {
+    return std::string(bytes);
+  }
   const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
   if (length <= 0) return std::string(bytes);
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
