@@ -16,7 +16,9 @@
 
 namespace zqx::system {
 
-// Error codes without an errno counterpart are kept above every errno value.
+// Error codes without an errno counterpart are kept above every errno value,
+// and so are those whose report is the system's own text (a handle that is
+// not valid, memory that ran out): their text is then Windows' own.
 inline constexpr int WindowsErrorBase = 0x20000000;
 
 // The errno value of the same meaning, or WindowsErrorBase + the code.
@@ -39,11 +41,6 @@ inline int errnoOfWindowsError(DWORD code) {
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
       return EEXIST;
-    case ERROR_INVALID_HANDLE:
-      return EBADF;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return ENOMEM;
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA:
       return EPIPE;
