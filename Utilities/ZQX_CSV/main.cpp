@@ -11,7 +11,7 @@
 
 #include "records/floating-point-environment.h"
 #include "parallel/run-threads.h"
-#include "records/os-file.h"
+#include "platform/console.h"
 #include "run-driver.h"
 
 namespace {
@@ -89,9 +89,9 @@ std::optional<std::string_view> handleArguments(const std::vector<std::string>& 
 }  // namespace
 
 int main(int argc, char** argv) {
-  zqx2csv::os::prepareStandardStreams();
+  zqx::platform::prepareStandardStreams();
   // Kept for the whole run: the control file's name points into it.
-  static const std::vector<std::string> arguments = zqx2csv::os::commandLineArguments(argc, argv);
+  static const std::vector<std::string> arguments = zqx::platform::commandLineArguments(argc, argv);
   const std::optional<std::string_view> controlFile = handleArguments(arguments);
   zqx2csv::setFloatingPointEnvironment();
 #ifdef ZQX_PROGRAM_THREADS

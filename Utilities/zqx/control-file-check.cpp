@@ -22,10 +22,12 @@
 #include "records/channels.h"
 #include "records/formatted-output.h"
 #include "records/io-error.h"
-#include "records/os-file.h"
+#include "platform/files.h"
+#include "platform/shared-files.h"
+#include "platform/utf8-names.h"
+#include "platform/windows-file-names.h"
 #include "records/record-layout.h"
 #include "records/run-time-messages.h"
-#include "records/windows-file-names.h"
 #include "zqxread/model-file.h"
 
 namespace zqxtool {
@@ -74,16 +76,17 @@ struct Identity {
 
 Identity identityOf(const std::string& name) {
   Identity identity;
-  zqx2csv::os::FileStatus status;
-  if (zqx2csv::os::pathStatus(name.c_str(), status) == 0) {
+  zqx::platform::FileStatus status;
+  if (zqx::platform::pathStatus(name.c_str(), status) == 0) {
     identity.exists = true;
     identity.device = status.device;
     identity.inode = status.inode;
     return identity;
   }
   std::error_code error;
-  const fs::path resolved = fs::weakly_canonical(fs::absolute(name, error), error);
-  identity.path = error ? fs::path(name).lexically_normal() : resolved;
+  const fs::path named = zqx::platform::pathFromUtf8(name);
+  const fs::path resolved = fs::weakly_canonical(fs::absolute(named, error), error);
+  identity.path = error ? named.lexically_normal() : resolved;
   return identity;
 }
 
@@ -93,12 +96,12 @@ std::optional<std::string> unwritable(const fs::path& path) {
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   std::error_code notFound;
   if (fs::exists(fs::status(path, notFound))) {
-    if (!zqx2csv::os::realUserMayWrite(path, false)) {
+    if (!zqx::platform::realUserMayWrite(path, false)) {
       return "the output '" + path.string() + "' cannot be written by this user";
     }
     return std::nullopt;
   }
-  if (!zqx2csv::os::realUserMayWrite(folder, true)) {
+  if (!zqx::platform::realUserMayWrite(folder, true)) {
     return "the output '" + path.string() + "' cannot be created: this user cannot write in the folder '" +
            folder.string() + "'";
   }
@@ -125,14 +128,14 @@ void checkOutputs(std::vector<Problem>& problems, const zqx2csv::RunConfig& conf
       continue;
     }
 #ifdef _WIN32
-    if (const std::optional<std::string> problem = zqx2csv::windowsNameProblem(output.name)) {
+    if (const std::optional<std::string> problem = zqx::platform::windowsNameProblem(output.name)) {
       problems.push_back({output.line, "the output '" + output.name + "' is not a name Windows can give a file (" +
                                            *problem + "): the run would stop at its opening with \"" +
-                                           std::string(zqx2csv::WindowsBadNameText) + "\""});
+                                           std::string(zqx::platform::WindowsBadNameText) + "\""});
       continue;
     }
 #endif
-    const fs::path path(output.name);
+    const fs::path path = zqx::platform::pathFromUtf8(output.name);
     std::error_code error;
     if (path.has_parent_path() && !fs::is_directory(path.parent_path(), error)) {
       const bool zoneName = output.name.starts_with("Zone-") && output.line != 0 && withZones &&
@@ -300,7 +303,7 @@ std::vector<Problem> checkControlFile(const std::string& path) {
     checkOutputs(problems, config, lines, path, modelPath);
     checkRecordWidth(problems, config, lines);
     try {
-      const zqx::ModelFile file(zqx2csv::os::pathFromUtf8(modelPath));
+      const zqx::ModelFile file(zqx::platform::pathFromUtf8(modelPath));
       checkAgainstModel(problems, config, lines, file);
     } catch (const zqx::OpenError& error) {
       problems.push_back({lines.modelFileName, "the model file '" + modelPath + "' cannot be opened (" +

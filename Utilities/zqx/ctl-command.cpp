@@ -12,7 +12,7 @@
 #include "control-file-check.h"
 #include "pending-output.h"
 #include "commands.h"
-#include "records/os-file.h"
+#include "platform/utf8-names.h"
 #include "config/control-file-format.h"
 #include "config/control-file-writer.h"
 #include "config/run-config.h"
@@ -137,7 +137,7 @@ int runCtl(std::span<const std::string> arguments) {
   const std::string output = commandLine.option("output").value_or(std::string(zqx2csv::ControlFileName));
   const zqx::ModelFile file = [&] {
     try {
-      return zqx::ModelFile(zqx2csv::os::pathFromUtf8(modelPath));
+      return zqx::ModelFile(zqx::platform::pathFromUtf8(modelPath));
     } catch (const zqx::OpenError& error) {
       throw CommandError(error.what());
     }

@@ -7,7 +7,7 @@
 # and ZQX2CSV.CTL must hold both names in UTF-8.
 # Usage: windows-console-test.sh ZQX2CSV_EXE ZQX_EXE   (WINEPREFIX as the suite sets it)
 set -euo pipefail
-zqx2csv=$1 zqx=$2
+zqx2csv=$(realpath "$1") zqx=$(realpath "$2")
 command -v script >/dev/null || { echo "script(1) is missing"; exit 77; }
 work=$(mktemp -d)
 feeder=

@@ -7,9 +7,6 @@
 #include <vector>
 
 #include "records/table-storage.h"
-#ifdef _WIN32
-#include "zqxread-internal/windows-errors.h"
-#endif
 #include "run-end-capture.h"
 
 namespace zqxtest {
@@ -102,25 +99,11 @@ TEST_F(ErrorReport, SystemErrorTextsNameTheSituation) {
       {EFBIG, inDir, noSpace},
       {EIO, inDir, std::strerror(EIO)},
       {EMFILE, "", std::strerror(EMFILE)},
-#ifdef _WIN32
-      // Windows' own codes: a name the system cannot parse has error 123's
-      // text, and an error without a text of its own keeps the system's.
-      {zqx::system::errnoOfWindowsError(ERROR_INVALID_NAME), inDir,
-       "The filename, directory name, or volume label syntax is incorrect."},
-      {zqx::system::errnoOfWindowsError(ERROR_SHARING_VIOLATION), inDir, busy},
-      {zqx::system::errnoOfWindowsError(ERROR_ACCESS_DENIED), inDir, "Access Denied."},
-#endif
   };
   for (const auto& [error, path, text] : cases) {
     SCOPED_TRACE(path + " " + std::to_string(error));
     EXPECT_EQ(zqx2csv::systemErrorText(error, path), text);
   }
-#ifdef _WIN32
-  const std::string invalidHandle =
-      zqx2csv::systemErrorText(zqx::system::errnoOfWindowsError(ERROR_INVALID_HANDLE), inDir);
-  EXPECT_NE(invalidHandle, std::strerror(EBADF));
-  EXPECT_FALSE(invalidHandle.empty());
-#endif
 }
 
 }  // namespace

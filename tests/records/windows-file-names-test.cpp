@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "records/windows-file-names.h"
+#include "platform/windows-file-names.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ TEST(WindowsFileNames, TheLastPartOfAPathSaysWhetherWindowsCanGiveAFileThatName)
       {"trail.", "a trailing dot"},
       {"trail ", "a trailing blank"},
   };
-  for (const auto& c : cases) EXPECT_EQ(zqx2csv::windowsNameProblem(c.path), c.problem) << c.path;
+  for (const auto& c : cases) EXPECT_EQ(zqx::platform::windowsNameProblem(c.path), c.problem) << c.path;
 }
 
 }  // namespace

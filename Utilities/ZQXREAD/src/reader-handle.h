@@ -2,7 +2,7 @@
 // What a C reader handle holds, shared by the handle calls and the legacy layer.
 #pragma once
 
-#include "platform-io.h"
+#include "platform/utf8-names.h"
 #include "zqxread/model-file.h"
 
 struct zqx_reader {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "last-error.h"
-#include "platform-io.h"
+#include "platform/utf8-names.h"
 #include "zqxread/model-writer.h"
 #include "zqxread/zqxwrite.h"
 

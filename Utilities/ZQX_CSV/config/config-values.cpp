@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "records/os-file.h"
+#include "platform/utf8-names.h"
 #include "records/record-input.h"
 
 namespace zqx2csv {
@@ -27,13 +27,13 @@ char readAnswerValue(int channel) {
 
 // Names are read by one rule wherever they come from (a control file, the
 // console) and whoever reads them (zqx2csv, the zqx commands): see
-// os::utf8NameFromBytes.
+// zqx::platform::utf8NameFromBytes.
 
 NameField readTextValue(int channel) {
   NameField text = blankNameField();
   const InputItem items[] = {InputItem(std::span<char>(text))};
   readFreeForm(channel, items);
-  const std::string decoded = os::utf8NameFromBytes(asText(text));
+  const std::string decoded = zqx::platform::utf8NameFromBytes(asText(text));
   if (decoded == asText(text)) return text;
   // The text in UTF-8, blank-filled as the free-form read leaves it (a longer one cut at the field's width).
   text = blankNameField();
@@ -41,6 +41,8 @@ NameField readTextValue(int channel) {
   return text;
 }
 
-NameField readNameLine(int channel) { return makeNameField(os::utf8NameFromBytes(asText(readLine(channel)))); }
+NameField readNameLine(int channel) {
+  return makeNameField(zqx::platform::utf8NameFromBytes(asText(readLine(channel))));
+}
 
 }  // namespace zqx2csv

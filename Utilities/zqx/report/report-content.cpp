@@ -11,7 +11,7 @@
 
 #include "command-line.h"
 #include "records/name-field.h"
-#include "records/os-file.h"
+#include "platform/utf8-names.h"
 #include "records/table-storage.h"
 #include "model/extract-series.h"
 #include "model/model-inventory.h"
@@ -155,7 +155,7 @@ std::int32_t chartColumns(std::int64_t segmentLines, std::int64_t zoneLines, std
 ReportContent buildReportContent(const ReportSource& source) {
   std::optional<zqx::ModelFile> file;
   try {
-    file.emplace(zqx2csv::os::pathFromUtf8(source.modelPath));
+    file.emplace(zqx::platform::pathFromUtf8(source.modelPath));
   } catch (const zqx::OpenError& error) {
     throw CommandError(error.what());
   }
