@@ -115,10 +115,11 @@ check-windows:
 
 # Release archives of the three targets in $(PACKAGE_DIR)/, each from a Release
 # build folder of its own; the Windows one is then unpacked into a fresh folder
-# and its zqx2csv.exe run under Wine on the demo, compared with the Linux bytes.
-PACKAGE_CONFIG = $(CMAKE_GEN) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZQX_INSTALL_RUNPATH=ON
+# and its zqx2csv.exe run under Wine on the demo, compared with the Linux bytes;
+# the Linux ones are run on a bare Debian 12 root (C library only) through chroot.
+PACKAGE_CONFIG = $(CMAKE_GEN) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZQX_INSTALL_RUNPATH=ON -DZQX_STATIC_RUNTIME=ON
 package:
-	@scripts/install-deps --aarch64 --windows
+	@scripts/install-deps --aarch64 --windows --package
 	cmake -S . -B build-package-linux-x86_64 $(PACKAGE_CONFIG) $(PYTHON_ARG)
 	cmake --build build-package-linux-x86_64 -j $(JOBS)
 	cmake -S . -B build-package-linux-aarch64 $(PACKAGE_CONFIG) -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/toolchains/aarch64-linux-gnu.cmake)
@@ -129,6 +130,7 @@ package:
 	  scripts/package build-package-$$target $$target $(PACKAGE_DIR) build-package-linux-x86_64/Utilities/zqx/zqx || exit 1; \
 	done
 	scripts/check-windows-package $(PACKAGE_DIR) build-package-linux-x86_64
+	scripts/check-bare-linux $(PACKAGE_DIR)
 
 # The three builds' zqx2csv on every acceptance case, the demo and the bench's
 # "typical" scenario where the peer comparison has left it (/tmp/zqxbench): a

@@ -16,6 +16,8 @@
 
 namespace {
 
+// The text differs by platform where the platforms differ: how a run is
+// interrupted and where the documentation is.
 constexpr const char* Usage =
     "Usage: zqx2csv [CONTROL_FILE | --help | --version]\n"
     "\n"
@@ -27,6 +29,20 @@ constexpr const char* Usage =
     "directory, one CSV file per selected variable, a Zone- file per variable when\n"
     "zones are defined, and SummaryStats.csv.\n"
     "\n"
+#ifdef _WIN32
+    "  -h, --help, /?   show this text\n"
+    "  --version        show the version\n"
+    "\n"
+    "Exit status: 0 done; 1 the control file or the model file could not be opened;\n"
+    "2 a wrong argument; 255 a failure, reported on standard error; 130 interrupted\n"
+    "by Ctrl+C, 143 by Ctrl+Break or the closing of the console, also reported on\n"
+    "standard error.\n"
+    "\n"
+    "zqx info FILE lists a model file's variables; zqx ctl writes a control file;\n"
+    "zqx check tests one before a run.\n"
+    "Documentation: README.txt in the folder the package was unpacked to, and the\n"
+    "files in its share\\doc\\zqx2csv folder.\n";
+#else
     "  -h, --help   show this text\n"
     "  --version    show the version\n"
     "\n"
@@ -37,6 +53,15 @@ constexpr const char* Usage =
     "zqx info FILE lists a model file's variables; zqx ctl writes a control file;\n"
     "zqx check tests one before a run.\n"
     "Documentation: man zqx2csv, and the files in " ZQX_DOC_DIR "\n";
+#endif
+
+// Asks for the usage text: --help, -h, and on Windows its own /? as well.
+bool asksForHelp(std::string_view argument) {
+#ifdef _WIN32
+  if (argument == "/?") return true;
+#endif
+  return argument == "--help" || argument == "-h";
+}
 
 // The arguments are answered or refused before any file is opened. Returns
 // the control file named on the command line, if any.
@@ -44,9 +69,10 @@ std::optional<std::string_view> handleArguments(const std::vector<std::string>& 
   if (arguments.empty()) return std::nullopt;
   const std::string_view argument = arguments[0];
   const bool one = arguments.size() == 1;
-  if (one && !argument.empty() && !argument.starts_with('-')) return argument;
-  if (one && (argument == "--help" || argument == "-h")) {
+  if (one && asksForHelp(argument)) {
     std::fputs(Usage, stdout);
+  } else if (one && !argument.empty() && !argument.starts_with('-')) {
+    return argument;
   } else if (one && argument == "--version") {
     std::fputs("zqx2csv " ZQX_VERSION "\n", stdout);
   } else {

@@ -36,6 +36,12 @@ CommandLine parseCommandLine(std::span<const std::string> arguments, std::span<c
   bool operandsOnly = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
+#ifdef _WIN32
+    if (!operandsOnly && argument == "/?") {  // Windows' own way to ask for help
+      result.helpWanted = true;
+      continue;
+    }
+#endif
     if (operandsOnly || argument.size() < 2 || argument[0] != '-') {
       result.operands.push_back(argument);
       continue;

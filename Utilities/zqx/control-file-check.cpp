@@ -25,6 +25,7 @@
 #include "platform/files.h"
 #include "platform/shared-files.h"
 #include "platform/utf8-names.h"
+#include "platform/windows-file-names.h"
 #include "records/record-layout.h"
 #include "records/run-time-messages.h"
 #include "zqxread/model-file.h"
@@ -126,6 +127,14 @@ void checkOutputs(std::vector<Problem>& problems, const zqx2csv::RunConfig& conf
       problems.push_back({output.line, "the CSV file name is empty"});
       continue;
     }
+#ifdef _WIN32
+    if (const std::optional<std::string> problem = zqx::platform::windowsNameProblem(output.name)) {
+      problems.push_back({output.line, "the output '" + output.name + "' is not a name Windows can give a file (" +
+                                           *problem + "): the run would stop at its opening with \"" +
+                                           std::string(zqx::platform::WindowsBadNameText) + "\""});
+      continue;
+    }
+#endif
     const fs::path path = zqx::platform::pathFromUtf8(output.name);
     std::error_code error;
     if (path.has_parent_path() && !fs::is_directory(path.parent_path(), error)) {
@@ -294,7 +303,7 @@ std::vector<Problem> checkControlFile(const std::string& path) {
     checkOutputs(problems, config, lines, path, modelPath);
     checkRecordWidth(problems, config, lines);
     try {
-      const zqx::ModelFile file(modelPath);
+      const zqx::ModelFile file(zqx::platform::pathFromUtf8(modelPath));
       checkAgainstModel(problems, config, lines, file);
     } catch (const zqx::OpenError& error) {
       problems.push_back({lines.modelFileName, "the model file '" + modelPath + "' cannot be opened (" +

@@ -89,7 +89,8 @@ ControlFileProblem explainReadFailure(const std::string& message, const zqx2csv:
 std::optional<ControlFileProblem> readControlFileAsTheProgramDoes(const std::string& path, const std::string& content,
                                                                   zqx2csv::RunConfig& config,
                                                                   zqx2csv::ControlFileLines& lines) {
-  if (const auto opened = zqx2csv::openChannelWithStatus(zqx2csv::ControlFileChannel, path, zqx2csv::OpenStatus::Old);
+  if (const auto opened = zqx2csv::openChannelWithStatus(zqx2csv::ControlFileChannel, path, zqx2csv::OpenStatus::Old,
+                                                         zqx2csv::ChannelUse::Input);
       !opened.opened()) {
     throw CommandError("cannot open " + path + ": " + zqx2csv::channelOpenStatusText(opened, path));
   }

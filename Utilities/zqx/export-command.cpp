@@ -25,8 +25,15 @@ namespace zqxtool {
 
 namespace {
 
+// A build without netCDF leaves its options out of the help (they are still
+// taken, and say that netCDF was not built in).
+#ifdef ZQX_NETCDF_ABSENT
+const std::string ExportHelp = std::string(
+    "Usage: zqx export FILE [-o OUT] [subset options]\n"
+#else
 const std::string ExportHelp = std::string(
     "Usage: zqx export FILE [-o OUT] [subset options] [--netcdf [--classic] [--deflate N]]\n"
+#endif
     "\n"
     "Writes the values of a ZQX file as a CSV table, to OUT or to standard output:\n"
     "a header 'time,segment,NAME1,NAME2,...' (names without their trailing blanks)\n"
@@ -36,19 +43,24 @@ const std::string ExportHelp = std::string(
     "values; NaN values are written 'nan' or '-nan', infinities 'inf' or '-inf'.\n"
     "The reference date is not part of the table: see 'zqx info'.\n"
     "\n"
+#ifndef ZQX_NETCDF_ABSENT
     "With --netcdf, writes a netCDF file under the CF-1.8 conventions instead: a\n"
     "'time' coordinate in days since the reference date, a 'segment' coordinate\n"
     "with the segment numbers, and one float variable over (time, segment) per\n"
     "ZQX variable. -o is then required.\n"
     "\n"
+#endif
     "Options:\n"
     "  -o, --output OUT       the file to write (written whole, or not at all);\n"
     "                         '-' or none: standard output\n") +
-    SelectionHelp +
-    "      --netcdf           write netCDF-4 (HDF5) instead of CSV\n"
-    "      --classic          with --netcdf: the 64-bit-offset netCDF-3 format, for old tools\n"
-    "      --deflate N        with --netcdf: compress at level 1 to 9, in chunks that suit\n"
-    "                         reading whole series and whole steps\n";
+    SelectionHelp
+#ifndef ZQX_NETCDF_ABSENT
+    + "      --netcdf           write netCDF-4 (HDF5) instead of CSV\n"
+      "      --classic          with --netcdf: the 64-bit-offset netCDF-3 format, for old tools\n"
+      "      --deflate N        with --netcdf: compress at level 1 to 9, in chunks that suit\n"
+      "                         reading whole series and whole steps\n"
+#endif
+    ;
 
 constexpr KnownOption ExportOptions[] = {{"output", 'o'},    {"netcdf", 0, true}, {"classic", 0, true},
                                          {"deflate", 0},     {"variables", 0},    {"segments", 0},

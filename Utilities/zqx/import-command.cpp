@@ -24,10 +24,16 @@ namespace zqxtool {
 namespace {
 
 constexpr const char* ImportHelp =
+#ifdef ZQX_NETCDF_ABSENT
+    "Usage: zqx import INPUT -o FILE [--reference-date YYYY-MM-DD]\n"
+    "\n"
+    "INPUT is a CSV table, or '-' for a CSV table on standard input.\n"
+#else
     "Usage: zqx import INPUT -o FILE [--reference-date YYYY-MM-DD]\n"
     "       [--variables NAMES] [--time-dim NAME] [--segment-dim NAME]\n"
     "\n"
     "INPUT is a CSV table, '-' for a CSV table on standard input, or a netCDF file.\n"
+#endif
     "\n"
     "Builds a ZQX file from a CSV table with the header 'time,segment,NAME1,NAME2,...'\n"
     "and one row per step and segment:\n"
@@ -40,6 +46,7 @@ constexpr const char* ImportHelp =
     "is left under the output name unless the whole table was read. A field is at\n"
     "most 1 MiB.\n"
     "\n"
+#ifndef ZQX_NETCDF_ABSENT
     "From a netCDF file (CF conventions): the time dimension is the unlimited one,\n"
     "or the one named 'time'; the segments are the other dimension of the float and\n"
     "double variables over (time, X). Each such variable becomes a ZQX variable,\n"
@@ -50,12 +57,16 @@ constexpr const char* ImportHelp =
     "file cannot hold (other dimensions, other types, names over 30 bytes) are\n"
     "skipped with a message naming them.\n"
     "\n"
+#endif
     "Options:\n"
     "  -o, --output FILE              the ZQX file to write (required)\n"
     "  -r, --reference-date DATE      YYYY-MM-DD or 'YYYY-MM-DD HH:MM:SS' (CSV default 2000-01-01)\n"
+#ifndef ZQX_NETCDF_ABSENT
     "      --variables NAMES          netCDF: only these variables, comma-separated\n"
     "      --time-dim NAME            netCDF: the dimension of the steps\n"
-    "      --segment-dim NAME         netCDF: the dimension of the segments\n";
+    "      --segment-dim NAME         netCDF: the dimension of the segments\n"
+#endif
+    ;
 
 // The output is renamed into place only when complete, so steps are collected and written in large blocks.
 constexpr zqx::WriterOptions BufferedWriting{4 << 20};

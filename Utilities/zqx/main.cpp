@@ -22,10 +22,16 @@ constexpr const char* Usage =
     "\n"
     "Commands:\n"
     "  info FILE                      counts, times and the numbered variables of a ZQX file\n"
+#ifdef ZQX_NETCDF_ABSENT
+    "  import INPUT -o FILE           build a ZQX file from a CSV table (time,segment,NAME1,...)\n"
+    "                                 or from standard input ('-')\n"
+    "  export FILE [-o OUT]           write a ZQX file, or a subset, as that CSV table\n"
+#else
     "  import INPUT -o FILE           build a ZQX file from a CSV table (time,segment,NAME1,...),\n"
     "                                 from standard input ('-'), or from a CF netCDF file\n"
     "  export FILE [-o OUT]           write a ZQX file, or a subset, as that CSV table,\n"
     "                                 or as CF netCDF with --netcdf\n"
+#endif
     "  synth -o FILE --segments S --variables V --steps N [--seed K]\n"
     "                                 write a synthetic model output\n"
     "  ctl -m FILE -v VARS -s SEGS [-z ZONES --volume VAR] [-o CTL]\n"
@@ -62,7 +68,12 @@ int runCommand(const std::vector<std::string>& arguments) {
     return 2;
   }
   const std::string& name = arguments[0];
-  if (name == "--help" || name == "-h" || name == "help") {
+#ifdef _WIN32
+  const bool windowsHelp = name == "/?";
+#else
+  const bool windowsHelp = false;
+#endif
+  if (name == "--help" || name == "-h" || name == "help" || windowsHelp) {
     std::cout << Usage;
     return 0;
   }

@@ -22,6 +22,7 @@
 #include "allocation.h"
 #include "civil-days.h"
 #include "netcdf-file.h"
+#include "netcdf-library.h"
 #include "progress.h"
 #include "platform/console.h"
 #include "platform/errors.h"
@@ -516,6 +517,7 @@ void writeOrSkipExitHandlers(const zqx::ModelFile& file, const std::string& inpu
 
 void writeNetcdf(const zqx::ModelFile& file, const std::string& inputName, const Selection& selection,
                  const NetcdfOptions& options, PendingOutput& output) {
+  requireNetcdfLibrary();  // before anything is written
   const std::string outputName = output.displayName();
   if (!output.isStream()) {
     output.holdTemporary();

@@ -19,6 +19,7 @@
 #include "civil-days.h"
 #include "classic-header-check.h"
 #include "netcdf-file.h"
+#include "netcdf-library.h"
 #include "progress.h"
 #include "selection.h"
 #include "time-units.h"
@@ -642,6 +643,7 @@ class NetcdfImporter {
 }  // namespace
 
 void importNetcdf(const std::string& input, const NetcdfImportOptions& options, PendingOutput& output) {
+  requireNetcdfLibrary();  // before anything is written
   try {
     NetcdfImporter(input, options).run(output.temporaryPath());
   } catch (const zqx::WriteError& error) {

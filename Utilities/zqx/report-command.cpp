@@ -15,6 +15,7 @@
 #include "report-comparison.h"
 #include "records/channels.h"
 #include "records/name-field.h"
+#include "platform/utf8-names.h"
 #include "report/report-content.h"
 #include "report/report-page.h"
 #include "selection-lists.h"
@@ -67,7 +68,7 @@ constexpr KnownOption ReportOptions[] = {
 
 zqx::ModelFile openModel(const std::string& path) {
   try {
-    return zqx::ModelFile(path);
+    return zqx::ModelFile(zqx::platform::pathFromUtf8(path));
   } catch (const zqx::OpenError& error) {
     throw CommandError(error.what());
   }

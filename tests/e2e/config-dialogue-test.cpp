@@ -1,6 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The set-up dialogue through the real program: console bytes, the control
 // file it writes byte for byte, and the next run that finds that file.
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -139,6 +146,33 @@ TEST(ConfigDialogueE2E, WritesTheControlFileThatTheNextRunFinds) {
                             .zoneCsvFileNames = {"Zone-first.csv", "Zone-second file.csv"},
                             .percentilesWanted = true,
                         });
+}
+
+// The names the dialogue writes are UTF-8, whatever the encoding they were
+// typed in: UTF-8 as it is, and on Windows text in the system's code page
+// (Windows-1252 here) turned into UTF-8.
+TEST(ConfigDialogueE2E, WritesTheNamesInUtf8) {
+  const std::string model = reinterpret_cast<const char*>(u8"modèle.zqx");
+  const std::string csv = reinterpret_cast<const char*>(u8"température.csv");
+  struct Typed {
+    const char* description;
+    std::string model;
+    std::string csv;
+  };
+  std::vector<Typed> typed = {{"UTF-8", model, csv}};
+#ifdef _WIN32
+  if (GetACP() == 1252) typed.push_back({"Windows-1252", "mod\xE8le.zqx", "temp\xE9rature.csv"});
+#endif
+  for (const Typed& t : typed) {
+    SCOPED_TRACE(t.description);
+    zqxtest::TempDir dir;
+    const auto run = zqxtest::runProgram(ZQX2CSV_EXE, {}, dir.path(),
+                                         lines({"N", t.model, "1", "2", "1", "1", "1", "0", t.csv, "n"}));
+    EXPECT_EQ(run.exitStatus, 1);  // the model file it names is absent
+    const std::string written = zqxtest::readFile(dir / "ZQX2CSV.CTL");
+    EXPECT_NE(written.find(nameLine(model)), std::string::npos) << written;
+    EXPECT_NE(written.find(nameLine(csv)), std::string::npos) << written;
+  }
 }
 
 TEST(ConfigDialogueE2E, NoVariablesAndNoZonesStillWriteEveryBlock) {

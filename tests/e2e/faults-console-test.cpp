@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e/run-fixture.h"
+#include "support/process.h"
 #include "support/run-program.h"
 #include "zqxread/model-fixture.h"
 #include "support/program-under-test.h"
@@ -96,6 +97,31 @@ TEST(Faults, EndOfConsoleInputAtEveryPrompt) {
     // The control file begun by the dialogue is removed: the next run asks again.
     EXPECT_EQ(directoryEntries(dir.path()), std::vector<std::string>{"model.zqx"});
   }
+}
+
+// Console input that is closed or not readable at all reads as its end: the
+// first question's answer is past the end of input. (A program started with
+// no standard input handle gets a console of its own under Wine, which waits.)
+TEST(Faults, UnreadableConsoleInputIsItsEnd) {
+#ifndef _WIN32
+  GTEST_SKIP() << "gives the program standard input handles that only Windows has (none, invalid, write-only)";
+#else
+  const struct {
+    const char* description;
+    UnreadableInput kind;
+  } inputs[] = {{"an invalid handle", UnreadableInput::Invalid},
+                {"a file opened for writing only", UnreadableInput::WriteOnly}};
+  for (const auto& input : inputs) {
+    SCOPED_TRACE(input.description);
+    TempDir dir;
+    writeFixture(dir / "model.zqx", 3, 3, 24);
+    const ProgramResult result = runWithoutReadableInput(ZQX2CSV_EXE, {}, dir.path(), input.kind);
+    EXPECT_EQ(result.exitStatus, 255);
+    EXPECT_EQ(result.err, runtimeErrorReport("Attempt to read past end of file", "READ", 5));
+    EXPECT_TRUE(result.out.ends_with(consoleLine(Dialogue[0].prompt))) << result.out;
+    EXPECT_EQ(directoryEntries(dir.path()), std::vector<std::string>{"model.zqx"});
+  }
+#endif
 }
 
 TEST(Faults, ControlFileThatCannotBeOpenedCanBeNamedInstead) {

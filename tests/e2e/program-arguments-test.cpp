@@ -22,6 +22,9 @@ TEST(ProgramArguments, AreAnsweredOrRefusedWithoutTouchingAFile) {
   } cases[] = {
       {{"--help"}, 0, "Usage: zqx2csv [CONTROL_FILE | --help | --version]\n", ""},
       {{"-h"}, 0, "Usage: zqx2csv [CONTROL_FILE | --help | --version]\n", ""},
+#ifdef _WIN32
+      {{"/?"}, 0, "Usage: zqx2csv [CONTROL_FILE | --help | --version]\n", ""},
+#endif
       {{"--version"}, 0, "zqx2csv 1.", ""},
       {{"-v"}, 2, "", "zqx2csv: unknown argument '-v'\n\nUsage: zqx2csv"},
       {{"--"}, 2, "", "zqx2csv: unknown argument '--'\n\nUsage: zqx2csv"},
@@ -61,12 +64,22 @@ TEST(ProgramArguments, AreAnsweredOrRefusedWithoutTouchingAFile) {
   }
 }
 
+// The usage speaks of the platform it runs on: Windows has no man pages and
+// no signals, and the documentation is in the unpacked package.
 TEST(ProgramArguments, TheUsageNamesTheExitStatusesAndTheDocumentation) {
   TempDir dir;
   const ProgramResult result = runProgram(ZQX2CSV_EXE, {"--help"}, dir.path());
-  for (const char* part : {"ZQX2CSV.CTL", "SummaryStats.csv", "Exit status", "255", "man zqx2csv", "zqx check"}) {
-    EXPECT_NE(result.out.find(part), std::string::npos) << part;
-  }
+#ifdef _WIN32
+  const std::vector<std::string> present = {"ZQX2CSV.CTL", "SummaryStats.csv", "Exit status", "255", "zqx check",
+                                            "/?", "Ctrl+C", "README.txt", "share\\doc\\zqx2csv"};
+  const std::vector<std::string> absent = {"man ", "SIGTERM", "SIGHUP", "SIGINT", "/usr", "Program Files"};
+#else
+  const std::vector<std::string> present = {"ZQX2CSV.CTL", "SummaryStats.csv", "Exit status", "255",
+                                            "man zqx2csv", "zqx check", "SIGHUP"};
+  const std::vector<std::string> absent = {"/?", "Ctrl+C", "README.txt"};
+#endif
+  for (const std::string& part : present) EXPECT_NE(result.out.find(part), std::string::npos) << part;
+  for (const std::string& part : absent) EXPECT_EQ(result.out.find(part), std::string::npos) << part;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 namespace zqxtest {
 namespace {
 
+using zqx2csv::ChannelUse;
 using zqx2csv::OpenStatus;
 namespace platform = zqx::platform;
 
@@ -308,20 +309,52 @@ TEST_F(Channels, OneFileIsNeverConnectedToTwoChannels) {
   EXPECT_EQ(content("model.zqx"), "model bytes");
 }
 
-TEST_F(Channels, AFileThatCannotBeWrittenIsOpenedForReading) {
+// Only a file the run reads (the control file) falls back to reading: an
+// output that cannot be written is refused at its opening, before anything
+// of it or of the files after it is replaced.
+TEST_F(Channels, AFileThatCannotBeWrittenIsOpenedForReadingOnlyWhenItIsOnlyRead) {
   writeFile(dir_ / "locked.ctl", "line one\r\n");
   injected.refuseReadWriteOpen = true;
   const RunEnd end = capture([&] {
-    zqx2csv::openChannel(1, path("locked.ctl"), OpenStatus::Old);
+    EXPECT_TRUE(zqx2csv::openChannelWithStatus(1, path("locked.ctl"), OpenStatus::Old, ChannelUse::Input).opened());
     EXPECT_EQ(zqx2csv::takeLine(1), "line one");
     zqx2csv::writeRecord(1, "more");
   });
   EXPECT_EQ(end.standardError, report("File not open for write", "WRITE(UNIT=1,..."));
   EXPECT_EQ(content("locked.ctl"), "line one\r\n");
 
+  zqx2csv::resetChannelsForTesting();
+  writeFile(dir_ / "earlier.csv", "earlier results\r\n");
+  const RunEnd output = capture([&] { zqx2csv::openChannel(20, path("earlier.csv"), OpenStatus::Unknown); });
+  EXPECT_EQ(output.standardError, systemReport("Access Denied.", "OPEN(UNIT=20,..."));
+  EXPECT_EQ(content("earlier.csv"), "earlier results\r\n");
+
+  zqx2csv::resetChannelsForTesting();
+  const RunEnd tried = capture([&] { zqx2csv::tryOutputOpening(30, path("earlier.csv")); });
+  EXPECT_EQ(tried.standardError, systemReport("Access Denied.", "OPEN(UNIT=30,..."));
+  EXPECT_EQ(content("earlier.csv"), "earlier results\r\n");
+
   const RunEnd refused = capture([&] { zqx2csv::openChannel(1, path("absent"), OpenStatus::Unknown); });
   EXPECT_EQ(refused.standardError, systemReport("Access Denied.", "OPEN(UNIT=1,..."));
   EXPECT_FALSE(exists("absent"));
+}
+
+// The try of an output changes nothing: a missing file stays missing, an
+// existing one keeps its bytes, and the run goes on.
+TEST_F(Channels, TryingAnOutputChangesNothing) {
+  writeFile(dir_ / "earlier.csv", "earlier results\r\n");
+  const RunEnd end = capture([&] {
+    zqx2csv::tryOutputOpening(30, path("earlier.csv"));
+    zqx2csv::tryOutputOpening(30, path("missing.csv"));
+    zqx2csv::openChannel(20, path("own.csv"), OpenStatus::Unknown);
+    zqx2csv::tryOutputOpening(30, path("own.csv"));  // the run's own file: not tried
+    EXPECT_FALSE(zqx2csv::isChannelConnected(30));
+    zqx2csv::stopRun();
+  });
+  EXPECT_EQ(end.exitStatus, 0);
+  EXPECT_EQ(end.standardError, "");
+  EXPECT_EQ(content("earlier.csv"), "earlier results\r\n");
+  EXPECT_FALSE(exists("missing.csv"));
 }
 
 TEST_F(Channels, AFullDeviceEndsTheRunWithTheNoSpaceReport) {

@@ -75,10 +75,13 @@ void readAll(HANDLE from, std::string& into) {
 
 }  // namespace
 
-ProgramResult runProcess(const std::string& executable, const std::vector<std::string>& arguments,
-                         const std::filesystem::path& workingDirectory, const std::string& input,
-                         int timeoutSeconds, bool errorOnTerminal) {
-  if (errorOnTerminal) throw std::runtime_error("no pseudo-terminal on Windows");
+namespace {
+
+// Runs the program with `input` on a pipe as its standard input, or, when
+// `childInput` is given, with that handle as its standard input.
+ProgramResult runWith(const std::string& executable, const std::vector<std::string>& arguments,
+                      const std::filesystem::path& workingDirectory, const std::string& input, int timeoutSeconds,
+                      const HANDLE* childInput) {
   std::filesystem::path program(executable);
   if (program.extension().empty()) program += ".exe";
   std::wstring line;
@@ -91,7 +94,7 @@ ProgramResult runProcess(const std::string& executable, const std::vector<std::s
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in.read;
+  startup.hStdInput = childInput != nullptr ? *childInput : in.read;
   startup.hStdOutput = out.write;
   startup.hStdError = err.write;
   PROCESS_INFORMATION process{};
@@ -147,6 +150,39 @@ ProgramResult runProcess(const std::string& executable, const std::vector<std::s
   errReader.join();
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
+  return result;
+}
+
+}  // namespace
+
+ProgramResult runProcess(const std::string& executable, const std::vector<std::string>& arguments,
+                         const std::filesystem::path& workingDirectory, const std::string& input,
+                         int timeoutSeconds, bool errorOnTerminal) {
+  if (errorOnTerminal) throw std::runtime_error("no pseudo-terminal on Windows");
+  return runWith(executable, arguments, workingDirectory, input, timeoutSeconds, nullptr);
+}
+
+ProgramResult runWithoutReadableInput(const std::string& executable, const std::vector<std::string>& arguments,
+                                      const std::filesystem::path& workingDirectory, UnreadableInput kind) {
+  HANDLE handle = nullptr;
+  switch (kind) {
+    case UnreadableInput::Invalid:
+      handle = INVALID_HANDLE_VALUE;
+      break;
+    case UnreadableInput::WriteOnly: {
+      SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+      const std::filesystem::path file = workingDirectory / "write-only-input";
+      handle = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (handle == INVALID_HANDLE_VALUE) throw std::runtime_error("CreateFileW");
+      break;
+    }
+  }
+  ProgramResult result = runWith(executable, arguments, workingDirectory, "", 120, &handle);
+  if (kind == UnreadableInput::WriteOnly) {
+    CloseHandle(handle);
+    std::filesystem::remove(workingDirectory / "write-only-input");
+  }
   return result;
 }
 

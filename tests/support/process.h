@@ -21,6 +21,14 @@ int processId();
 // (a shell, strace) runs as it is. For a program that another starts.
 std::vector<std::string> commandWords(const std::string& executable, const std::vector<std::string>& arguments);
 
+#ifdef _WIN32
+// Standard input that cannot be read: an invalid handle, or a file opened
+// for writing only.
+enum class UnreadableInput { Invalid, WriteOnly };
+ProgramResult runWithoutReadableInput(const std::string& executable, const std::vector<std::string>& arguments,
+                                      const std::filesystem::path& workingDirectory, UnreadableInput kind);
+#endif
+
 #ifndef _WIN32
 
 // Whether the programs a test starts run under a cross build's emulator,

@@ -287,4 +287,30 @@ TEST(ZqxTool, EveryCommandHasHelp) {
   EXPECT_NE(result.out.find("synth -o FILE"), std::string::npos);
 }
 
+// The help speaks of netCDF only where the build has it: --netcdf either
+// works or says it was not built in, and every help text agrees with that.
+// On Windows, /? asks for the same help as --help.
+TEST(ZqxTool, TheHelpSpeaksOfWhatTheBuildHas) {
+  TempDir dir;
+  ASSERT_EQ(zqx(dir, {"synth", "-o", "m.zqx", "--segments", "2", "--variables", "1", "--steps", "2"}).exitStatus, 0);
+  const ProgramResult exported = zqx(dir, {"export", "m.zqx", "--netcdf", "-o", "m.nc"});
+  const bool netcdfBuilt = exported.err.find("not built in") == std::string::npos;
+  const std::vector<std::vector<std::string>> helps = {{"--help"}, {"export", "--help"}, {"import", "--help"}};
+  for (const std::vector<std::string>& arguments : helps) {
+    SCOPED_TRACE(arguments[0]);
+    const ProgramResult help = zqx(dir, arguments);
+    ASSERT_EQ(help.exitStatus, 0);
+    EXPECT_EQ(help.out.find("netCDF") != std::string::npos, netcdfBuilt) << help.out;
+    EXPECT_EQ(help.out.find("--netcdf") != std::string::npos, netcdfBuilt && arguments[0] != "import");
+#ifdef _WIN32
+    std::vector<std::string> windowsWay = arguments;
+    windowsWay.back() = "/?";
+    const ProgramResult asked = zqx(dir, windowsWay);
+    EXPECT_EQ(asked.exitStatus, 0);
+    EXPECT_EQ(asked.out, help.out);
+    EXPECT_EQ(asked.err, "");
+#endif
+  }
+}
+
 }  // namespace

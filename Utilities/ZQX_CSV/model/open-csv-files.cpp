@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Opening the variable and zone CSV files, before the model-output file.
+// Opening the variable and zone CSV files, before the model-output file, and
+// trying the summary file that the run opens at its end.
 #include "model/open-csv-files.h"
 
 #include <algorithm>
@@ -27,8 +28,12 @@ void openEach(const std::vector<NameField>& names, ChannelOf channelOf) {
 void openCsvFiles(const RunConfig& config) {
   const std::int32_t variableCount = config.variableCount();
   openEach(config.csvFileNames, [](std::int32_t i) { return variableCsvChannel(i); });
-  if (!config.zonesDefined()) return;
-  openEach(config.zoneCsvFileNames, [variableCount](std::int32_t i) { return zoneCsvChannel(i, variableCount); });
+  if (config.zonesDefined()) {
+    openEach(config.zoneCsvFileNames, [variableCount](std::int32_t i) { return zoneCsvChannel(i, variableCount); });
+  }
+  // The summary file is opened only at the end; a held or read-only one is
+  // found now, before any earlier result is replaced.
+  tryOutputOpening(SummaryChannel, SummaryFileName);
 }
 
 }  // namespace zqx2csv

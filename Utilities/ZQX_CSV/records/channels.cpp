@@ -21,6 +21,7 @@
 #include "platform/system-calls.h"
 #include "platform/utf8-names.h"
 #include "records/run-time-messages.h"
+#include "records/text-encoding.h"
 #include "zqxread/field-text.h"
 
 namespace platform = zqx::platform;
@@ -77,6 +78,11 @@ struct Channel {
   std::vector<char> recordBuffer;
   bool recordInBlock = false;  // where the record begun by beginFileRecord lies
   InputBuffer input;
+  // A file's first bytes say its encoding: a UTF-8 byte-order mark is
+  // skipped, and UTF-16 text is read through `utf16` from `rawInput`.
+  bool inputStarted = false;
+  std::unique_ptr<Utf16ToUtf8> utf16;
+  std::vector<char> rawInput;
   std::int64_t linesTaken = 0;
   // A line taken in pieces: the next piece continues it at this column.
   bool withinLine = false;
@@ -235,6 +241,8 @@ void appendToBlock(int number, Channel& channel, std::string_view bytes, bool en
 void dropReadAhead(int number, Channel& channel) {
   InputBuffer& input = channel.input;
   if (input.begin == input.end) return;
+  // Read as UTF-16, the buffer's bytes are not the file's: such a file is only read.
+  if (channel.utf16) raiseRuntimeError(NotOpenForWrite, IoOperation::Write, number);
   platform::FileOffset position = 0;
   int error = platform::currentOffset(channel.fd, position);
   const auto unread = static_cast<platform::FileOffset>(input.end - input.begin);
@@ -337,8 +345,13 @@ ChannelOpenStatus connect(int number, std::string_view fileName, OpenStatus stat
   } else if (int error = platform::openFile(path.c_str(), flags, fd); error != 0) {
     if (status == OpenStatus::New && error == EEXIST) return refuse(ChannelOpenResult::NewForExistingFile);
     platform::FileStatus existing;
-    if (status == OpenStatus::New || platform::pathStatus(path.c_str(), existing) != 0) return refuseBySystem(error);
-    // The file exists but may not be written: it is still there to be read.
+    if (status == OpenStatus::New || use != ChannelUse::Input || platform::pathStatus(path.c_str(), existing) != 0) {
+      return refuseBySystem(error);
+    }
+    // A file that is only read and may not be written (a read-only control
+    // file) is still there to be read. An output never is: opened for
+    // reading, it would fail at its first record, after the files before it
+    // had been replaced.
     error = platform::openFile(path.c_str(), platform::OpenReadOnly, fd);
     if (error != 0) return refuseBySystem(error);
     channel.writable = false;
@@ -403,6 +416,23 @@ std::string_view runTimeMessageOf(ChannelOpenResult result) {
 }
 
 }  // namespace
+
+void tryOutputOpening(int channel, std::string_view fileName) {
+  stopIfInterrupted(IoOperation::Open, channel);
+  const std::string path(zqx::nameInField(fileName));
+  platform::FileStatus existing;
+  if (path.empty() || platform::pathStatus(path.c_str(), existing) != 0 || existing.kind != platform::FileKind::Regular) return;
+  if (channelConnectedTo({existing.device, existing.inode}).has_value()) return;  // one of the run's own files
+  int fd = -1;
+  if (const int error = platform::openFile(path.c_str(), platform::OpenReadWrite, fd); error != 0) {
+    if (error == ENOENT) return;  // gone meanwhile: its own opening creates it
+    raiseSystemError(error, path, IoOperation::Open, channel);
+  }
+  bool busy = false;
+  const int lockError = platform::tryLock(fd, platform::LockKind::Exclusive, busy);
+  (void)platform::closeFile(fd);
+  if (lockError != 0 || busy) raiseSystemError(busy ? EBUSY : lockError, path, IoOperation::Open, channel);
+}
 
 void openChannel(int channel, std::string_view fileName, OpenStatus status) {
   const ChannelOpenStatus outcome = connect(channel, fileName, status, ChannelUse::InputAndOutput);
@@ -523,6 +553,51 @@ void RecordChannel::putFormattedRecord(std::string_view recordWithLineEnd) {
 
 namespace {
 
+// The next bytes of the channel's input, as UTF-8, into its buffer (begin 0,
+// end the count); false at end of input.
+bool refillInput(int number, Channel& channel) {
+  InputBuffer& input = channel.input;
+  input.begin = input.end = 0;
+  for (;;) {
+    char* target = channel.utf16 ? channel.rawInput.data() : input.data.data();
+    const std::size_t room = channel.utf16 ? channel.rawInput.size() : input.data.size();
+    std::size_t got = 0;
+    if (const int error = platform::readSome(channel.fd, target, room, got); error != 0)
+      raiseSystemError(error, channel.name, IoOperation::Read, number);
+    std::size_t skip = 0;
+    if (!channel.inputStarted && got > 0 && channel.kind == Channel::Kind::File) {
+      channel.inputStarted = true;
+      const ByteOrderMark mark = byteOrderMarkOf(std::string_view(target, got));
+      skip = mark.length;
+      if (mark.encoding != InputEncoding::Bytes) {
+        try {
+          channel.utf16 = std::make_unique<Utf16ToUtf8>(mark.encoding == InputEncoding::Utf16BigEndian);
+          channel.rawInput.assign(target + skip, target + got);
+          input.data.resize(Utf16ToUtf8::mostOutputFor(std::max(InputChunkSize, got)));
+        } catch (const std::bad_alloc&) {
+          raiseAllocationFailure(IoOperation::Read, number);
+        }
+        input.end = channel.utf16->convert(channel.rawInput.data(), channel.rawInput.size(), input.data.data());
+        channel.rawInput.resize(InputChunkSize);
+        if (input.end > 0) return true;
+        continue;
+      }
+    }
+    channel.inputStarted = channel.inputStarted || got > 0;
+    if (channel.utf16) {
+      input.end = got == 0 ? channel.utf16->finish(input.data.data())
+                           : channel.utf16->convert(channel.rawInput.data(), got, input.data.data());
+      if (input.end > 0) return true;
+      if (got == 0) return false;
+      continue;
+    }
+    if (got == 0) return false;
+    input.begin = skip;
+    input.end = got;
+    if (input.end > input.begin) return true;
+  }
+}
+
 // Takes the next line of the channel into `piece`; false at end of input.
 bool takeLineInto(int number, LinePiece& piece) {
   stopIfInterrupted(IoOperation::Read, number);
@@ -545,14 +620,7 @@ bool takeLineInto(int number, LinePiece& piece) {
   if (channel->withinLine) piece.column = channel->lineColumn;
   channel->withinLine = false;
   for (;;) {
-    if (input.begin == input.end) {
-      std::size_t got = 0;
-      if (const int error = platform::readSome(channel->fd, input.data.data(), input.data.size(), got); error != 0)
-        raiseSystemError(error, channel->name, IoOperation::Read, number);
-      input.begin = 0;
-      input.end = got;
-      if (got == 0) break;
-    }
+    if (input.begin == input.end && !refillInput(number, *channel)) break;
     const char* start = input.data.data() + input.begin;
     const std::size_t available = input.end - input.begin;
     const auto* lineFeed = static_cast<const char*>(std::memchr(start, '\n', available));

@@ -23,6 +23,13 @@ enum class OpenStatus { Old, New, Unknown };
 // report (operation OPEN, the channel).
 void openChannel(int channel, std::string_view fileName, OpenStatus status);
 
+// Tries whether the existing file `fileName` could be opened on `channel` for
+// writing, and changes nothing: when it could not (read-only, or held by
+// another process), the run ends with the report its opening would give.
+// Nothing is tried when the file is missing, or is already one of the run's
+// open files.
+void tryOutputOpening(int channel, std::string_view fileName);
+
 // What a channel is opened for. A channel used only for input that names a
 // FIFO or a device is opened for reading only, so that its end of input comes.
 enum class ChannelUse { InputAndOutput, Input };

@@ -128,7 +128,7 @@ void writeSummary(const RunConfig& config, std::span<const std::string_view> var
   const SeriesMeans& segments = tables.segmentMeans;
   const SeriesMeans& zones = tables.zoneMeans;
 
-  openChannel(SummaryChannel, "SummaryStats.csv", OpenStatus::Unknown);
+  openChannel(SummaryChannel, SummaryFileName, OpenStatus::Unknown);
   const SummaryLayouts& layout = layouts();
   const auto segmentRowLabels = segmentLabels(config, segments.places);
 

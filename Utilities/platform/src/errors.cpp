@@ -14,6 +14,10 @@ std::string errorText(int error) {
   if (error == EndOfFile) return "unexpected end of file";
 #ifdef _WIN32
   if (error >= WindowsErrorBase) {
+    // A name the system cannot parse: its text as Windows gives it (Wine says "Invalid name.").
+    if (error == WindowsErrorBase + ERROR_INVALID_NAME) {
+      return "The filename, directory name, or volume label syntax is incorrect.";
+    }
     char text[512] = {};
     const DWORD length =
         FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,

@@ -6,10 +6,14 @@
 
 #include "windows-errors.h"
 
+#include "platform/windows-file-names.h"
+
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/system-calls.h"
@@ -40,6 +44,12 @@ int systemOpen(const char* path, unsigned flags) {
   DWORD wanted = GENERIC_READ;
   if (access == OpenReadWrite) wanted = GENERIC_READ | GENERIC_WRITE;
   if (access == OpenWriteOnly) wanted = GENERIC_WRITE;
+  // A name Windows cannot give a file would open a device (NUL, COM1), fail
+  // with another error, or write under another name: refused as the system
+  // refuses a name it cannot parse.
+  if (((wanted & GENERIC_WRITE) != 0 || (flags & OpenCreate) != 0) && windowsNameProblem(path)) {
+    return failWith(ERROR_INVALID_NAME);
+  }
   DWORD disposition = OPEN_EXISTING;
   if ((flags & OpenCreate) != 0) disposition = (flags & OpenExclusive) != 0 ? CREATE_NEW : OPEN_ALWAYS;
   const DWORD attributes = FILE_ATTRIBUTE_NORMAL | ((flags & OpenNoFollow) != 0 ? FILE_FLAG_OPEN_REPARSE_POINT : 0) |
@@ -62,18 +72,115 @@ int systemClose(int fd) {
   return -1;
 }
 
+// A console holds UTF-16 text: what is typed there is read as wide
+// characters and given on in UTF-8, and what is written there is turned from
+// UTF-8 into wide characters, so that a name outside ASCII is read and shown
+// as it is, whatever the console's code pages.
+bool isConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode) != 0;
+}
+
+struct ConsoleInput {
+  std::string text;       // UTF-8 read from the console and not yet given
+  std::size_t given = 0;
+  wchar_t highSurrogate = 0;  // the first half of a pair whose second half is still to come
+  bool atLineStart = true;
+  bool ended = false;     // Ctrl+Z at the start of a line: the end of input
+};
+
+ByteCount readConsole(HANDLE handle, char* buffer, std::size_t size) {
+  static ConsoleInput input;
+  while (input.given == input.text.size()) {
+    if (input.ended) return 0;
+    wchar_t wide[4096];
+    DWORD got = 0;
+    if (!ReadConsoleW(handle, wide + 1, 4095, &got, nullptr)) {
+      if (GetLastError() != ERROR_OPERATION_ABORTED) return 0;  // a console that cannot be read: its end
+      errno = EINTR;
+      return -1;
+    }
+    if (got == 0) {
+      // A console control event (Ctrl-C) cut the read short: an interrupted call.
+      errno = EINTR;
+      return -1;
+    }
+    std::size_t first = 1;
+    if (input.highSurrogate != 0) {
+      wide[0] = input.highSurrogate;
+      input.highSurrogate = 0;
+      first = 0;
+    }
+    std::size_t end = got + 1;
+    if (wide[end - 1] >= 0xD800 && wide[end - 1] <= 0xDBFF) input.highSurrogate = wide[--end];
+    if (input.atLineStart && end > first && wide[first] == 0x1A) {
+      input.ended = true;
+      return 0;
+    }
+    if (end > first) input.atLineStart = wide[end - 1] == L'\n';
+    const auto count = static_cast<int>(end - first);
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide + first, count, nullptr, 0, nullptr, nullptr);
+    input.text.assign(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+    if (length > 0) (void)WideCharToMultiByte(CP_UTF8, 0, wide + first, count, input.text.data(), length, nullptr, nullptr);
+    input.given = 0;
+  }
+  const std::size_t count = std::min(size, input.text.size() - input.given);
+  std::memcpy(buffer, input.text.data() + input.given, count);
+  input.given += count;
+  return static_cast<ByteCount>(count);
+}
+
+// Writes the UTF-8 bytes to the console as wide characters; a sequence cut
+// by the end of the bytes waits for the next write (unless it is all there is).
+ByteCount writeConsole(HANDLE handle, const char* bytes, std::size_t size) {
+  std::size_t whole = std::min(size, std::size_t{1} << 20);
+  // The last sequence: its lead byte, up to three continuation bytes back.
+  std::size_t lead = whole;
+  for (int back = 0; lead > 0 && back < 3 && (static_cast<unsigned char>(bytes[lead - 1]) & 0xC0) == 0x80; ++back) --lead;
+  if (lead > 1) {
+    const auto first = static_cast<unsigned char>(bytes[lead - 1]);
+    const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    if (whole - (lead - 1) < length) whole = lead - 1;
+  }
+  const auto count = static_cast<int>(whole);
+  const int length = MultiByteToWideChar(CP_UTF8, 0, bytes, count, nullptr, 0);
+  if (length <= 0) return failWithLastError();
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  (void)MultiByteToWideChar(CP_UTF8, 0, bytes, count, wide.data(), length);
+  std::size_t done = 0;
+  while (done < wide.size()) {
+    DWORD written = 0;
+    if (!WriteConsoleW(handle, wide.data() + done, static_cast<DWORD>(wide.size() - done), &written, nullptr) ||
+        written == 0) {
+      return failWithLastError();
+    }
+    done += written;
+  }
+  return static_cast<ByteCount>(whole);
+}
+
 ByteCount systemRead(int fd, void* buffer, std::size_t size) {
+  if (const HANDLE handle = handleOf(fd); fd == 0 && isConsole(handle)) {
+    return readConsole(handle, static_cast<char*>(buffer), size);
+  }
   DWORD got = 0;
   const DWORD want = static_cast<DWORD>(size < MaxTransfer ? size : MaxTransfer);
   if (!ReadFile(handleOf(fd), buffer, want, &got, nullptr)) {
     const DWORD code = GetLastError();
     if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return 0;  // the writer has gone: end of input
+    // Standard input that is closed, absent (no handle) or not readable (a
+    // handle opened for writing only) has nothing to give: its end.
+    if (fd == 0 && (code == ERROR_INVALID_HANDLE || code == ERROR_ACCESS_DENIED || code == ERROR_INVALID_FUNCTION))
+      return 0;
     return failWith(code);
   }
   return static_cast<ByteCount>(got);
 }
 
 ByteCount systemWrite(int fd, const void* buffer, std::size_t size) {
+  if (const HANDLE handle = handleOf(fd); (fd == 1 || fd == 2) && isConsole(handle)) {
+    return writeConsole(handle, static_cast<const char*>(buffer), size);
+  }
   DWORD written = 0;
   const DWORD want = static_cast<DWORD>(size < MaxTransfer ? size : MaxTransfer);
   if (!WriteFile(handleOf(fd), buffer, want, &written, nullptr)) return failWithLastError();

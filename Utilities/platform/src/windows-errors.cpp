@@ -9,11 +9,13 @@
 
 namespace zqx::platform {
 
+// A name the system cannot parse (ERROR_INVALID_NAME), a handle that is not
+// valid and memory that ran out keep their Windows codes: they are reported
+// in the system's own words (errorText), not in those of the C runtime.
 int errnoOfWindowsError(DWORD code) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
     case ERROR_BAD_NETPATH:
     case ERROR_INVALID_DRIVE:
       return ENOENT;
@@ -29,11 +31,6 @@ int errnoOfWindowsError(DWORD code) {
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
       return EEXIST;
-    case ERROR_INVALID_HANDLE:
-      return EBADF;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return ENOMEM;
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA:
       return EPIPE;

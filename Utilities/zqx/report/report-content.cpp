@@ -11,6 +11,7 @@
 
 #include "command-line.h"
 #include "records/name-field.h"
+#include "platform/utf8-names.h"
 #include "records/table-storage.h"
 #include "model/extract-series.h"
 #include "model/model-inventory.h"
@@ -154,7 +155,7 @@ std::int32_t chartColumns(std::int64_t segmentLines, std::int64_t zoneLines, std
 ReportContent buildReportContent(const ReportSource& source) {
   std::optional<zqx::ModelFile> file;
   try {
-    file.emplace(std::filesystem::path(source.modelPath));
+    file.emplace(zqx::platform::pathFromUtf8(source.modelPath));
   } catch (const zqx::OpenError& error) {
     throw CommandError(error.what());
   }
