@@ -2,6 +2,10 @@
 # Entry points: `make demo` runs the tool on a bundled example, `make test` runs
 # every test. Both install what a fresh machine lacks and build first. Every
 # target builds in a folder of its own, so switching between them rebuilds nothing.
+# Each folder is configured by the preset of CMakePresets.json that names it, with
+# the same settings as `cmake --preset NAME` by hand; this file adds only what
+# belongs to the machine (the compiler cache, the Python with numpy, and the
+# generator where Ninja is missing).
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 THREAD_BUILD ?= build-thread
@@ -17,8 +21,9 @@ PACKAGE_DIR ?= dist
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 # What the build uses is looked up when a recipe runs, after `deps` has
-# installed what a fresh machine lacks, not when this file is read.
-CMAKE_GEN = $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+# installed what a fresh machine lacks, not when this file is read. The presets
+# ask for Ninja; without it, make's own generator.
+CMAKE_GEN = $(shell command -v ninja >/dev/null 2>&1 || echo "-G 'Unix Makefiles'")
 # The compiler cache, when there is one.
 CCACHE = $(shell command -v ccache 2>/dev/null)
 LAUNCHER = $(if $(CCACHE),-DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
@@ -30,8 +35,10 @@ export CCACHE_NOHASHDIR := 1
 # PYTHON=... chooses another.
 PYTHON ?= $(shell for p in $$(which -a python3 2>/dev/null); do $$p -c 'import numpy' 2>/dev/null && { echo $$p; break; }; done)
 PYTHON_ARG = $(if $(PYTHON),-DPython3_EXECUTABLE=$(PYTHON))
-# The developer's and CI's builds: warnings are errors, benches are not built.
-DEV = $(CMAKE_GEN) $(LAUNCHER) $(PYTHON_ARG) -DZQX_WERROR=ON -DZQX_BUILD_BENCH=OFF
+# The machine's part of every configure step, and of the native developer
+# builds (whose presets make warnings errors and leave the benches out).
+MACHINE = $(CMAKE_GEN) $(LAUNCHER)
+DEV = $(MACHINE) $(PYTHON_ARG)
 
 .PHONY: all deps build test demo check-sanitize check-minimal check-thread check-aarch64 check-windows package compare-targets bench fuzz install clean
 
@@ -41,7 +48,7 @@ deps:
 	@scripts/install-deps
 
 build: deps
-	cmake -S . -B $(BUILD) $(DEV) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --preset dev -B $(BUILD) $(DEV)
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
@@ -49,12 +56,12 @@ test: build
 
 # Builds only the two programs the demo runs, and leaves the run's files in $(DEMO_OUTPUT).
 demo: deps
-	cmake -S . -B $(DEMO_BUILD) $(CMAKE_GEN) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --preset demo -B $(DEMO_BUILD) $(MACHINE)
 	cmake --build $(DEMO_BUILD) -j $(JOBS) --target zqx2csv zqx
 	scripts/demo $(DEMO_BUILD) $(DEMO_OUTPUT)
 
 check-sanitize: deps
-	cmake -S . -B $(SANITIZE_BUILD) $(DEV) -DCMAKE_BUILD_TYPE=Debug -DZQX_SANITIZE=ON
+	cmake --preset sanitize -B $(SANITIZE_BUILD) $(DEV)
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS) -LE '^packaging$$'
@@ -62,8 +69,7 @@ check-sanitize: deps
 # The build a packager makes first, every optional part off, and its tests
 # (the batched reads off too, so the suite also runs on positioned reads alone).
 check-minimal: deps
-	cmake -S . -B $(MINIMAL_BUILD) $(DEV) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DZQX_WITH_NETCDF=OFF -DZQX_WITH_FORTRAN=OFF -DZQX_WITH_PYTHON=OFF -DZQX_WITH_URING=OFF
+	cmake --preset minimal -B $(MINIMAL_BUILD) $(DEV)
 	cmake --build $(MINIMAL_BUILD) -j $(JOBS)
 	ctest --test-dir $(MINIMAL_BUILD) --output-on-failure -j $(JOBS) -LE '^packaging$$'
 
@@ -77,7 +83,7 @@ check-minimal: deps
 # kernel unmaps one thread's finished read queue before another thread's queue
 # is mapped at the same address, and reports the reuse as a race.
 check-thread: deps
-	cmake -S . -B $(THREAD_BUILD) $(DEV) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQX_THREAD_SANITIZE=ON -DZQX_WITH_URING=OFF
+	cmake --preset thread -B $(THREAD_BUILD) $(DEV)
 	cmake --build $(THREAD_BUILD) -j $(JOBS) --target test_zqxread test_e2e
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --test-dir $(THREAD_BUILD) --output-on-failure -j $(JOBS) -L '^zqxread$$'
@@ -88,11 +94,10 @@ check-thread: deps
 # The cross-built suites: Linux aarch64 under qemu-user, Windows x86-64 under
 # Wine (its own WINEPREFIX in the build folder, set up once). Tests that cannot
 # run on a target skip themselves by name; the count is printed at the end.
-CROSS = $(CMAKE_GEN) $(LAUNCHER) -DZQX_WERROR=ON -DZQX_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 WINE_ENV = WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wineprefix WINEDEBUG=-all
 check-aarch64:
 	@scripts/install-deps --aarch64
-	cmake -S . -B $(AARCH64_BUILD) $(CROSS) -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/toolchains/aarch64-linux-gnu.cmake)
+	cmake --preset aarch64 -B $(AARCH64_BUILD) $(MACHINE)
 	cmake --build $(AARCH64_BUILD) -j $(JOBS)
 	scripts/run-suite $(AARCH64_BUILD) -j $(JOBS)
 
@@ -105,7 +110,7 @@ check-aarch64:
 # would wait for its end of file until the server stopped.
 check-windows:
 	@scripts/install-deps --windows
-	cmake -S . -B $(WINDOWS_BUILD) $(CROSS) -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/toolchains/x86_64-w64-mingw32.cmake)
+	cmake --preset windows -B $(WINDOWS_BUILD) $(MACHINE)
 	export $(WINE_ENV) WINEDLLOVERRIDES="mscoree,mshtml="; \
 	[ -d $(WINDOWS_BUILD)/wineprefix ] || wineboot --init >/dev/null 2>&1; \
 	wineserver -k >/dev/null 2>&1; wineserver -w; \
@@ -117,14 +122,13 @@ check-windows:
 # build folder of its own; the Windows one is then unpacked into a fresh folder
 # and its zqx2csv.exe run under Wine on the demo, compared with the Linux bytes;
 # the Linux ones are run on a bare Debian 12 root (C library only) through chroot.
-PACKAGE_CONFIG = $(CMAKE_GEN) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZQX_INSTALL_RUNPATH=ON -DZQX_STATIC_RUNTIME=ON
 package:
 	@scripts/install-deps --aarch64 --windows --package
-	cmake -S . -B build-package-linux-x86_64 $(PACKAGE_CONFIG) $(PYTHON_ARG)
+	cmake --preset package-linux-x86_64 $(MACHINE) $(PYTHON_ARG)
 	cmake --build build-package-linux-x86_64 -j $(JOBS)
-	cmake -S . -B build-package-linux-aarch64 $(PACKAGE_CONFIG) -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/toolchains/aarch64-linux-gnu.cmake)
+	cmake --preset package-linux-aarch64 $(MACHINE)
 	cmake --build build-package-linux-aarch64 -j $(JOBS)
-	cmake -S . -B build-package-windows-x86_64 $(PACKAGE_CONFIG) -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/toolchains/x86_64-w64-mingw32.cmake)
+	cmake --preset package-windows-x86_64 $(MACHINE)
 	cmake --build build-package-windows-x86_64 -j $(JOBS)
 	for target in linux-x86_64 linux-aarch64 windows-x86_64; do \
 	  scripts/package build-package-$$target $$target $(PACKAGE_DIR) build-package-linux-x86_64/Utilities/zqx/zqx || exit 1; \
@@ -142,22 +146,21 @@ compare-targets: package
 
 bench:
 	@scripts/install-deps --bench
-	cmake -S . -B $(RELEASE_BUILD) $(CMAKE_GEN) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZQX_BUILD_BENCH=ON
+	cmake --preset bench -B $(RELEASE_BUILD) $(MACHINE)
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 	bench/run $(RELEASE_BUILD)
 
 FUZZ_SECONDS ?= 60
 fuzz:
 	@scripts/install-deps --fuzz
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQX_FUZZ=ON -DBUILD_TESTING=OFF
+	cmake --preset fuzz -B $(FUZZ_BUILD) $(MACHINE)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # Release binaries from a build folder of their own, installed under $(PREFIX)
 # (PREFIX=$$HOME/.local needs no root). Installs no packages: `make deps` does.
 install:
-	cmake -S . -B $(INSTALL_BUILD) $(CMAKE_GEN) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-	  -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --preset release -B $(INSTALL_BUILD) $(MACHINE) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --build $(INSTALL_BUILD) -j $(JOBS)
 	cmake --install $(INSTALL_BUILD) --prefix $(PREFIX)
 

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
-# The optional parts (netCDF in zqx, the Fortran and Python modules): each is
-# AUTO (built when what it needs is found), ON (missing is an error) or OFF.
+# The optional parts (netCDF in zqx, the Fortran and Python modules, the
+# batched reads through io_uring): each is AUTO (built when what it needs is
+# found), ON (missing is an error) or OFF.
 # Sets ZQX_HAVE_<PART> and collects one line per part for the summary.
 
 set(ZQX_PART_SUMMARY "" CACHE INTERNAL "")
@@ -34,6 +35,7 @@ endfunction()
 zqx_part_option(NETCDF "netCDF export and import in zqx")
 zqx_part_option(FORTRAN "The library's Fortran module")
 zqx_part_option(PYTHON "The library's Python module")
+zqx_part_option(URING "Batched reads through liburing")
 option(ZQX_NETCDF_AT_RUN_TIME "Linux: zqx loads the netCDF library when a netCDF command runs, not at its start" ON)
 
 # netCDF, through pkg-config; a cross build looks only at the target's .pc files.
@@ -118,6 +120,24 @@ else()
   else()
     zqx_part_result(PYTHON ON "${Python3_EXECUTABLE}, Python ${Python3_VERSION}; its tests need numpy there, "
                               "Python3_EXECUTABLE chooses another interpreter")
+  endif()
+endif()
+
+# io_uring: the batched reads link liburing, the static archive first so that
+# the library and the programs need no liburing at run time (a release archive
+# runs where it is not installed). Built or not, a kernel that refuses the
+# queue gets positioned reads at run time.
+if(ZQX_WITH_URING_MODE STREQUAL "OFF")
+  zqx_part_result(URING OFF "ZQX_WITH_URING=OFF")
+elseif(WIN32)
+  zqx_part_result(URING OFF "Windows has no io_uring")
+else()
+  find_path(LIBURING_INCLUDE_DIR liburing.h)
+  find_library(LIBURING_LIBRARY NAMES liburing.a uring)
+  if(LIBURING_INCLUDE_DIR AND LIBURING_LIBRARY)
+    zqx_part_result(URING ON "${LIBURING_LIBRARY}")
+  else()
+    zqx_part_result(URING OFF "liburing (Debian: liburing-dev) was not found")
   endif()
 endif()
 

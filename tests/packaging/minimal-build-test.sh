@@ -14,8 +14,8 @@ if [ -n "$launcher" ]; then
   launch=(-DCMAKE_C_COMPILER_LAUNCHER="$launcher" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher")
 fi
 cmake -S "$source" -B "$work/build" -G "$generator" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DZQX_WITH_NETCDF=OFF -DZQX_WITH_FORTRAN=OFF -DZQX_WITH_PYTHON=OFF "${launch[@]}" >"$work/configure.log"
-for part in NETCDF FORTRAN PYTHON; do
+  -DZQX_WITH_NETCDF=OFF -DZQX_WITH_FORTRAN=OFF -DZQX_WITH_PYTHON=OFF -DZQX_WITH_URING=OFF "${launch[@]}" >"$work/configure.log"
+for part in NETCDF FORTRAN PYTHON URING; do
   grep -q -- "-- *$part: not built (ZQX_WITH_$part=OFF)" "$work/configure.log" \
     || { cat "$work/configure.log"; echo "no 'not built' line for $part"; exit 1; }
 done

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Tests of the build as a packager and a user see it: the shared library's
-# exported symbols, an install under a home prefix used through pkg-config, and
-# the minimal build with every optional part off. Labelled "packaging" (the
+# exported symbols, an install under a home prefix used through pkg-config, the
+# minimal build with every optional part off, and the optional parts' options
+# when a part is missing. Labelled "packaging" (the
 # last two build and install, and are left out of the sanitizer runs).
 set(packaging ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
 
@@ -33,4 +34,9 @@ if(ZQX_PKG_CONFIG AND NOT CMAKE_CROSSCOMPILING AND NOT WIN32 AND NOT ZQX_SANITIZ
            COMMAND ${packaging}/minimal-build-test.sh ${PROJECT_SOURCE_DIR}
                    ${CMAKE_CURRENT_BINARY_DIR}/minimal-build ${CMAKE_GENERATOR} "${CMAKE_CXX_COMPILER_LAUNCHER}")
   set_tests_properties(packaging.minimal_build PROPERTIES LABELS packaging TIMEOUT 1800 RUN_SERIAL ON)
+
+  add_test(NAME packaging.optional_parts
+           COMMAND ${packaging}/optional-parts-test.sh ${PROJECT_SOURCE_DIR}
+                   ${CMAKE_CURRENT_BINARY_DIR}/optional-parts ${CMAKE_GENERATOR})
+  set_tests_properties(packaging.optional_parts PROPERTIES LABELS packaging TIMEOUT 600)
 endif()

@@ -201,5 +201,16 @@ int startInBackground(const std::string& executable, const std::filesystem::path
 
 int processId() { return static_cast<int>(getpid()); }
 
+std::string copyForEveryUser(const std::string& executable, const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  const fs::perms everyone = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(folder, everyone);
+  const fs::path copy = folder / fs::path(executable).filename();
+  fs::copy_file(executable, copy, fs::copy_options::overwrite_existing);
+  fs::permissions(copy, everyone);
+  return copy.string();
+}
+
 }  // namespace zqxtest
 #endif

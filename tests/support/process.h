@@ -50,6 +50,13 @@ std::string shellCommand(const std::string& executable, const std::vector<std::s
 // as a shell leaves it. The process id, for waitpid or wait4.
 int startInBackground(const std::string& executable, const std::filesystem::path& directory,
                       int standardOutput = -1, bool defaultBrokenPipe = false);
+
+// A copy of `executable` in `folder`, which becomes readable and searchable by
+// every user, as is the copy: a test that runs a program as another user must
+// not depend on that user reaching the build folder (a checkout under a
+// folder of mode 0700 is out of its reach, and an emulator must read the
+// program as that user). The copy's path.
+std::string copyForEveryUser(const std::string& executable, const std::filesystem::path& folder);
 #endif
 
 }  // namespace zqxtest

@@ -141,8 +141,11 @@ TEST(ZqxCommandsRules, CheckJudgesWhatTheRealUserMayWrite) {
   fs::permissions(dir / "run.ctl", fs::perms(0644));
   // Root may write in both folders; the user nobody may write in neither.
   EXPECT_EQ(runZqx(dir, {"check", "run.ctl"}).out, "run.ctl: no problems found\n");
+  // nobody runs a copy of zqx that it can reach wherever the build folder lies.
+  TempDir programs;
+  const std::string zqxForNobody = copyForEveryUser(ZQX_TOOL_EXE, programs.path());
   std::vector<std::string> asNobody = {"--reuid=65534", "--regid=65534", "--clear-groups"};
-  for (std::string& word : commandWords(ZQX_TOOL_EXE, {"check", "run.ctl"})) asNobody.push_back(std::move(word));
+  for (std::string& word : commandWords(zqxForNobody, {"check", "run.ctl"})) asNobody.push_back(std::move(word));
   const ProgramResult nobody = runProgram("/usr/bin/setpriv", asNobody, dir.path());
   EXPECT_EQ(nobody.exitStatus, 1) << nobody.err;
   EXPECT_EQ(nobody.out,
