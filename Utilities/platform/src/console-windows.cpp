@@ -9,6 +9,7 @@
 #include <shellapi.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/console.h"
 
@@ -26,12 +27,30 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
   return arguments;
 }
 
+namespace {
+
+UINT earlierConsoleOutputCodePage = 0;
+
+void restoreConsoleOutputCodePage() {
+  if (earlierConsoleOutputCodePage != 0) (void)SetConsoleOutputCP(earlierConsoleOutputCodePage);
+}
+
+}  // namespace
+
 void prepareStandardStreams() noexcept {
   // No translation of LF into CR LF (or of CR LF into LF on input): the
   // records carry their own CR LF, byte for byte as elsewhere.
   (void)_setmode(0, _O_BINARY);
   (void)_setmode(1, _O_BINARY);
   (void)_setmode(2, _O_BINARY);
+  // Messages and reports carry names in UTF-8; a console shows them as text
+  // when its output code page is UTF-8, so it is while the program runs and
+  // the console's own is put back at exit. Without a console nothing changes.
+  const UINT current = GetConsoleOutputCP();
+  if (current != 0 && current != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
+    earlierConsoleOutputCodePage = current;
+    (void)std::atexit(restoreConsoleOutputCodePage);
+  }
 }
 
 bool writeToStandardError(std::string_view bytes) noexcept {
