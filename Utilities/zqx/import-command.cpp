@@ -14,6 +14,7 @@
 #include "netcdf-import.h"
 #include "number-text.h"
 #include "pending-output.h"
+#include "spreadsheet-cell.h"
 #include "records/os-file.h"
 #include "reference-date.h"
 #include "zqxread/model-writer.h"
@@ -108,7 +109,9 @@ class TableImporter {
     if (fields.size() < 2 || trimmed(fields[0]) != "time" || trimmed(fields[1]) != "segment") {
       fail(reader_.recordLine(), "the header must begin with time,segment");
     }
-    names_.assign(fields.begin() + 2, fields.end());
+    // A name that an export quoted against spreadsheet formulas reads back as it was stored.
+    names_.clear();
+    for (auto field = fields.begin() + 2; field != fields.end(); ++field) names_.emplace_back(restoredCell(*field));
     for (const std::string& name : names_) {
       if (name.size() > zqx::TextFieldBytes) fail(reader_.recordLine(), "name " + inQuotes(name) + " is longer than 30 bytes");
     }

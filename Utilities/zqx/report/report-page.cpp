@@ -9,6 +9,7 @@
 #include "report/html-text.h"
 #include "report/sha256.h"
 #include "report/svg-charts.h"
+#include "spreadsheet-cell.h"
 
 namespace zqxreport {
 
@@ -168,9 +169,12 @@ void appendStatisticsRows(std::string& out, std::string_view kind, const std::ve
 
 void appendVariable(std::string& out, const ReportContent& content, const VariableReport& variable, std::size_t index) {
   const std::string id = "v" + std::to_string(index + 1);
-  out += "<section id=\"" + id + "\"><h2>" + htmlText(variable.name) + " <small>(variable " +
+  // Names and descriptions are text cells when the page is pasted into a
+  // spreadsheet: one that would run as a formula shows with its quote.
+  out += "<section id=\"" + id + "\"><h2>" + htmlText(zqxtool::neutralisedCell(variable.name)) + " <small>(variable " +
          std::to_string(variable.number) + ")</small></h2>";
-  if (!variable.description.empty()) out += "<p class=\"desc\">" + htmlText(variable.description) + "</p>";
+  if (!variable.description.empty())
+    out += "<p class=\"desc\">" + htmlText(zqxtool::neutralisedCell(variable.description)) + "</p>";
   if (!variable.csvName.empty()) out += "<p class=\"note\">CSV file: " + htmlText(variable.csvName) + "</p>";
 
   std::vector<ChartLine> lines;
@@ -233,7 +237,7 @@ std::string renderReportPage(const ReportContent& content, std::string_view made
     out += "<nav class=\"note\">Variables: ";
     for (std::size_t i = 0; i < content.variables.size(); ++i) {
       if (i > 0) out += " · ";
-      out += "<a href=\"#v" + std::to_string(i + 1) + "\">" + htmlText(content.variables[i].name) + "</a>";
+      out += "<a href=\"#v" + std::to_string(i + 1) + "\">" + htmlText(zqxtool::neutralisedCell(content.variables[i].name)) + "</a>";
     }
     out += "</nav>";
   }
