@@ -192,7 +192,7 @@ int runCtl(std::span<const std::string> arguments) {
   bool refused = false;
   for (const Problem& problem : checkControlFile(built)) {
     std::cerr << "zqx ctl: " << problemLine(shownName, problem);
-    refused = refused || !problem.warning;
+    refused = refused || !(problem.warning || problem.note);
   }
   if (refused) throw CommandError("nothing written: zqx2csv would meet the problems above");
   if (toStandardOutput) {
