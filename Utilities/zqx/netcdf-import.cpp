@@ -48,7 +48,9 @@ struct SourceVariable {
   std::string zqxName;
   std::string description;
   nc_type type = NC_FLOAT;
-  std::optional<double> fillValue, missingValue;
+  // _FillValue and every value missing_value lists (CF allows a list): each reads as NaN.
+  std::vector<double> missing;
+  std::vector<float> missingFloats;  // the same, as the floats a float variable compares with
   double scale = 1.0, offset = 0.0;
   bool packed = false;
   double unsignedWrap = 0.0;  // 2^bits for a signed type marked _Unsigned, else 0
@@ -164,6 +166,39 @@ class NetcdfImporter {
     return value;
   }
 
+  // Every value of a numeric attribute; nothing when it is absent or text.
+  std::vector<double> numberAttributes(int variable, const char* name) {
+    nc_type type = NC_NAT;
+    std::size_t length = 0;
+    if (nc_inq_att(nc_.id(), variable, name, &type, &length) != NC_NOERR || !isNumberType(type) || length == 0) {
+      return {};
+    }
+    std::vector<double> values;
+    allocateFor(values, length, "the values of an attribute");
+    check(nc_get_att_double(nc_.id(), variable, name, values.data()));
+    return values;
+  }
+
+  // Why the attributes that give a variable's values their meaning cannot be
+  // applied: one that is not a number, or a scale or offset that is not one
+  // value. Such a variable would import with wrong values, so it is skipped.
+  std::optional<std::string> attributeFault(int variable) {
+    for (const char* name : {"scale_factor", "add_offset", "_FillValue", "missing_value"}) {
+      nc_type type = NC_NAT;
+      std::size_t length = 0;
+      if (nc_inq_att(nc_.id(), variable, name, &type, &length) != NC_NOERR) continue;
+      if (!isNumberType(type)) {
+        return std::string("its attribute ") + name + " is " + (type == NC_CHAR ? "text" : typeName(type)) +
+               ", not a number";
+      }
+      const bool single = name[0] != 'm';  // missing_value may list several values
+      if (length == 0 || (single && length != 1)) {
+        return std::string("its attribute ") + name + " holds " + std::to_string(length) + " values, not one";
+      }
+    }
+    return std::nullopt;
+  }
+
   bool isPacked(int variable) {
     return numberAttribute(variable, "scale_factor").has_value() || numberAttribute(variable, "add_offset").has_value();
   }
@@ -251,6 +286,10 @@ class NetcdfImporter {
         skip(name, "its dimensions " + shapeOf(v) + " are not " + wantedDims);
         continue;
       }
+      if (const std::optional<std::string> fault = attributeFault(v)) {
+        skip(name, *fault);
+        continue;
+      }
       if (!importableType(v, type)) {
         skip(name, "its values are " + typeName(type) + ", not float or double" +
                        (isIntegerType(type) ? ", and not packed with scale_factor or add_offset" : ""));
@@ -271,15 +310,16 @@ class NetcdfImporter {
         say("the description of '" + name + "' is cut to 30 bytes");
         source.description.resize(zqx::TextFieldBytes);
       }
-      source.fillValue = numberAttribute(v, "_FillValue");
-      source.missingValue = numberAttribute(v, "missing_value");
+      source.missing = numberAttributes(v, "_FillValue");
+      // Whole numbers without a _FillValue leave their unwritten elements at the type's default fill.
+      if (isIntegerType(type) && source.missing.empty()) source.missing.push_back(defaultFill(type));
+      for (const double value : numberAttributes(v, "missing_value")) source.missing.push_back(value);
+      for (const double value : source.missing) source.missingFloats.push_back(static_cast<float>(value));
       const std::optional<double> scale = numberAttribute(v, "scale_factor");
       const std::optional<double> offset = numberAttribute(v, "add_offset");
       source.packed = scale.has_value() || offset.has_value();
       source.scale = scale.value_or(1.0);
       source.offset = offset.value_or(0.0);
-      // Whole numbers without a _FillValue leave their unwritten elements at the type's default fill.
-      if (isIntegerType(type) && !source.fillValue) source.fillValue = defaultFill(type);
       const std::optional<std::string> unsignedText = textAttribute(v, "_Unsigned");
       if (unsignedText && (*unsignedText == "true" || *unsignedText == "TRUE")) {
         if (type == NC_BYTE) source.unsignedWrap = 256.0;
@@ -594,16 +634,14 @@ class NetcdfImporter {
   float valueAt(const SourceVariable& source, std::size_t index, std::size_t step, std::size_t segment) const {
     if (source.type == NC_FLOAT) {
       const float value = floats_[index];
-      const bool missing = (source.fillValue && value == static_cast<float>(*source.fillValue)) ||
-                           (source.missingValue && value == static_cast<float>(*source.missingValue));
-      if (missing) return std::numeric_limits<float>::quiet_NaN();
+      for (const float missing : source.missingFloats)
+        if (value == missing) return std::numeric_limits<float>::quiet_NaN();
       if (!source.packed) return value;
       return checkedFloat(source, value * source.scale + source.offset, step, segment);
     }
     double value = doubles_[index];
-    if ((source.fillValue && value == *source.fillValue) || (source.missingValue && value == *source.missingValue)) {
-      return std::numeric_limits<float>::quiet_NaN();
-    }
+    for (const double missing : source.missing)
+      if (value == missing) return std::numeric_limits<float>::quiet_NaN();
     if (value < 0 && source.unsignedWrap > 0) value += source.unsignedWrap;
     return checkedFloat(source, source.packed ? value * source.scale + source.offset : value, step, segment);
   }

@@ -116,6 +116,65 @@ TEST(ZqxNetcdfImport, PackedWholeNumbersAreUnpackedAndTheirFillValuesBecomeNaN) 
   }
 }
 
+// Every value a missing_value list holds becomes NaN, in float, double and
+// packed variables; an attribute that cannot be applied as it stands skips its
+// variable with a message naming the attribute, instead of importing wrong values.
+TEST(ZqxNetcdfImport, EveryListedMissingValueIsNaNAndAWrongAttributeIsNamed) {
+  REQUIRE_NETCDF();
+  REQUIRE_PROGRAM("/usr/bin/ncgen");
+  const double nan = std::nan("");
+  struct Case {
+    const char* type;
+    std::string attributes;
+    std::vector<double> expected;  // two steps of two segments of the raw values 1, 2, 3, 4
+  };
+  const Case imported[] = {
+      {"float", "    a:missing_value = 1.f, 2.f ;\n", {nan, nan, 3, 4}},
+      {"double", "    a:missing_value = 1., 4. ;\n    a:_FillValue = 3. ;\n", {nan, 2, nan, nan}},
+      {"short", "    a:scale_factor = 0.5 ;\n    a:missing_value = 2s, 3s ;\n", {0.5, nan, nan, 2}},
+  };
+  for (const Case& c : imported) {
+    SCOPED_TRACE(std::string(c.type) + c.attributes);
+    TempDir dir;
+    ASSERT_TRUE(makeNetcdf(dir, "in",
+                           Dimensions + "  double time(time) ;\n    time:units = \"days since 2000-01-01\" ;\n  " +
+                               c.type + " a(time, s) ;\n" + c.attributes +
+                               "data:\n  time = 0, 1 ;\n  a = 1, 2, 3, 4 ;\n}\n"));
+    const ProgramResult result = runZqx(dir, {"import", "in.nc", "-o", "out.zqx"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const zqx::ModelFile file(dir / "out.zqx");
+    for (std::size_t i = 0; i < 4; ++i) {
+      const float got = file.value(1, static_cast<std::int32_t>(i % 2 + 1), static_cast<std::int32_t>(i / 2 + 1));
+      if (std::isnan(c.expected[i])) {
+        EXPECT_TRUE(std::isnan(got)) << i << ": " << got;
+      } else {
+        EXPECT_EQ(got, static_cast<float>(c.expected[i])) << i;
+      }
+    }
+  }
+
+  const std::pair<std::string, std::string> skipped[] = {
+      {"    a:scale_factor = \"2\" ;\n", "skipped 'a': its attribute scale_factor is text, not a number"},
+      {"    a:add_offset = \"1\" ;\n", "skipped 'a': its attribute add_offset is text, not a number"},
+      {"    a:missing_value = \"-999\" ;\n", "skipped 'a': its attribute missing_value is text, not a number"},
+      {"    a:scale_factor = 1., 2. ;\n", "skipped 'a': its attribute scale_factor holds 2 values, not one"},
+  };
+  for (const auto& [attributes, message] : skipped) {
+    SCOPED_TRACE(attributes);
+    TempDir dir;
+    ASSERT_TRUE(makeNetcdf(dir, "in",
+                           Dimensions + "  double time(time) ;\n    time:units = \"days since 2000-01-01\" ;\n"
+                                        "  float a(time, s) ;\n" + attributes + "  float b(time, s) ;\n"
+                                        "data:\n  time = 0, 1 ;\n  a = 1, 2, 3, 4 ;\n  b = 5, 6, 7, 8 ;\n}\n"));
+    const ProgramResult result = runZqx(dir, {"import", "in.nc", "-o", "out.zqx"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, "zqx import: " + message + "\n");
+    const zqx::ModelFile file(dir / "out.zqx");
+    ASSERT_EQ(file.variableCount(), 1);
+    EXPECT_EQ(file.variableName(1), "b" + std::string(29, ' '));
+  }
+}
+
 // Days counted in the standard calendar are Julian before 1582-10-15: the
 // same count names a date two days later in 1 AD than the proleptic Gregorian
 // count does. Model times are proleptic Gregorian.
