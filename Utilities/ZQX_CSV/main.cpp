@@ -2,6 +2,7 @@
 // The entry point: answers --help and --version, takes a control file's name,
 // refuses any other argument, sets the standard streams and the floating-point
 // environment, then runs the job.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -57,12 +58,25 @@ std::optional<std::string_view> handleArguments(const std::vector<std::string>& 
     }
     std::exit(2);
   }
-  std::exit(std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1);
+  // The text must have reached standard output: a full disk or a closed pipe
+  // there is a failure, and says why.
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    const int error = errno;
+    std::fprintf(stderr, "zqx2csv: cannot write standard output: %s\n",
+                 error != 0 ? zqx2csv::os::errorText(error).c_str() : "write error");
+    std::exit(1);
+  }
+  if (zqx2csv::os::interruption() != 0) std::exit(zqx2csv::os::interruptedExitStatus());
+  std::exit(0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all, before any file is opened: a signal from now on interrupts
+  // the run as a run is interrupted, never by the default action.
+  zqx2csv::os::catchInterruptions();
   zqx2csv::os::prepareStandardStreams();
   // Kept for the whole run: the control file's name points into it.
   static const std::vector<std::string> arguments = zqx2csv::os::commandLineArguments(argc, argv);

@@ -98,8 +98,9 @@ int checkStandardOutput(int status, const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  zqx2csv::os::prepareStandardStreams();
+  // First of all, before any file is opened or created.
   zqx2csv::os::removeTemporariesOnInterruption();
+  zqx2csv::os::prepareStandardStreams();
   const std::vector<std::string> arguments = zqx2csv::os::commandLineArguments(argc, argv);
   const int status = checkStandardOutput(runCommand(arguments), arguments);
   zqxtool::endProcess(status);
