@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // zqx report: one self-contained HTML page of a run's series, zone averages
 // and statistics, from a control file or from selection options.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "pending-output.h"
 #include "records/channels.h"
 #include "records/name-field.h"
+#include "records/os-file.h"
 #include "report/report-content.h"
 #include "report/report-page.h"
 #include "selection-lists.h"
@@ -153,9 +155,12 @@ int runReport(std::span<const std::string> arguments) {
   PendingOutput pending(output);
   const std::string page = zqxreport::renderReportPage(zqxreport::buildReportContent(source), timeNow());
   std::FILE* out = pending.open();
+  errno = 0;
   if (std::fwrite(page.data(), 1, page.size(), out) != page.size()) {
+    const int error = errno;
     if (out != stdout) std::fclose(out);
-    throw CommandError("cannot write " + pending.displayName());
+    throw CommandError("cannot write " + pending.displayName() + ": " +
+                       (error != 0 ? zqx2csv::os::errorText(error) : std::string("write error")));
   }
   pending.commit(out);
   return 0;

@@ -114,6 +114,8 @@ TEST(ZqxWritersFaults, EveryCommandFailsWhenItsStandardOutputCannotBeWritten) {
       {"check", "run.ctl"}, {"check", "--help"}, {"export", "m.zqx"},  {"export", "--help"},
       {"export", "m.zqx", "-o", "/dev/full"}, {"import", "--help"}, {"synth", "--help"}, {"ctl", "--help"},
       {"ctl", "-m", "m.zqx", "-v", "1", "-s", "1-3", "-o", "-"},
+      {"ctl", "-m", "m.zqx", "-v", "1", "-s", "1-3", "-o", "/dev/full"},
+      {"report", "run.ctl", "-o", "-"}, {"report", "run.ctl", "-o", "/dev/full"},
   };
   for (const std::vector<std::string>& command : commands) {
     SCOPED_TRACE(command[0] + " " + (command.size() > 1 ? command[1] : ""));
@@ -122,6 +124,33 @@ TEST(ZqxWritersFaults, EveryCommandFailsWhenItsStandardOutputCannotBeWritten) {
     EXPECT_EQ(result.exitStatus, 1) << result.err;
     EXPECT_NE(result.err.find("No space left on device"), std::string::npos) << result.err;
   }
+  // zqx2csv's own answers too.
+  for (const char* argument : {"--version", "--help"}) {
+    SCOPED_TRACE(argument);
+    const ProgramResult result =
+        runProgram("/bin/sh", {"-c", "exec " + shellCommand(ZQX2CSV_PROGRAM, {argument}) + " >/dev/full"}, dir.path());
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "zqx2csv: cannot write standard output: No space left on device\n");
+  }
+#endif
+}
+
+// A FIFO or a device named with -o, /dev/stdout among them, is written in
+// place as standard output is, never refused as an existing file.
+TEST(ZqxWritersFaults, CtlWritesToDevStdoutAsToStandardOutput) {
+#ifdef _WIN32
+  GTEST_SKIP() << "/dev/stdout is a Linux name";
+#else
+  TempDir dir;
+  writeFixture(dir / "m.zqx", 3, 2, 4);
+  const ProgramResult dash = runZqx(dir, {"ctl", "-m", "m.zqx", "-v", "1", "-s", "1-3", "-o", "-"});
+  ASSERT_EQ(dash.exitStatus, 0) << dash.err;
+  ASSERT_FALSE(dash.out.empty());
+  const ProgramResult device = runZqx(dir, {"ctl", "-m", "m.zqx", "-v", "1", "-s", "1-3", "-o", "/dev/stdout"});
+  EXPECT_EQ(device.exitStatus, 0) << device.err;
+  EXPECT_EQ(device.out, dash.out);
+  EXPECT_EQ(device.err.find("exists"), std::string::npos) << device.err;
+  EXPECT_FALSE(fs::exists(dir / "ZQX2CSV.CTL"));
 #endif
 }
 
