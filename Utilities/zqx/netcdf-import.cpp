@@ -144,14 +144,35 @@ class NetcdfImporter {
     return shape + ")";
   }
 
+  // A text attribute, as characters or as one netCDF-4 string; nothing when
+  // it is absent. One that is there but holds numbers (or several strings)
+  // is named in a message and left out.
   std::optional<std::string> textAttribute(int variable, const char* name) {
     nc_type type = NC_NAT;
     std::size_t length = 0;
-    if (nc_inq_att(nc_.id(), variable, name, &type, &length) != NC_NOERR || type != NC_CHAR) return std::nullopt;
+    if (nc_inq_att(nc_.id(), variable, name, &type, &length) != NC_NOERR) return std::nullopt;
+    if (type == NC_STRING && length == 1) {
+      char* text = nullptr;
+      check(nc_get_att_string(nc_.id(), variable, name, &text));
+      std::string value = text == nullptr ? std::string() : std::string(text);
+      nc_free_string(1, &text);
+      return value;
+    }
+    if (type != NC_CHAR) {
+      say(std::string("the attribute ") + name + " of " + (variable == NC_GLOBAL ? std::string("the file") : "'" + variableName(variable) + "'") +
+          " is " + typeName(type) + (length > 1 ? " x " + std::to_string(length) : "") + ", not text: it is left out");
+      return std::nullopt;
+    }
     std::string value(length, '\0');
     check(nc_get_att_text(nc_.id(), variable, name, value.data()));
     while (!value.empty() && value.back() == '\0') value.pop_back();
     return value;
+  }
+
+  std::string variableName(int variable) {
+    char name[NC_MAX_NAME + 1] = {};
+    check(nc_inq_varname(nc_.id(), variable, name));
+    return name;
   }
 
   std::optional<double> numberAttribute(int variable, const char* name) {

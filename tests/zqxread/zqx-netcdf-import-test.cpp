@@ -173,6 +173,30 @@ TEST(ZqxNetcdfImport, EveryListedMissingValueIsNaNAndAWrongAttributeIsNamed) {
     ASSERT_EQ(file.variableCount(), 1);
     EXPECT_EQ(file.variableName(1), "b" + std::string(29, ' '));
   }
+
+  // A description as a netCDF-4 string is read; one that holds numbers is named and left out.
+  const struct {
+    std::string attributes;
+    std::string description;
+    std::string message;
+  } described[] = {
+      {"    string a:long_name = \"dissolved oxygen\" ;\n", "dissolved oxygen", ""},
+      {"    a:long_name = 7 ;\n", "", "zqx import: the attribute long_name of 'a' is int, not text: it is left out\n"},
+  };
+  for (const auto& c : described) {
+    SCOPED_TRACE(c.attributes);
+    TempDir dir;
+    ASSERT_TRUE(makeNetcdf(dir, "in",
+                           Dimensions + "  double time(time) ;\n    time:units = \"days since 2000-01-01\" ;\n"
+                                        "  float a(time, s) ;\n" + c.attributes +
+                                        "data:\n  time = 0, 1 ;\n  a = 1, 2, 3, 4 ;\n}\n"));
+    const ProgramResult result = runZqx(dir, {"import", "in.nc", "-o", "out.zqx"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, c.message);
+    std::string expected = c.description;
+    expected.resize(30, ' ');
+    EXPECT_EQ(zqx::ModelFile(dir / "out.zqx").variableDescription(1), expected);
+  }
 }
 
 // Days counted in the standard calendar are Julian before 1582-10-15: the
