@@ -106,10 +106,16 @@ std::string countOf(std::int64_t count, std::string_view one, std::string_view m
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-// The segment numbers as short ranges: "1-50, 70".
-std::string numberRanges(const std::vector<std::int32_t>& numbers) {
+// The segment numbers as short ranges: "1-50, 70"; after `most` ranges the
+// rest is "...", so a scattered selection of any size stays a short text.
+std::string numberRanges(const std::vector<std::int32_t>& numbers, std::size_t most = 40) {
   std::string text;
+  std::size_t ranges = 0;
   for (std::size_t i = 0; i < numbers.size();) {
+    if (ranges++ == most) {
+      text += ", ...";
+      break;
+    }
     std::size_t j = i;
     while (j + 1 < numbers.size() && std::int64_t{numbers[j + 1]} == std::int64_t{numbers[j]} + 1) ++j;
     if (!text.empty()) text += ", ";
