@@ -12,7 +12,9 @@
 
 #include "records/floating-point-environment.h"
 #include "parallel/run-threads.h"
-#include "records/os-file.h"
+#include "platform/console.h"
+#include "platform/errors.h"
+#include "platform/interruptions.h"
 #include "run-driver.h"
 
 namespace {
@@ -64,10 +66,10 @@ std::optional<std::string_view> handleArguments(const std::vector<std::string>& 
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     const int error = errno;
     std::fprintf(stderr, "zqx2csv: cannot write standard output: %s\n",
-                 error != 0 ? zqx2csv::os::errorText(error).c_str() : "write error");
+                 error != 0 ? zqx::platform::errorText(error).c_str() : "write error");
     std::exit(1);
   }
-  if (zqx2csv::os::interruption() != 0) std::exit(zqx2csv::os::interruptedExitStatus());
+  if (zqx::platform::interruption() != 0) std::exit(zqx::platform::interruptedExitStatus());
   std::exit(0);
 }
 
@@ -76,10 +78,10 @@ std::optional<std::string_view> handleArguments(const std::vector<std::string>& 
 int main(int argc, char** argv) {
   // First of all, before any file is opened: a signal from now on interrupts
   // the run as a run is interrupted, never by the default action.
-  zqx2csv::os::catchInterruptions();
-  zqx2csv::os::prepareStandardStreams();
+  zqx::platform::catchInterruptions();
+  zqx::platform::prepareStandardStreams();
   // Kept for the whole run: the control file's name points into it.
-  static const std::vector<std::string> arguments = zqx2csv::os::commandLineArguments(argc, argv);
+  static const std::vector<std::string> arguments = zqx::platform::commandLineArguments(argc, argv);
   const std::optional<std::string_view> controlFile = handleArguments(arguments);
   zqx2csv::setFloatingPointEnvironment();
 #ifdef ZQX_PROGRAM_THREADS

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "records/os-file.h"
+#include "platform/console.h"
+
+namespace platform = zqx::platform;
 
 namespace zqx2csv {
 
@@ -44,7 +46,7 @@ ProgressState state;
 // Writes the whole text to standard error; a terminal that refuses it simply
 // gets no progress line.
 void writeToTerminal(const std::string& text) {
-  if (!os::writeToStandardError(text)) state.drawn = false;
+  if (!platform::writeToStandardError(text)) state.drawn = false;
 }
 
 std::string durationText(std::int64_t seconds) {
@@ -88,7 +90,7 @@ void draw(std::int64_t reached, std::int64_t now) {
 void beginProgressPhase(std::string_view phase, std::int64_t total) {
   if (!state.decided) {
     state.decided = true;
-    state.drawn = os::standardErrorIsTerminal();
+    state.drawn = platform::standardErrorIsTerminal();
   }
   if (state.active) endProgress();
   if (!state.drawn) return;

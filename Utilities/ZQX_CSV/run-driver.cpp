@@ -15,10 +15,12 @@
 #include "records/channels.h"
 #include "records/formatted-output.h"
 #include "records/io-error.h"
-#include "records/os-file.h"
+#include "platform/interruptions.h"
 #include "stats/sorted-series.h"
 #include "stats/summary-file.h"
 #include "stats/zone-phase.h"
+
+namespace platform = zqx::platform;
 
 namespace zqx2csv {
 
@@ -42,7 +44,7 @@ class ReportAfterProgressLine final : public ReportSink {
 void runJob(std::optional<std::string_view> controlFile) {
   static ReportAfterProgressLine reportSink;
   setReportSink(&reportSink);
-  os::catchInterruptions();
+  platform::catchInterruptions();
   writeBanner();
   const RunConfig config = acquireRunConfig(controlFile);
   openCsvFiles(config);

@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "records/os-file.h"
+#include "platform/console.h"
+#include "platform/utf8-names.h"
 
 namespace zqxtool {
 
@@ -150,7 +151,7 @@ std::optional<std::string> classicHeaderFault(std::string_view bytes, std::uint6
 
 std::optional<std::string> classicHeaderFaultOfFile(const std::string& path) {
   constexpr std::size_t Longest = std::size_t{64} << 20;
-  std::FILE* file = zqx2csv::os::openStream(zqx2csv::os::pathFromUtf8(path), "rb");
+  std::FILE* file = zqx::platform::openStream(zqx::platform::pathFromUtf8(path), "rb");
   if (file == nullptr) return std::nullopt;
   std::string bytes;
   std::optional<std::string> fault;

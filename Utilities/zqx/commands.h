@@ -14,5 +14,6 @@ int runSynth(std::span<const std::string> arguments);
 int runCtl(std::span<const std::string> arguments);
 int runCheck(std::span<const std::string> arguments);
 int runReport(std::span<const std::string> arguments);
+int runCompare(std::span<const std::string> arguments);
 
 }  // namespace zqxtool

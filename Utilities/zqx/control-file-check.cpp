@@ -25,7 +25,9 @@
 #include "records/formatted-output.h"
 #include "records/io-error.h"
 #include "records/name-field.h"
-#include "records/os-file.h"
+#include "platform/files.h"
+#include "platform/shared-files.h"
+#include "platform/utf8-names.h"
 #include "records/record-layout.h"
 #include "records/run-time-messages.h"
 #include "zqxread/model-file.h"
@@ -76,16 +78,17 @@ struct Identity {
 
 Identity identityOf(const std::string& name) {
   Identity identity;
-  zqx2csv::os::FileStatus status;
-  if (zqx2csv::os::pathStatus(name.c_str(), status) == 0) {
+  zqx::platform::FileStatus status;
+  if (zqx::platform::pathStatus(name.c_str(), status) == 0) {
     identity.exists = true;
     identity.device = status.device;
     identity.inode = status.inode;
     return identity;
   }
   std::error_code error;
-  const fs::path resolved = fs::weakly_canonical(fs::absolute(name, error), error);
-  identity.path = error ? fs::path(name).lexically_normal() : resolved;
+  const fs::path named = zqx::platform::pathFromUtf8(name);
+  const fs::path resolved = fs::weakly_canonical(fs::absolute(named, error), error);
+  identity.path = error ? named.lexically_normal() : resolved;
   return identity;
 }
 
@@ -95,12 +98,12 @@ std::optional<std::string> unwritable(const fs::path& path) {
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   std::error_code notFound;
   if (fs::exists(fs::status(path, notFound))) {
-    if (!zqx2csv::os::realUserMayWrite(path, false)) {
+    if (!zqx::platform::realUserMayWrite(path, false)) {
       return "the output '" + path.string() + "' cannot be written by this user";
     }
     return std::nullopt;
   }
-  if (!zqx2csv::os::realUserMayWrite(folder, true)) {
+  if (!zqx::platform::realUserMayWrite(folder, true)) {
     return "the output '" + path.string() + "' cannot be created: this user cannot write in the folder '" +
            folder.string() + "'";
   }
@@ -157,7 +160,7 @@ void checkOutputs(std::vector<Problem>& problems, const zqx2csv::RunConfig& conf
       problems.push_back({output.line, "the CSV file name is empty"});
       continue;
     }
-    const fs::path path(output.name);
+    const fs::path path = zqx::platform::pathFromUtf8(output.name);
     std::error_code error;
     if (path.has_parent_path() && !fs::is_directory(path.parent_path(), error)) {
       const bool zoneName = output.name.starts_with("Zone-") && output.line != 0 && withZones &&

@@ -10,7 +10,7 @@
 #include "config/control-file-format.h"
 #include "records/channels.h"
 #include "records/io-error.h"
-#include "records/os-file.h"
+#include "platform/utf8-names.h"
 #include "records/run-time-messages.h"
 
 namespace zqxtool {
@@ -101,7 +101,7 @@ std::optional<ControlFileProblem> readControlFileAsTheProgramDoes(const std::str
 std::string leadingBytes(const std::string& path, std::size_t limit) {
   std::error_code error;
   if (!fs::is_regular_file(path, error)) return {};
-  std::ifstream in(zqx2csv::os::pathFromUtf8(path), std::ios::binary);
+  std::ifstream in(zqx::platform::pathFromUtf8(path), std::ios::binary);
   std::string bytes(limit, '\0');
   in.read(bytes.data(), static_cast<std::streamsize>(limit));
   bytes.resize(static_cast<std::size_t>(in.gcount()));

@@ -6,7 +6,8 @@
 #include <cstring>
 
 #include "command-line.h"
-#include "records/os-file.h"
+#include "platform/console.h"
+#include "platform/errors.h"
 
 namespace zqxtool {
 
@@ -23,8 +24,8 @@ CsvReader::CsvReader(const std::filesystem::path& path) : path_(path), buffer_(B
   }
   std::error_code ignored;
   if (std::filesystem::is_directory(path, ignored)) fail("is a directory");
-  file_ = zqx2csv::os::openStream(path, "rb");
-  if (file_ == nullptr) fail(zqx2csv::os::errorText(errno));
+  file_ = zqx::platform::openStream(path, "rb");
+  if (file_ == nullptr) fail(zqx::platform::errorText(errno));
 }
 
 CsvReader::~CsvReader() {

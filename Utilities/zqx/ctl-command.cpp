@@ -15,7 +15,8 @@
 #include "control-file-check.h"
 #include "pending-output.h"
 #include "commands.h"
-#include "records/os-file.h"
+#include "platform/errors.h"
+#include "platform/utf8-names.h"
 #include "config/control-file-format.h"
 #include "config/control-file-writer.h"
 #include "config/run-config.h"
@@ -140,7 +141,7 @@ int runCtl(std::span<const std::string> arguments) {
   const std::string output = commandLine.option("output").value_or(std::string(zqx2csv::ControlFileName));
   const zqx::ModelFile file = [&] {
     try {
-      return zqx::ModelFile(zqx2csv::os::pathFromUtf8(modelPath));
+      return zqx::ModelFile(zqx::platform::pathFromUtf8(modelPath));
     } catch (const zqx::OpenError& error) {
       throw CommandError(error.what());
     }
@@ -165,7 +166,7 @@ int runCtl(std::span<const std::string> arguments) {
   // Standard output, a FIFO or a device (/dev/stdout) is written in place, as
   // zqx export writes it; a file must not exist yet.
   std::error_code notFound;
-  const std::filesystem::file_status status = std::filesystem::status(zqx2csv::os::pathFromUtf8(output), notFound);
+  const std::filesystem::file_status status = std::filesystem::status(zqx::platform::pathFromUtf8(output), notFound);
   const bool inPlace =
       output == "-" || std::filesystem::is_fifo(status) || std::filesystem::is_character_file(status);
   if (!inPlace) {
@@ -211,7 +212,7 @@ int runCtl(std::span<const std::string> arguments) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
       const int error = errno;
       if (out != stdout) std::fclose(out);
-      throw CommandError("cannot write " + target.displayName() + ": " + zqx2csv::os::errorText(error));
+      throw CommandError("cannot write " + target.displayName() + ": " + zqx::platform::errorText(error));
     }
     target.commit(out);
     return 0;

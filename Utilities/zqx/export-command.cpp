@@ -12,7 +12,7 @@
 #include "allocation.h"
 #include "command-line.h"
 #include "commands.h"
-#include "records/os-file.h"
+#include "platform/utf8-names.h"
 #include "csv-reader.h"
 #include "netcdf-export.h"
 #include "number-text.h"
@@ -213,7 +213,7 @@ int runExport(std::span<const std::string> arguments) {
 
   const zqx::ModelFile file = [&] {
     try {
-      return zqx::ModelFile(zqx2csv::os::pathFromUtf8(commandLine.operands[0]));
+      return zqx::ModelFile(zqx::platform::pathFromUtf8(commandLine.operands[0]));
     } catch (const zqx::OpenError& error) {
       throw CommandError(error.what());
     }

@@ -14,8 +14,9 @@
 #include "netcdf-import.h"
 #include "number-text.h"
 #include "pending-output.h"
+#include "platform/console.h"
+#include "platform/utf8-names.h"
 #include "spreadsheet-cell.h"
-#include "records/os-file.h"
 #include "reference-date.h"
 #include "zqxread/model-writer.h"
 
@@ -65,7 +66,7 @@ constexpr KnownOption ImportOptions[] = {{"output", 'o'},   {"reference-date", '
 
 // The first bytes of the netCDF formats: classic, 64-bit offset, CDF-5, and HDF5 (netCDF-4).
 bool isNetcdfFile(const std::string& path) {
-  std::FILE* file = zqx2csv::os::openStream(zqx2csv::os::pathFromUtf8(path), "rb");
+  std::FILE* file = zqx::platform::openStream(zqx::platform::pathFromUtf8(path), "rb");
   if (file == nullptr) return false;
   unsigned char bytes[8] = {};
   const std::size_t got = std::fread(bytes, 1, sizeof bytes, file);
@@ -260,7 +261,7 @@ int runImport(std::span<const std::string> arguments) {
     if (commandLine.option(netcdfOnly)) throw UsageError(std::string("--") + netcdfOnly + " goes with a netCDF input");
   }
   const std::string inputName = input == "-" ? "standard input" : input;
-  CsvReader reader(zqx2csv::os::pathFromUtf8(input));
+  CsvReader reader(zqx::platform::pathFromUtf8(input));
   try {
     TableImporter(reader, inputName, pending.temporaryPath(), givenDate.value_or(DefaultReferenceDate)).run();
   } catch (const zqx::WriteError& error) {

@@ -8,7 +8,7 @@
 
 #include "command-line.h"
 #include "commands.h"
-#include "records/os-file.h"
+#include "platform/utf8-names.h"
 #include "number-text.h"
 #include "model/step-calendar.h"
 #include "model/step-texts.h"
@@ -91,7 +91,7 @@ int runInfo(std::span<const std::string> arguments) {
   const std::string& path = commandLine.operands[0];
   const zqx::ModelFile file = [&] {
     try {
-      return zqx::ModelFile(zqx2csv::os::pathFromUtf8(path));
+      return zqx::ModelFile(zqx::platform::pathFromUtf8(path));
     } catch (const zqx::OpenError& error) {
       throw CommandError(error.what());
     }

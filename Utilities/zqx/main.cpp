@@ -11,7 +11,8 @@
 
 #include "command-line.h"
 #include "commands.h"
-#include "records/os-file.h"
+#include "platform/console.h"
+#include "platform/interruptions.h"
 #include "process-end.h"
 
 namespace {
@@ -32,6 +33,8 @@ constexpr const char* Usage =
     "  check [CTL]                    report every problem a control file would meet\n"
     "  report [CTL] [-o FILE]         an HTML page of a run's series, zone averages and\n"
     "                                 statistics (or: report MODEL -v VARS -s SEGS ...)\n"
+    "  compare [CTL] --observed FILE  statistics of a run against measurements (or:\n"
+    "                                 compare CTL_A CTL_B, a run against a run)\n"
     "\n"
     "'zqx COMMAND --help' describes a command; 'zqx --version' shows the version.\n";
 
@@ -48,6 +51,7 @@ constexpr Command Commands[] = {
     {"ctl", zqxtool::runCtl},
     {"check", zqxtool::runCheck},
     {"report", zqxtool::runReport},
+    {"compare", zqxtool::runCompare},
 };
 
 int runCommand(const std::vector<std::string>& arguments) {
@@ -99,9 +103,9 @@ int checkStandardOutput(int status, const std::vector<std::string>& arguments) {
 
 int main(int argc, char** argv) {
   // First of all, before any file is opened or created.
-  zqx2csv::os::removeTemporariesOnInterruption();
-  zqx2csv::os::prepareStandardStreams();
-  const std::vector<std::string> arguments = zqx2csv::os::commandLineArguments(argc, argv);
+  zqx::platform::removeTemporariesOnInterruption();
+  zqx::platform::prepareStandardStreams();
+  const std::vector<std::string> arguments = zqx::platform::commandLineArguments(argc, argv);
   const int status = checkStandardOutput(runCommand(arguments), arguments);
   zqxtool::endProcess(status);
 }

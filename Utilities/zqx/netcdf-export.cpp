@@ -23,7 +23,12 @@
 #include "civil-days.h"
 #include "netcdf-file.h"
 #include "progress.h"
-#include "records/os-file.h"
+#include "platform/console.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/interruptions.h"
+#include "platform/shared-files.h"
+#include "platform/utf8-names.h"
 #include "process-end.h"
 
 namespace zqxtool {
@@ -122,7 +127,8 @@ class NetcdfWriter {
                          ") is not a calendar date, so the times cannot be given CF units");
     }
     text(NC_GLOBAL, "Conventions", "CF-1.8");
-    text(NC_GLOBAL, "title", "ZQX model output " + std::filesystem::path(inputName).filename().string());
+    const std::string inputFile = zqx::platform::utf8Name(zqx::platform::pathFromUtf8(inputName).filename());
+    text(NC_GLOBAL, "title", "ZQX model output " + inputFile);
     text(NC_GLOBAL, "history", nowUtc() + " " + options_.commandText);
     text(NC_GLOBAL, "source", "ZQX file " + inputName + ": " + std::to_string(file_.segmentCount()) + " segments, " +
                                   std::to_string(file_.variableCount()) + " variables, " +
@@ -430,8 +436,8 @@ class NetcdfWriter {
 // A netCDF file is written with seeks, so a stream gets it from a temporary
 // file once it is complete.
 void copyToStream(const std::filesystem::path& from, std::FILE* to, const std::string& outputName) {
-  std::FILE* in = zqx2csv::os::openStream(from, "rb");
-  if (in == nullptr) throw CommandError("cannot read back " + from.string() + ": " + zqx2csv::os::errorText(errno));
+  std::FILE* in = zqx::platform::openStream(from, "rb");
+  if (in == nullptr) throw CommandError("cannot read back " + from.string() + ": " + zqx::platform::errorText(errno));
   std::vector<char> buffer(1 << 20);
   for (;;) {
     const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
@@ -456,19 +462,19 @@ class TemporaryFile {
     const std::filesystem::path folder = std::filesystem::temp_directory_path();
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-      if (entry.path().filename().string().starts_with(Prefix)) zqx2csv::os::removeIfAbandoned(entry.path());
+      if (entry.path().filename().string().starts_with(Prefix)) zqx::platform::removeIfAbandoned(entry.path());
     }
     // A unique name first, then the file held: a sweep that removes it in
     // between (it is not held yet) only makes the open create it again.
     int createError = 0;
-    path_ = zqx2csv::os::createTemporaryFile(Prefix, createError);
-    if (path_.empty()) throw CommandError("cannot create a temporary file: " + zqx2csv::os::errorText(createError));
-    slot_ = zqx2csv::os::rememberTemporary(path_);
-    fd_ = zqx2csv::os::createHeldFile(path_);
+    path_ = zqx::platform::createTemporaryFile(Prefix, createError);
+    if (path_.empty()) throw CommandError("cannot create a temporary file: " + zqx::platform::errorText(createError));
+    slot_ = zqx::platform::rememberTemporary(path_);
+    fd_ = zqx::platform::createHeldFile(path_);
     if (fd_ < 0) {
       const int openError = errno;
       release();
-      throw CommandError("cannot lock a temporary file: " + zqx2csv::os::errorText(openError));
+      throw CommandError("cannot lock a temporary file: " + zqx::platform::errorText(openError));
     }
   }
   ~TemporaryFile() { release(); }
@@ -480,9 +486,9 @@ class TemporaryFile {
   void release() noexcept {
     std::error_code ignored;
     std::filesystem::remove(path_, ignored);
-    if (fd_ >= 0) (void)zqx2csv::os::closeFile(fd_);
+    if (fd_ >= 0) (void)zqx::platform::closeFile(fd_);
     fd_ = -1;
-    zqx2csv::os::forgetTemporary(slot_);
+    zqx::platform::forgetTemporary(slot_);
     slot_ = -1;
   }
 

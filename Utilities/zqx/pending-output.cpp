@@ -6,14 +6,21 @@
 #include <cstring>
 
 #include "command-line.h"
-#include "records/os-file.h"
+#include "platform/console.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/interruptions.h"
+#include "platform/process.h"
+#include "platform/shared-files.h"
+#include "platform/system-calls.h"
+#include "platform/utf8-names.h"
 
 namespace zqxtool {
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace os = zqx2csv::os;
+namespace platform = zqx::platform;
 
 // Follows a chain of symbolic links to the name they finally point at, which
 // may not exist yet (a dangling link creates the file it names).
@@ -53,7 +60,7 @@ void removeAbandonedTemporaries(const fs::path& target) {
   if (error) return;
   for (const fs::directory_entry& entry : entries) {
     const std::string entryName = entry.path().filename().string();
-    if (isTemporaryOf(entryName, name)) os::removeIfAbandoned(entry.path());
+    if (isTemporaryOf(entryName, name)) platform::removeIfAbandoned(entry.path());
   }
 }
 
@@ -64,7 +71,7 @@ PendingOutput::PendingOutput(const std::string& name) : name_(name) {
   }
   // A FIFO or a device is written through the name as given: a link to it
   // (/dev/stdout) may name something that is no path, such as a pipe.
-  const fs::path given = os::pathFromUtf8(name);
+  const fs::path given = platform::pathFromUtf8(name);
   std::error_code notFound;
   if (isStreamKind(fs::status(given, notFound))) {
     finalPath_ = given;
@@ -82,11 +89,11 @@ PendingOutput::PendingOutput(const std::string& name) : name_(name) {
   if (finalPath_.filename().empty()) throw UsageError("'" + name + "' is not a file name");
   removeAbandonedTemporaries(finalPath_);
   temporaryPath_ = finalPath_;
-  temporaryPath_.replace_filename("." + finalPath_.filename().string() + ".partial-" + std::to_string(os::processId()));
+  temporaryPath_.replace_filename("." + finalPath_.filename().string() + ".partial-" + std::to_string(platform::processId()));
   fs::path writerOwn = temporaryPath_;
   writerOwn.replace_filename("." + temporaryPath_.filename().string() + ".zqx-new");
   for (const fs::path& path : {temporaryPath_, writerOwn}) {
-    if (const int slot = os::rememberTemporary(path); slot >= 0) cleanupSlots_.push_back(slot);
+    if (const int slot = platform::rememberTemporary(path); slot >= 0) cleanupSlots_.push_back(slot);
   }
 }
 
@@ -95,13 +102,13 @@ PendingOutput::~PendingOutput() {
     std::error_code ignored;
     fs::remove(temporaryPath_, ignored);
   }
-  if (heldFd_ >= 0) (void)os::closeFile(heldFd_);
+  if (heldFd_ >= 0) (void)platform::closeFile(heldFd_);
   releaseClaim();
   forgetTemporaries();
 }
 
 void PendingOutput::forgetTemporaries() noexcept {
-  for (const int slot : cleanupSlots_) os::forgetTemporary(slot);
+  for (const int slot : cleanupSlots_) platform::forgetTemporary(slot);
   cleanupSlots_.clear();
 }
 
@@ -110,7 +117,7 @@ namespace {
 // Takes an exclusive lock without waiting; false when another open file holds one.
 bool lockExclusively(int fd) {
   bool busy = false;
-  return os::tryLock(fd, os::LockKind::Exclusive, busy) == 0 && !busy;
+  return platform::tryLock(fd, platform::LockKind::Exclusive, busy) == 0 && !busy;
 }
 
 }  // namespace
@@ -122,27 +129,27 @@ void PendingOutput::claimAsModelFile() {
   claimPath_ = finalPath_;
   claimPath_.replace_filename("." + finalPath_.filename().string() + ".zqx-new");
   int fd = -1;
-  if (const int error = os::openFile(os::utf8Name(claimPath_).c_str(),
-                                              os::OpenReadWrite | os::OpenCreate |
-                                                  os::OpenNoFollow,
+  if (const int error = platform::openFile(platform::utf8Name(claimPath_).c_str(),
+                                              platform::OpenReadWrite | platform::OpenCreate |
+                                                  platform::OpenNoFollow,
                                               fd);
       error != 0) {
     claimPath_.clear();
-    throw CommandError("cannot create " + name_ + ": " + os::errorText(error));
+    throw CommandError("cannot create " + name_ + ": " + platform::errorText(error));
   }
   if (!lockExclusively(fd)) {
-    (void)os::closeFile(fd);
+    (void)platform::closeFile(fd);
     claimPath_.clear();
     throw CommandError("cannot write " + name_ + ": another writer is creating this file");
   }
   claimFd_ = fd;
-  if (const int slot = os::rememberTemporary(claimPath_); slot >= 0) cleanupSlots_.push_back(slot);
-  if (int target = -1; os::openFile(os::utf8Name(finalPath_).c_str(),
-                                              os::OpenReadOnly | os::OpenNoWait, target) == 0) {
+  if (const int slot = platform::rememberTemporary(claimPath_); slot >= 0) cleanupSlots_.push_back(slot);
+  if (int target = -1; platform::openFile(platform::utf8Name(finalPath_).c_str(),
+                                              platform::OpenReadOnly | platform::OpenNoWait, target) == 0) {
     // A shared lock: another probe does not count as a writer.
     bool busy = false;
-    const bool locked = os::tryLock(target, os::LockKind::Shared, busy) == 0 && !busy;
-    (void)os::closeFile(target);
+    const bool locked = platform::tryLock(target, platform::LockKind::Shared, busy) == 0 && !busy;
+    (void)platform::closeFile(target);
     if (!locked) {
       releaseClaim();
       throw CommandError("cannot write " + name_ + ": another writer has this file open");
@@ -152,8 +159,8 @@ void PendingOutput::claimAsModelFile() {
 
 void PendingOutput::releaseClaim() noexcept {
   if (claimFd_ < 0) return;
-  (void)os::removeFile(claimPath_);  // while still locked, so no later claim is removed
-  (void)os::closeFile(claimFd_);
+  (void)platform::removeFile(claimPath_);  // while still locked, so no later claim is removed
+  (void)platform::closeFile(claimFd_);
   claimFd_ = -1;
   claimPath_.clear();
 }
@@ -166,28 +173,28 @@ void PendingOutput::requireRegularFile(const std::string& why) const {
 
 void PendingOutput::holdTemporary() {
   if (stream_ || heldFd_ >= 0) return;
-  heldFd_ = os::createHeldFile(temporaryPath_);
-  if (heldFd_ < 0) throw CommandError("cannot create " + name_ + ": " + os::errorText(errno));
+  heldFd_ = platform::createHeldFile(temporaryPath_);
+  if (heldFd_ < 0) throw CommandError("cannot create " + name_ + ": " + platform::errorText(errno));
 }
 
 std::FILE* PendingOutput::open() {
   if (standardOutput_) return stdout;
   if (stream_) {
-    std::FILE* file = os::openStream(finalPath_, "wb");
-    if (file == nullptr) throw CommandError("cannot create " + name_ + ": " + os::errorText(errno));
+    std::FILE* file = platform::openStream(finalPath_, "wb");
+    if (file == nullptr) throw CommandError("cannot create " + name_ + ": " + platform::errorText(errno));
     return file;
   }
   holdTemporary();
   // The stream has a descriptor of its own: the held one keeps the lock until the rename.
-  std::FILE* file = os::openStreamOnCopy(heldFd_, "wb");
-  if (file == nullptr) throw CommandError("cannot create " + name_ + ": " + os::errorText(errno));
+  std::FILE* file = platform::openStreamOnCopy(heldFd_, "wb");
+  if (file == nullptr) throw CommandError("cannot create " + name_ + ": " + platform::errorText(errno));
   return file;
 }
 
 void PendingOutput::commit(std::FILE* written) {
   const bool failed = standardOutput_ ? std::fflush(written) != 0 : std::fclose(written) != 0;
   if (failed) {
-    throw CommandError("cannot write " + displayName() + ": " + os::errorText(errno));
+    throw CommandError("cannot write " + displayName() + ": " + platform::errorText(errno));
   }
   if (stream_) {
     committed_ = true;
@@ -198,39 +205,39 @@ void PendingOutput::commit(std::FILE* written) {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& what, int error) { throw CommandError(what + ": " + os::errorText(error)); }
+[[noreturn]] void fail(const std::string& what, int error) { throw CommandError(what + ": " + platform::errorText(error)); }
 
 }  // namespace
 
 // The data reach the disk before the name does: a power loss leaves the old file or the whole new one.
 void PendingOutput::syncTemporary() {
   if (heldFd_ >= 0) {
-    if (const int error = os::syncFile(heldFd_)) fail("cannot write " + name_, error);
+    if (const int error = platform::syncFile(heldFd_)) fail("cannot write " + name_, error);
     return;
   }
   // Opened for writing too: Windows syncs only what a handle may write.
   int fd = -1;
-  if (const int error = os::openFile(os::utf8Name(temporaryPath_).c_str(), os::OpenReadWrite | os::OpenNoFollow, fd)) {
+  if (const int error = platform::openFile(platform::utf8Name(temporaryPath_).c_str(), platform::OpenReadWrite | platform::OpenNoFollow, fd)) {
     fail("cannot write " + name_, error);
   }
-  const int error = os::syncFile(fd);
-  (void)os::closeFile(fd);
+  const int error = platform::syncFile(fd);
+  (void)platform::closeFile(fd);
   if (error != 0) fail("cannot write " + name_, error);
 }
 
 void PendingOutput::commitWithoutReplacing() {
   syncTemporary();
-  if (const int error = os::renameWithoutReplacing(temporaryPath_, finalPath_)) {
+  if (const int error = platform::renameWithoutReplacing(temporaryPath_, finalPath_)) {
     if (error == EEXIST) throw CommandError(name_ + " exists; remove it or name another file");
     fail("cannot create " + name_, error);
   }
   committed_ = true;
   forgetTemporaries();
   if (heldFd_ >= 0) {
-    (void)os::closeFile(heldFd_);
+    (void)platform::closeFile(heldFd_);
     heldFd_ = -1;
   }
-  if (const int error = os::syncFolder(finalPath_.parent_path())) fail("cannot sync the folder of " + name_, error);
+  if (const int error = platform::syncFolder(finalPath_.parent_path())) fail("cannot sync the folder of " + name_, error);
 }
 
 void PendingOutput::commit() {
@@ -242,17 +249,17 @@ void PendingOutput::commit() {
     fs::permissions(temporaryPath_, old.permissions(), fs::perm_options::replace, error);
     if (error) throw CommandError("cannot set the permissions of " + temporaryPath_.string() + ": " + error.message());
   }
-  if (const int error = os::replaceFile(temporaryPath_, finalPath_)) {
+  if (const int error = platform::replaceFile(temporaryPath_, finalPath_)) {
     fail("cannot rename " + temporaryPath_.string() + " to " + finalPath_.string(), error);
   }
   committed_ = true;
   forgetTemporaries();
   releaseClaim();
   if (heldFd_ >= 0) {
-    (void)os::closeFile(heldFd_);
+    (void)platform::closeFile(heldFd_);
     heldFd_ = -1;
   }
-  if (const int error = os::syncFolder(finalPath_.parent_path())) fail("cannot sync the folder of " + name_, error);
+  if (const int error = platform::syncFolder(finalPath_.parent_path())) fail("cannot sync the folder of " + name_, error);
 }
 
 }  // namespace zqxtool

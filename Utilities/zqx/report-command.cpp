@@ -13,9 +13,10 @@
 #include "config/control-file-format.h"
 #include "control-file-reading.h"
 #include "pending-output.h"
+#include "report-comparison.h"
 #include "records/channels.h"
 #include "records/name-field.h"
-#include "records/os-file.h"
+#include "platform/errors.h"
 #include "report/report-content.h"
 #include "report/report-page.h"
 #include "selection-lists.h"
@@ -48,6 +49,14 @@ constexpr const char* ReportHelp =
     "      --volume VARIABLE   the volume variable of the zone averages (needed with --zones)\n"
     "  -o, --output FILE       the page to write (written whole, or not at all)\n"
     "\n"
+    "Comparisons (numbers as 'zqx compare' gives them):\n"
+    "      --observed FILE     per measured station and variable, the measurements\n"
+    "                          over the computed series, a scatter of computed\n"
+    "                          against measured with the 1:1 line, and the statistics\n"
+    "      --tolerance TIME    how far from a step a measurement may be paired\n"
+    "      --window DAYS       the model's range around each measurement, as bars\n"
+    "  zqx report CONTROL-A CONTROL-B  adds both runs' series and their difference\n"
+    "\n"
     "A long series is drawn from the lowest and the highest value of the steps in\n"
     "each pixel column, in time order, so a spike stays visible and the page small;\n"
     "NaN values are gaps in the line and infinities are marked at the chart's edge.\n"
@@ -55,6 +64,7 @@ constexpr const char* ReportHelp =
 
 constexpr KnownOption ReportOptions[] = {
     {"output", 'o'}, {"variables", 'v'}, {"segments", 's'}, {"zones", 'z'}, {"volume", 0},
+    {"observed", 0}, {"window", 0}, {"tolerance", 0},
 };
 
 zqx::ModelFile openModel(const std::string& path) {
@@ -90,7 +100,7 @@ zqxreport::ReportSource fromOptions(const CommandLine& commandLine) {
 // The selection zqx2csv would run from the control file: the reader that
 // 'zqx check' uses, so both see the same.
 zqxreport::ReportSource fromControlFile(const CommandLine& commandLine) {
-  if (commandLine.operands.size() > 1) throw UsageError("takes at most one control file");
+  if (commandLine.operands.size() > 2) throw UsageError("takes at most two control files (a run and one to compare it with)");
   if (commandLine.option("zones") || commandLine.option("volume")) {
     throw UsageError("--zones and --volume go with a MODEL file and --variables and --segments");
   }
@@ -152,15 +162,22 @@ int runReport(std::span<const std::string> arguments) {
   if (output.empty()) throw UsageError("-o needs a file name");
   const zqxreport::ReportSource source = fromModel ? fromOptions(commandLine) : fromControlFile(commandLine);
   refuseInputAsOutput(output, source);
+  for (const std::string& input : {commandLine.option("observed").value_or(""),
+                                   commandLine.operands.size() == 2 ? commandLine.operands[1] : std::string()}) {
+    std::error_code error;
+    if (output != "-" && !input.empty() && std::filesystem::equivalent(output, input, error))
+      throw CommandError("the output " + output + " is the input " + input + "; name another with -o");
+  }
   PendingOutput pending(output);
-  const std::string page = zqxreport::renderReportPage(zqxreport::buildReportContent(source), timeNow());
+  const zqxreport::ReportContent content = zqxreport::buildReportContent(source);
+  const std::string page = zqxreport::renderReportPage(content, timeNow(), comparisonSections(commandLine, source, content));
   std::FILE* out = pending.open();
   errno = 0;
   if (std::fwrite(page.data(), 1, page.size(), out) != page.size()) {
     const int error = errno;
     if (out != stdout) std::fclose(out);
     throw CommandError("cannot write " + pending.displayName() + ": " +
-                       (error != 0 ? zqx2csv::os::errorText(error) : std::string("write error")));
+                       (error != 0 ? zqx::platform::errorText(error) : std::string("write error")));
   }
   pending.commit(out);
   return 0;

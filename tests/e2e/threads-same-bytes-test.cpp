@@ -24,7 +24,9 @@
 #include "parallel/run-threads.h"
 #include "records/channel-units.h"
 #include "records/channels.h"
-#include "records/os-file.h"
+#include "platform/interruptions.h"
+#include "platform/process.h"
+#include "platform/system-calls.h"
 #include "records/run-end-capture.h"
 #include "stats/sorted-series.h"
 #include "zqxread/model-file.h"
@@ -32,7 +34,7 @@
 namespace zqxtest {
 namespace {
 
-namespace os = zqx2csv::os;
+namespace platform = zqx::platform;
 
 constexpr int Segments = 350;
 constexpr int Steps = 1200;
@@ -50,12 +52,12 @@ struct Writes {
 Writes writes;
 
 int recordedOpen(const char* path, unsigned flags) {
-  const int fd = os::systemFileCalls().open(path, flags);
+  const int fd = platform::defaultSystemCalls().open(path, flags);
   if (fd >= 0) writes.names[fd] = std::filesystem::path(path).filename().string();
   return fd;
 }
 
-os::ByteCount recordedWrite(int fd, const void* buffer, std::size_t size) {
+platform::ByteCount recordedWrite(int fd, const void* buffer, std::size_t size) {
   const auto found = writes.names.find(fd);
   const std::string name = found == writes.names.end() ? "?" : found->second;
   if (name == writes.failingName && writes.counts[name] == writes.failAfter) {
@@ -64,8 +66,8 @@ os::ByteCount recordedWrite(int fd, const void* buffer, std::size_t size) {
   }
   ++writes.counts[name];
   writes.calls.push_back(name + ":" + std::string(static_cast<const char*>(buffer), size));
-  const os::ByteCount written = os::systemFileCalls().write(fd, buffer, size);
-  if (static_cast<int>(writes.calls.size()) == writes.interruptAfter) os::setInterruptionForTesting(SIGINT);
+  const platform::ByteCount written = platform::defaultSystemCalls().write(fd, buffer, size);
+  if (static_cast<int>(writes.calls.size()) == writes.interruptAfter) platform::setInterruptionForTesting(SIGINT);
   return written;
 }
 
@@ -80,7 +82,7 @@ class ExtractionOnThreads : public RunEndCapture {
  protected:
   void TearDown() override {
     zqx2csv::setRunThreads(0);
-    os::setInterruptionForTesting(0);
+    platform::setInterruptionForTesting(0);
     RunEndCapture::TearDown();
   }
 
@@ -103,12 +105,12 @@ class ExtractionOnThreads : public RunEndCapture {
     const auto modelPath = dir / "model.zqx";
     writeModelFile(modelPath, model());
     zqx2csv::resetChannelsForTesting(0, 1);
-    os::setInterruptionForTesting(0);
+    platform::setInterruptionForTesting(0);
     writes = plan;
-    os::FileCalls calls = os::systemFileCalls();
+    platform::SystemCalls calls = platform::defaultSystemCalls();
     calls.open = recordedOpen;
     calls.write = recordedWrite;
-    os::setFileCalls(calls);
+    platform::setSystemCalls(calls);
     zqx2csv::setRunThreads(threads);
 
     zqx2csv::RunConfig config;
@@ -145,7 +147,7 @@ class ExtractionOnThreads : public RunEndCapture {
       zqx2csv::closeAllChannels(false);
     });
     zqx2csv::resetChannelsForTesting(0, 1);
-    os::setFileCalls(os::systemFileCalls());
+    platform::setSystemCalls(platform::defaultSystemCalls());
     outcome.calls = writes.calls;
     for (const std::string& name : CsvNames) outcome.files[name] = readFile(dir / name);
     return outcome;
@@ -204,7 +206,7 @@ TEST(RunThreads, TheDefaultIsTheProcessorsThisProcessMayUse) {
   zqx2csv::setRunThreads(0);
   const int threads = zqx2csv::runThreads();
   EXPECT_GE(threads, 1);
-  EXPECT_EQ(threads, static_cast<int>(zqx2csv::os::availableProcessors()));
+  EXPECT_EQ(threads, static_cast<int>(zqx::platform::availableProcessors()));
   EXPECT_LE(threads, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
 #ifdef __linux__
   // Bound to one processor, the process has one thread.
@@ -219,7 +221,7 @@ TEST(RunThreads, TheDefaultIsTheProcessorsThisProcessMayUse) {
     }
   }
   ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-  EXPECT_EQ(zqx2csv::os::availableProcessors(), 1u);
+  EXPECT_EQ(zqx::platform::availableProcessors(), 1u);
   ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
 #endif
   zqx2csv::setRunThreads(3);
@@ -235,7 +237,7 @@ TEST(RunThreads, AWorkerNeverTakesAnInterruptionFromItsFirstInstruction) {
   sigset_t atBirth;
   sigemptyset(&atBirth);
   std::thread worker;
-  zqx2csv::os::startWithoutInterruptions([&] {
+  zqx::platform::startWithoutInterruptions([&] {
     worker = std::thread([&] { pthread_sigmask(SIG_BLOCK, nullptr, &atBirth); });
   });
   worker.join();

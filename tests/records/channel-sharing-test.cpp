@@ -7,6 +7,7 @@
 
 #include "records/record-input.h"
 #include "records/run-time-messages.h"
+#include "platform/interruptions.h"
 #include "run-end-capture.h"
 #include "support/held-file.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 using zqx2csv::ChannelUse;
 using zqx2csv::OpenStatus;
-namespace os = zqx2csv::os;
+namespace platform = zqx::platform;
 
 // The number POSIX systems give the hang-up signal; the run's exit status for
 // an interruption is 128 + that number on every system.
@@ -31,7 +32,7 @@ constexpr const char* SharingViolation =
 class ChannelSharing : public RunEndCapture {
  protected:
   void TearDown() override {
-    os::setInterruptionForTesting(0);
+    platform::setInterruptionForTesting(0);
     RunEndCapture::TearDown();
   }
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
@@ -87,9 +88,9 @@ TEST_F(ChannelSharing, AnInterruptionEndsTheRunBeforeTheNextOperation) {
     zqx2csv::resetChannelsForTesting(0, 1);
     zqx2csv::openChannel(20, path("out.csv"), OpenStatus::Unknown);
     zqx2csv::writeRecord(20, "first");
-    os::setInterruptionForTesting(c.signal);
+    platform::setInterruptionForTesting(c.signal);
     const RunEnd end = capture([&] { c.operation(dir_.path().string()); });
-    os::setInterruptionForTesting(0);
+    platform::setInterruptionForTesting(0);
     EXPECT_EQ(end.exitStatus, c.exitStatus);
     EXPECT_EQ(end.standardError, report(zqx2csv::message::RunInterrupted, c.third));
     EXPECT_EQ(readFile(dir_ / "out.csv"), "first\r\n");

@@ -10,13 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+#include "platform/system-calls.h"
 #include "run-end-capture.h"
 
 namespace zqxtest {
 namespace {
 
 using zqx2csv::OpenStatus;
-namespace os = zqx2csv::os;
+namespace platform = zqx::platform;
 
 // State of the injected operating-system calls (plain functions, so globals).
 struct Injected {
@@ -34,18 +36,18 @@ struct Injected {
 Injected injected;
 
 int injectedOpen(const char* path, unsigned flags) {
-  if (injected.refuseReadWriteOpen && (flags & os::OpenAccessMask) == os::OpenReadWrite) {
+  if (injected.refuseReadWriteOpen && (flags & platform::OpenAccessMask) == platform::OpenReadWrite) {
     errno = EACCES;
     return -1;
   }
-  const int fd = os::systemFileCalls().open(path, flags);
+  const int fd = platform::defaultSystemCalls().open(path, flags);
   const std::string name(path);
   const auto& suffix = injected.fullPathSuffix;
   if (!suffix.empty() && name.size() >= suffix.size() && name.ends_with(suffix)) injected.fullFd = fd;
   return fd;
 }
 
-os::ByteCount injectedWrite(int fd, const void* data, std::size_t size) {
+platform::ByteCount injectedWrite(int fd, const void* data, std::size_t size) {
   ++injected.writeCalls;
   if (injected.interruptNextWrites > 0) {
     --injected.interruptNextWrites;
@@ -62,16 +64,16 @@ os::ByteCount injectedWrite(int fd, const void* data, std::size_t size) {
     size = std::min(size, room);
     injected.writtenToFullFile += size;
   }
-  return os::systemFileCalls().write(fd, data, size);
+  return platform::defaultSystemCalls().write(fd, data, size);
 }
 
-os::ByteCount countedRead(int fd, void* data, std::size_t size) {
+platform::ByteCount countedRead(int fd, void* data, std::size_t size) {
   ++injected.readCalls;
-  return os::systemFileCalls().read(fd, data, size);
+  return platform::defaultSystemCalls().read(fd, data, size);
 }
 
 int injectedClose(int fd) {
-  const int result = os::systemFileCalls().close(fd);
+  const int result = platform::defaultSystemCalls().close(fd);
   if (injected.closeError != 0 && fd == injected.fullFd) {
     errno = injected.closeError;
     return -1;
@@ -84,12 +86,12 @@ class Channels : public RunEndCapture {
   void SetUp() override {
     RunEndCapture::SetUp();
     injected = Injected{};
-    os::FileCalls calls = os::systemFileCalls();
+    platform::SystemCalls calls = platform::defaultSystemCalls();
     calls.open = injectedOpen;
     calls.write = injectedWrite;
     calls.read = countedRead;
     calls.close = injectedClose;
-    os::setFileCalls(calls);
+    platform::setSystemCalls(calls);
   }
 
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
@@ -97,8 +99,8 @@ class Channels : public RunEndCapture {
   bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
 
   static zqx2csv::FileIdentity identityOf(const std::string& file) {
-    os::FileStatus status;
-    EXPECT_EQ(os::pathStatus(file.c_str(), status), 0);
+    platform::FileStatus status;
+    EXPECT_EQ(platform::pathStatus(file.c_str(), status), 0);
     return {status.device, status.inode};
   }
 };

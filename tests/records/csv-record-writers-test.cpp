@@ -21,6 +21,7 @@
 #include "records/fixed-real-field.h"
 #include "records/formatted-output.h"
 #include "records/record-layout.h"
+#include "platform/system-calls.h"
 #include "run-end-capture.h"
 
 // Heap allocations made while `countingAllocations` is set: every form of
@@ -51,7 +52,7 @@ namespace zqxtest {
 namespace {
 
 using zqx2csv::OpenStatus;
-namespace os = zqx2csv::os;
+namespace platform = zqx::platform;
 
 const zqx2csv::RecordLayout& datedLayout() {
   static const auto layout = zqx2csv::RecordLayout::parse("(A10,' ',A8,',',200(F15.5,','))");
@@ -207,12 +208,12 @@ struct DiskFill {
 DiskFill diskFill;
 
 int openNotingFullFile(const char* name, unsigned flags) {
-  const int fd = os::systemFileCalls().open(name, flags);
+  const int fd = platform::defaultSystemCalls().open(name, flags);
   if (std::string_view(name).ends_with("full.csv")) diskFill.fd = fd;
   return fd;
 }
 
-os::ByteCount writeUntilFull(int fd, const void* data, std::size_t size) {
+platform::ByteCount writeUntilFull(int fd, const void* data, std::size_t size) {
   if (fd == diskFill.fd) {
     const std::size_t room = diskFill.room - diskFill.written;
     if (room == 0) {
@@ -222,7 +223,7 @@ os::ByteCount writeUntilFull(int fd, const void* data, std::size_t size) {
     size = std::min(size, room);
     diskFill.written += size;
   }
-  return os::systemFileCalls().write(fd, data, size);
+  return platform::defaultSystemCalls().write(fd, data, size);
 }
 
 TEST_F(CsvRecordWriters, AFillingDiskEndsTheRunAsTheGeneralWriteDoes) {
@@ -235,10 +236,10 @@ TEST_F(CsvRecordWriters, AFillingDiskEndsTheRunAsTheGeneralWriteDoes) {
       zqx2csv::resetChannelsForTesting(0, 1);
       std::filesystem::remove(dir_ / "full.csv");
       diskFill = DiskFill{room};
-      os::FileCalls calls = os::systemFileCalls();
+      platform::SystemCalls calls = platform::defaultSystemCalls();
       calls.open = openNotingFullFile;
       calls.write = writeUntilFull;
-      os::setFileCalls(calls);
+      platform::setSystemCalls(calls);
       ends[general] = capture([&] {
         zqx2csv::openChannel(20, path("full.csv"), OpenStatus::Unknown);
         zqx2csv::writeRecord(20, "header");

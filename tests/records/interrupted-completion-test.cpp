@@ -9,17 +9,18 @@
 #include <string>
 
 #include "records/run-time-messages.h"
+#include "platform/interruptions.h"
 #include "run-end-capture.h"
 
 namespace zqxtest {
 namespace {
 
-namespace os = zqx2csv::os;
+namespace platform = zqx::platform;
 
 class InterruptedCompletion : public RunEndCapture {
  protected:
   void TearDown() override {
-    os::setInterruptionForTesting(0);
+    platform::setInterruptionForTesting(0);
     RunEndCapture::TearDown();
   }
 };
@@ -43,7 +44,7 @@ TEST_F(InterruptedCompletion, GivesUpOnAFullPipeAndEndsWithTheReport) {
   }
   zqx2csv::writeRecord(20, "formatted before the signal");
 
-  os::setInterruptionForTesting(SIGINT);
+  platform::setInterruptionForTesting(SIGINT);
   const RunEnd end = capture([] { zqx2csv::writeRecord(20, "after"); });
   EXPECT_EQ(end.exitStatus, 130);
   EXPECT_EQ(end.standardError, report(zqx2csv::message::RunInterrupted, "WRITE(UNIT=20,..."));

@@ -16,7 +16,9 @@
 
 #include "records/channels.h"
 #include "records/io-error.h"
-#include "records/os-file.h"
+#include "platform/files.h"
+#include "platform/system-calls.h"
+#include "platform/utf8-names.h"
 #include "support/run-program.h"
 
 namespace zqxtest {
@@ -40,24 +42,25 @@ inline std::string report(std::string_view message, std::string_view third,
 class RunEndCapture : public ::testing::Test {
  protected:
   void SetUp() override {
-    zqx2csv::os::setFileCalls(zqx2csv::os::systemFileCalls());
+    zqx::platform::setSystemCalls(zqx::platform::defaultSystemCalls());
     zqx2csv::resetChannelsForTesting(0, 1);
     zqx2csv::setRunEndHook([](int status) { throw RunEnded{status}; });
   }
 
   void TearDown() override {
-    zqx2csv::os::setFileCalls(zqx2csv::os::systemFileCalls());
+    zqx::platform::setSystemCalls(zqx::platform::defaultSystemCalls());
     zqx2csv::resetChannelsForTesting(0, 1);
     zqx2csv::setRunEndHook(nullptr);
-    for (int fd : openedFds_) (void)zqx2csv::os::closeFile(fd);
+    for (int fd : openedFds_) (void)zqx::platform::closeFile(fd);
   }
 
   // A descriptor of the file, through the system's own calls (a test may have
   // replaced the table in force); created and emptied when `create`, -1 when refused.
   static int openForTest(const std::filesystem::path& file, bool create) {
-    const zqx2csv::os::FileCalls& calls = zqx2csv::os::systemFileCalls();
-    const unsigned flags = create ? zqx2csv::os::OpenReadWrite | zqx2csv::os::OpenCreate : zqx2csv::os::OpenReadOnly;
-    const int fd = calls.open(zqx2csv::os::utf8Name(file).c_str(), flags);
+    namespace platform = zqx::platform;
+    const platform::SystemCalls& calls = platform::defaultSystemCalls();
+    const unsigned flags = create ? platform::OpenReadWrite | platform::OpenCreate : platform::OpenReadOnly;
+    const int fd = calls.open(platform::utf8Name(file).c_str(), flags);
     if (fd >= 0 && create && calls.truncate(fd, 0) != 0) {
       (void)calls.close(fd);
       return -1;

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "byte-order.h"
-#include "platform-io.h"
-#include "positioned-reads.h"
+#include "platform/batch-reads.h"
+#include "platform/files.h"
 
 namespace zqx {
 
@@ -149,18 +149,19 @@ OpenError::OpenError(OpenStatus status, const std::string& message)
 ModelFile::ModelFile(const std::filesystem::path& path) {
   // Opening a FIFO does not wait for a writer; it is refused below.
   int opened = -1;
-  if (const int error = platform::openFile(path, platform::OpenMode::ReadShared, opened); error != 0) {
+  constexpr unsigned ReadShared = platform::OpenReadOnly | platform::OpenNoWait | platform::OpenFolders;
+  if (const int error = platform::openFile(path, ReadShared, opened); error != 0) {
     throw OpenError(OpenStatus::cannotOpen, describe(path, platform::errorText(error)));
   }
   FileDescriptor fd(opened);
-  platform::FileInfo status;
-  if (const int error = platform::fileInfo(fd.get(), status); error != 0) {
+  platform::FileStatus status;
+  if (const int error = platform::fileStatus(fd.get(), status); error != 0) {
     throw OpenError(OpenStatus::cannotOpen, describe(path, platform::errorText(error)));
   }
-  if (!status.regular) {
+  if (!status.regular()) {
     throw OpenError(OpenStatus::cannotOpen, describe(path, "not a regular file"));
   }
-  const std::uint64_t fileBytes = status.size;
+  const auto fileBytes = static_cast<std::uint64_t>(status.size);
 
   std::array<unsigned char, HeaderBytes> headerBytes{};
   if (fileBytes < HeaderBytes) {
@@ -201,7 +202,7 @@ ModelFile::ModelFile(const std::filesystem::path& path) {
   // now, and samples of the bytes that no appending writer changes.
   auto check = std::make_unique<ChangeCheck>();
   platform::FileStatus atOpen;
-  if (const int error = platform::statusOf(fd.get(), atOpen); error != 0) {
+  if (const int error = platform::fileStatus(fd.get(), atOpen); error != 0) {
     throw OpenError(OpenStatus::cannotOpen, describe(path, platform::errorText(error)));
   }
   check->take(atOpen);
@@ -413,12 +414,12 @@ void ModelFile::readStepTimes(std::int32_t firstStep, std::int32_t stepCount, st
 
 void ModelFile::verifyUnchanged(const std::function<bool()>& sameAsRead) const {
   platform::FileStatus now;
-  if (const int status = platform::statusOf(fd_, now); status != 0) throwReadFailure(status);
-  if (now.size < layout_.dataEnd) throwCutShort();
+  if (const int status = platform::fileStatus(fd_, now); status != 0) throwReadFailure(status);
+  if (static_cast<std::uint64_t>(now.size) < layout_.dataEnd) throwCutShort();
   // The path naming another file: replaced by a rename or a new copy. A path
   // that no longer names any file leaves the open file as it was.
   platform::FileStatus named;
-  if (platform::statusOfPath(path_, named) == 0 && !named.sameFile(now)) throwReplaced();
+  if (platform::pathStatus(path_, named) == 0 && !named.sameFile(now)) throwReplaced();
 
   std::array<unsigned char, HeaderBytes> header{};
   throwOnFailure(platform::readFully(fd_, 0, header.data(), header.size()));

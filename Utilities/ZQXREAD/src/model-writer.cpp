@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "byte-order.h"
-#include "platform-io.h"
+#include "platform/files.h"
 #include "writer-file.h"
 #include "zqxread/model-file.h"
 
@@ -63,10 +63,10 @@ ModelWriter::ModelWriter(AppendToExisting, const std::filesystem::path& path, st
   try {
     // Checked as a reader checks it, on the very file that is locked.
     const ModelFile existing(file.target);
-    platform::FileInfo locked;
-    platform::FileInfo checked;
-    if (platform::fileInfo(file.fd, locked) != 0 || platform::pathInfo(file.target, checked) != 0 ||
-        locked.device != checked.device || locked.inode != checked.inode) {
+    platform::FileStatus locked;
+    platform::FileStatus checked;
+    if (platform::fileStatus(file.fd, locked) != 0 || platform::pathStatus(file.target, checked) != 0 ||
+        !locked.sameFile(checked)) {
       throw WriteError(path.string() + ": the file was replaced while it was opened to append");
     }
     if (existing.segmentCount() != segmentCount || existing.variableCount() != variableCount) {
@@ -309,7 +309,7 @@ void ModelWriter::appendStep(double time, std::span<const double> values) {
 void ModelWriter::flush(bool syncToDisk) {
   flush();
   if (!syncToDisk) return;
-  if (const int error = detail::syncToDisk(fd_)) failWrite("cannot sync", error);
+  if (const int error = platform::syncFile(fd_)) failWrite("cannot sync", error);
 }
 
 void ModelWriter::flush() {
@@ -328,7 +328,7 @@ void ModelWriter::close() {
   try {
     flush();  // publishes a file that had no step yet
     writeHeader(headerToWrite(header_, lastWrittenTime_));
-    if (const int error = detail::syncToDisk(fd)) failWrite("cannot sync", error);
+    if (const int error = platform::syncFile(fd)) failWrite("cannot sync", error);
   } catch (...) {
     // A file that never carried its name goes with its writer.
     if (!temporaryPath_.empty()) (void)platform::removeFile(temporaryPath_);

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "handle-table.h"
-#include "platform-io.h"
+#include "platform/utf8-names.h"
 #include "zqxread/model-file.h"
 #include "zqxread/zqxreader.h"
 

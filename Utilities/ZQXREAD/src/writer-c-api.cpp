@@ -10,7 +10,7 @@
 
 #include "handle-table.h"
 #include "last-error.h"
-#include "platform-io.h"
+#include "platform/utf8-names.h"
 #include "zqxread/model-writer.h"
 #include "zqxread/zqxwrite.h"
 

@@ -3,7 +3,7 @@
 // untouched or valid, and keep two writers from sharing a file.
 #include "writer-file.h"
 
-#include "platform-io.h"
+#include "platform/files.h"
 #include "zqxread/model-writer.h"
 
 namespace zqx::detail {
@@ -31,15 +31,22 @@ bool lockedByAnother(int fd, platform::LockKind kind) {
   return platform::tryLock(fd, kind, busy) != 0 || busy;
 }
 
+// Opens a file to look at it: read only, or write only when reading is refused.
+int openToProbe(const std::filesystem::path& target, int& fd) {
+  constexpr unsigned Probe = platform::OpenNoWait | platform::OpenFolders;
+  const int error = platform::openFile(target, platform::OpenReadOnly | Probe, fd);
+  return error == EACCES ? platform::openFile(target, platform::OpenWriteOnly | Probe, fd) : error;
+}
+
 // Refuses a target that is not a regular file, or one that another writer has open.
 void requireTargetFree(const std::filesystem::path& target) {
   int fd = -1;
-  if (const int error = platform::openFile(target, platform::OpenMode::Probe, fd); error != 0) {
-    if (platform::isMissing(error)) return;
+  if (const int error = openToProbe(target, fd); error != 0) {
+    if (platform::errorKind(error) == platform::ErrorKind::NotFound) return;
     fail(target, "cannot open", error);
   }
-  platform::FileInfo status;
-  const bool regular = platform::fileInfo(fd, status) == 0 && status.regular;
+  platform::FileStatus status;
+  const bool regular = platform::fileStatus(fd, status) == 0 && status.regular();
   // A shared lock for the probe: two writers probing at once must not see
   // each other's probe as a writer holding the file.
   const bool busy = regular && lockedByAnother(fd, platform::LockKind::Shared);
@@ -47,6 +54,10 @@ void requireTargetFree(const std::filesystem::path& target) {
   if (!regular) fail(target, "not a regular file", 0);
   if (busy) fail(target, "another writer has this file open", 0);
 }
+
+// For reading and writing, created when missing; a link is refused.
+constexpr unsigned CreateNoFollow =
+    platform::OpenReadWrite | platform::OpenCreate | platform::OpenNoFollow | platform::OpenNoWait;
 
 }  // namespace
 
@@ -63,17 +74,17 @@ WriterFile createLockedTemporary(const std::filesystem::path& path) {
   // holder may have renamed its file away in between.
   for (int attempt = 0; attempt < 8; ++attempt) {
     int fd = -1;
-    if (const int error = platform::openFile(file.temporary, platform::OpenMode::CreateNoFollow, fd); error != 0) {
+    if (const int error = platform::openFile(file.temporary, CreateNoFollow, fd); error != 0) {
       fail(path, "cannot create", error);
     }
     if (lockedByAnother(fd, platform::LockKind::Exclusive)) {
       (void)platform::closeFile(fd);
       fail(path, "another writer is creating this file", 0);
     }
-    platform::FileInfo opened;
-    platform::FileInfo named;
-    if (platform::fileInfo(fd, opened) == 0 && platform::pathInfo(file.temporary, named) == 0 &&
-        opened.device == named.device && opened.inode == named.inode) {
+    platform::FileStatus opened;
+    platform::FileStatus named;
+    if (platform::fileStatus(fd, opened) == 0 && platform::pathStatus(file.temporary, named) == 0 &&
+        opened.sameFile(named)) {
       file.fd = fd;
       break;
     }
@@ -81,12 +92,12 @@ WriterFile createLockedTemporary(const std::filesystem::path& path) {
   }
   if (file.fd < 0) fail(path, "cannot create: its temporary file keeps changing", 0);
   try {
-    platform::FileInfo status;
-    if (platform::fileInfo(file.fd, status) != 0 || !status.regular) fail(path, "not a regular file", 0);
+    platform::FileStatus status;
+    if (platform::fileStatus(file.fd, status) != 0 || !status.regular()) fail(path, "not a regular file", 0);
     requireTargetFree(file.target);
     if (const int error = platform::truncateFile(file.fd, 0); error != 0) fail(path, "cannot create", error);
     // A replacement keeps the permissions of the file it replaces.
-    if (platform::FileInfo old; platform::pathInfo(file.target, old) == 0) {
+    if (platform::FileStatus old; platform::pathStatus(file.target, old) == 0) {
       if (const int error = platform::copyPermissions(file.fd, old); error != 0) {
         fail(path, "cannot set the permissions", error);
       }
@@ -98,12 +109,10 @@ WriterFile createLockedTemporary(const std::filesystem::path& path) {
   return file;
 }
 
-int syncToDisk(int fd) { return platform::syncFile(fd); }
-
 void publish(WriterFile& file) {
   if (file.temporary.empty()) return;
   requireTargetFree(file.target);
-  if (const int error = syncToDisk(file.fd)) fail(file.target, "cannot sync " + file.temporary.string(), error);
+  if (const int error = platform::syncFile(file.fd)) fail(file.target, "cannot sync " + file.temporary.string(), error);
   if (const int error = platform::replaceFile(file.temporary, file.target); error != 0) {
     fail(file.target, "cannot rename " + file.temporary.string() + " to it", error);
   }
@@ -121,11 +130,12 @@ void abandon(WriterFile& file) noexcept {
 WriterFile openLockedExisting(const std::filesystem::path& path) {
   WriterFile file;
   file.target = resolvedTarget(path);
-  if (const int error = platform::openFile(file.target, platform::OpenMode::ReadWrite, file.fd); error != 0) {
+  constexpr unsigned ReadWrite = platform::OpenReadWrite | platform::OpenNoWait;
+  if (const int error = platform::openFile(file.target, ReadWrite, file.fd); error != 0) {
     fail(path, "cannot open to append", error);
   }
-  platform::FileInfo status;
-  if (platform::fileInfo(file.fd, status) != 0 || !status.regular) {
+  platform::FileStatus status;
+  if (platform::fileStatus(file.fd, status) != 0 || !status.regular()) {
     (void)platform::closeFile(file.fd);
     fail(path, "not a regular file", 0);
   }

@@ -26,9 +26,6 @@ WriterFile createLockedTemporary(const std::filesystem::path& target);
 // its header; the lock stays with the file.
 void publish(WriterFile& file);
 
-// Makes the file's written bytes durable (fsync); 0 or the error number.
-[[nodiscard]] int syncToDisk(int fd);
-
 // Removes the temporary file of a writer that failed before publishing, and closes it.
 void abandon(WriterFile& file) noexcept;
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <new>
 
-#include "records/os-file.h"
+#include "platform/process.h"
 
 namespace zqx2csv {
 
@@ -25,7 +25,7 @@ class LargeTableAllocator {
     const std::size_t bytes = count * sizeof(T);
     if (bytes < HugePageBytes) return static_cast<T*>(::operator new(bytes));
     // Whole huge pages, aligned to them, asked for before the first touch.
-    void* storage = os::allocateLargeTable(bytes, HugePageBytes);
+    void* storage = zqx::platform::allocateLargeTable(bytes, HugePageBytes);
     if (storage == nullptr) throw std::bad_alloc();
     return static_cast<T*>(storage);
   }
@@ -34,7 +34,7 @@ class LargeTableAllocator {
     if (count * sizeof(T) < HugePageBytes) {
       ::operator delete(storage);
     } else {
-      os::freeLargeTable(storage);
+      zqx::platform::freeLargeTable(storage);
     }
   }
 

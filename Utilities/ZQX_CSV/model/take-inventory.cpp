@@ -18,10 +18,13 @@
 #include "records/channels.h"
 #include "records/formatted-output.h"
 #include "records/io-error.h"
-#include "records/os-file.h"
+#include "platform/files.h"
+#include "platform/utf8-names.h"
 #include "records/record-layout.h"
 #include "records/run-time-messages.h"
 #include "records/table-storage.h"
+
+namespace platform = zqx::platform;
 
 namespace zqx2csv {
 
@@ -32,8 +35,8 @@ namespace {
 // now, before any record is written, and keep it from being opened later.
 void guardModelFile(const NameField& modelFileName) {
   const std::string name(nameFieldFileName(modelFileName));
-  os::FileStatus status;
-  if (name.empty() || os::pathStatus(name.c_str(), status) != 0) return;
+  platform::FileStatus status;
+  if (name.empty() || platform::pathStatus(name.c_str(), status) != 0) return;
   const FileIdentity identity{status.device, status.inode};
   if (const auto channel = channelConnectedTo(identity))
     raiseRuntimeError(message::AlreadyConnected, IoOperation::Open, *channel);
@@ -63,7 +66,7 @@ OpenedModel takeInventory(const RunConfig& config) {
   std::optional<zqx::ModelFile> opened;
   const std::string_view fileName = nameFieldFileName(config.modelFileName);
   try {
-    if (!fileName.empty()) opened.emplace(os::pathFromUtf8(fileName));
+    if (!fileName.empty()) opened.emplace(platform::pathFromUtf8(fileName));
   } catch (const std::exception&) {
     opened.reset();
   }

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "records/floating-point-environment.h"
-#include "records/os-file.h"
+#include "platform/interruptions.h"
+#include "platform/process.h"
+
+namespace platform = zqx::platform;
 
 namespace zqx2csv {
 
@@ -22,7 +25,7 @@ std::atomic<int> fixedThreads{0};
 int runThreads() {
   const int fixed = fixedThreads.load(std::memory_order_relaxed);
   if (fixed > 0) return fixed;
-  static const int available = static_cast<int>(os::availableProcessors());
+  static const int available = static_cast<int>(platform::availableProcessors());
   return available;
 }
 
@@ -30,9 +33,9 @@ void setRunThreads(int threads) { fixedThreads.store(threads > 0 ? threads : 0, 
 
 std::thread startWorker(std::function<void()> work) {
   std::thread worker;
-  os::startWithoutInterruptions([&] {
+  platform::startWithoutInterruptions([&] {
     worker = std::thread([work = std::move(work)] {
-      os::leaveInterruptionsToMainThread();
+      platform::leaveInterruptionsToMainThread();
       setFloatingPointEnvironment();
       work();
     });

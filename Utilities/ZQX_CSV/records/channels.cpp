@@ -14,9 +14,16 @@
 
 #include "records/io-error.h"
 #include "records/layout-executor.h"
-#include "records/os-file.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/interruptions.h"
+#include "platform/shared-files.h"
+#include "platform/system-calls.h"
+#include "platform/utf8-names.h"
 #include "records/run-time-messages.h"
 #include "zqxread/field-text.h"
+
+namespace platform = zqx::platform;
 
 namespace zqx2csv {
 
@@ -90,7 +97,7 @@ ChannelTable& table() {
   static ChannelTable instance = [] {
     // A console or file that is a closed pipe gives a write error (reported
     // like a full disk) instead of ending the process silently.
-    os::prepareStandardStreams();
+    platform::prepareStandardStreams();
     setOpenFilesCompletion(closeAllChannelsFor);
     ChannelTable initial;
     initial.channels.emplace(ConsoleInputChannel, consoleChannel(Channel::Kind::ConsoleInput, 0));
@@ -116,13 +123,13 @@ int writeBlock(Channel& channel) {
   if (channel.blockUsed == 0) return 0;
   channel.blockAttempted = true;
   std::size_t written = 0;
-  const int error = os::writeAll(channel.fd, std::string_view(channel.block.get(), channel.blockUsed), written);
+  const int error = platform::writeAll(channel.fd, std::string_view(channel.block.get(), channel.blockUsed), written);
   channel.blockUsed = 0;
   if (error != 0) return error;
   if (channel.cutPending) {
-    os::FileOffset end = 0;
-    if (const int offsetError = os::currentOffset(channel.fd, end); offsetError != 0) return offsetError;
-    if (const int cutError = os::truncateFile(channel.fd, end); cutError != 0) return cutError;
+    platform::FileOffset end = 0;
+    if (const int offsetError = platform::currentOffset(channel.fd, end); offsetError != 0) return offsetError;
+    if (const int cutError = platform::truncateFile(channel.fd, end); cutError != 0) return cutError;
     channel.cutPending = false;
   }
   return 0;
@@ -134,10 +141,10 @@ int completeAndClose(Channel& channel) {
   int error = writeBlock(channel);
   if (error == 0 && channel.cutPending && channel.blockAttempted) {
     // The first block failed part-way: still drop the old content behind it.
-    os::FileOffset end = 0;
-    if (os::currentOffset(channel.fd, end) == 0) (void)os::truncateFile(channel.fd, end);
+    platform::FileOffset end = 0;
+    if (platform::currentOffset(channel.fd, end) == 0) (void)platform::truncateFile(channel.fd, end);
   }
-  const int closeError = os::closeFile(channel.fd);
+  const int closeError = platform::closeFile(channel.fd);
   channel.fd = -1;
   if (channel.removedUnlessFinished) {
     // Removed once every file is closed; what it held is of no use.
@@ -145,7 +152,7 @@ int completeAndClose(Channel& channel) {
     try {
       table().unfinishedFiles.push_back(channel.name);
     } catch (const std::bad_alloc&) {
-      (void)os::removeFile(os::pathFromUtf8(channel.name));
+      (void)platform::removeFile(platform::pathFromUtf8(channel.name));
     }
     return 0;
   }
@@ -174,9 +181,10 @@ void appendToBlock(int number, Channel& channel, std::string_view bytes) {
 void dropReadAhead(int number, Channel& channel) {
   InputBuffer& input = channel.input;
   if (input.begin == input.end) return;
-  os::FileOffset position = 0;
-  int error = os::currentOffset(channel.fd, position);
-  if (error == 0) error = os::seekTo(channel.fd, position - static_cast<os::FileOffset>(input.end - input.begin));
+  platform::FileOffset position = 0;
+  int error = platform::currentOffset(channel.fd, position);
+  const auto unread = static_cast<platform::FileOffset>(input.end - input.begin);
+  if (error == 0) error = platform::seekTo(channel.fd, position - unread);
   input.begin = input.end = 0;
   if (error != 0) raiseSystemError(error, channel.name, IoOperation::Write, number);
 }
@@ -224,7 +232,7 @@ ChannelOpenStatus refuseBySystem(int error) { return {ChannelOpenResult::Refused
 // An interrupted run stops before its next record, read or opening: the
 // records already formatted are completed by the report.
 void stopIfInterrupted(IoOperation operation, int number) {
-  if (os::interruption() != 0) raiseInterruption(operation, number);
+  if (platform::interruption() != 0) raiseInterruption(operation, number);
 }
 
 ChannelOpenStatus connect(int number, std::string_view fileName, OpenStatus status, ChannelUse use) {
@@ -245,9 +253,9 @@ ChannelOpenStatus connect(int number, std::string_view fileName, OpenStatus stat
   }
 
   const std::string path(name);
-  unsigned flags = os::OpenReadWrite;
-  if (status == OpenStatus::New) flags |= os::OpenCreate | os::OpenExclusive;
-  if (status == OpenStatus::Unknown) flags |= os::OpenCreate;
+  unsigned flags = platform::OpenReadWrite;
+  if (status == OpenStatus::New) flags |= platform::OpenCreate | platform::OpenExclusive;
+  if (status == OpenStatus::Unknown) flags |= platform::OpenCreate;
 
   Channel channel;
   channel.kind = Channel::Kind::File;
@@ -255,39 +263,41 @@ ChannelOpenStatus connect(int number, std::string_view fileName, OpenStatus stat
   // Input from a FIFO or a device: opened for reading only, so that its end
   // of input arrives when its writer closes (a reader that also writes to a
   // FIFO would wait for itself for ever).
-  if (os::FileStatus existing; use == ChannelUse::Input && os::pathStatus(path.c_str(), existing) == 0 &&
-                               (existing.kind == os::FileKind::Fifo || existing.kind == os::FileKind::Other)) {
-    flags = os::OpenReadOnly;
+  if (platform::FileStatus existing;
+      use == ChannelUse::Input && platform::pathStatus(path.c_str(), existing) == 0 &&
+      (existing.kind == platform::FileKind::Fifo || existing.kind == platform::FileKind::Other)) {
+    flags = platform::OpenReadOnly;
     channel.writable = false;
   }
   // Output to a FIFO: opened for writing only, so that it needs a reader (a
   // writer that also reads would never see one leave, and lose what it wrote).
   bool fifoOutput = false;
-  if (os::FileStatus existing; use == ChannelUse::InputAndOutput && os::pathStatus(path.c_str(), existing) == 0 &&
-                               existing.kind == os::FileKind::Fifo) {
+  if (platform::FileStatus existing; use == ChannelUse::InputAndOutput &&
+                                     platform::pathStatus(path.c_str(), existing) == 0 &&
+                                     existing.kind == platform::FileKind::Fifo) {
     fifoOutput = true;
   }
   int fd = -1;
   if (fifoOutput) {
-    if (const int error = os::openFifoForWriting(path.c_str(), fd); error != 0) return refuseBySystem(error);
-  } else if (int error = os::openFile(path.c_str(), flags, fd); error != 0) {
+    if (const int error = platform::openFifoForWriting(path.c_str(), fd); error != 0) return refuseBySystem(error);
+  } else if (int error = platform::openFile(path.c_str(), flags, fd); error != 0) {
     if (status == OpenStatus::New && error == EEXIST) return refuse(ChannelOpenResult::NewForExistingFile);
-    os::FileStatus existing;
-    if (status == OpenStatus::New || os::pathStatus(path.c_str(), existing) != 0) return refuseBySystem(error);
+    platform::FileStatus existing;
+    if (status == OpenStatus::New || platform::pathStatus(path.c_str(), existing) != 0) return refuseBySystem(error);
     // The file exists but may not be written: it is still there to be read.
-    error = os::openFile(path.c_str(), os::OpenReadOnly, fd);
+    error = platform::openFile(path.c_str(), platform::OpenReadOnly, fd);
     if (error != 0) return refuseBySystem(error);
     channel.writable = false;
   }
   channel.fd = fd;
 
-  os::FileStatus opened;
-  if (const int error = os::fileStatus(fd, opened); error != 0) {
-    (void)os::closeFile(fd);
+  platform::FileStatus opened;
+  if (const int error = platform::fileStatus(fd, opened); error != 0) {
+    (void)platform::closeFile(fd);
     return refuseBySystem(error);
   }
-  if (opened.kind == os::FileKind::Directory) {
-    (void)os::closeFile(fd);
+  if (opened.kind == platform::FileKind::Directory) {
+    (void)platform::closeFile(fd);
     return refuseBySystem(EISDIR);
   }
   channel.identity = {opened.device, opened.inode};
@@ -295,26 +305,26 @@ ChannelOpenStatus connect(int number, std::string_view fileName, OpenStatus stat
   const bool isProtected = std::any_of(protectedFiles.begin(), protectedFiles.end(),
                                        [&](const FileIdentity& p) { return sameFile(p, channel.identity); });
   if (isProtected || channelConnectedTo(channel.identity).has_value()) {
-    (void)os::closeFile(fd);
+    (void)platform::closeFile(fd);
     return refuse(ChannelOpenResult::AlreadyConnected);
   }
   // An output file belongs to this run until it ends: another run that
   // writes it at the same time would tear the records of both.
-  if (channel.writable && use == ChannelUse::InputAndOutput && opened.kind == os::FileKind::Regular) {
+  if (channel.writable && use == ChannelUse::InputAndOutput && opened.kind == platform::FileKind::Regular) {
     bool busy = false;
-    if (const int error = os::tryLock(fd, os::LockKind::Exclusive, busy); error != 0 || busy) {
-      (void)os::closeFile(fd);
+    if (const int error = platform::tryLock(fd, platform::LockKind::Exclusive, busy); error != 0 || busy) {
+      (void)platform::closeFile(fd);
       return refuseBySystem(busy ? EBUSY : error);
     }
   }
-  channel.cutPending = channel.writable && opened.kind == os::FileKind::Regular && opened.size > 0;
+  channel.cutPending = channel.writable && opened.kind == platform::FileKind::Regular && opened.size > 0;
 
   try {
     channel.block = std::make_unique_for_overwrite<char[]>(BlockSize);
     channel.recordBuffer.resize(BlockSize);
     table().channels.emplace(number, std::move(channel));
   } catch (const std::bad_alloc&) {
-    (void)os::closeFile(fd);
+    (void)platform::closeFile(fd);
     return refuse(ChannelOpenResult::BufferAllocationFailed);
   }
   return {};
@@ -374,7 +384,7 @@ void writeRecord(int number, std::string_view record) {
         raiseAllocationFailure(IoOperation::Write, number);
       }
       std::size_t written = 0;
-      if (const int error = os::writeAll(channel->fd, bytes, written); error != 0)
+      if (const int error = platform::writeAll(channel->fd, bytes, written); error != 0)
         raiseSystemError(error, {}, IoOperation::Write, number);
       return;
     }
@@ -480,7 +490,7 @@ bool takeLineInto(int number, LinePiece& piece) {
   for (;;) {
     if (input.begin == input.end) {
       std::size_t got = 0;
-      if (const int error = os::readSome(channel->fd, input.data.data(), input.data.size(), got); error != 0)
+      if (const int error = platform::readSome(channel->fd, input.data.data(), input.data.size(), got); error != 0)
         raiseSystemError(error, channel->name, IoOperation::Read, number);
       input.begin = 0;
       input.end = got;
@@ -561,7 +571,7 @@ void closeAllChannels(bool quiet) {
     const int error = completeAndClose(channel);
     if (error != 0 && !quiet) raiseSystemError(error, channel.name, IoOperation::Write, number);
   }
-  for (const std::string& name : table().unfinishedFiles) (void)os::removeFile(os::pathFromUtf8(name));
+  for (const std::string& name : table().unfinishedFiles) (void)platform::removeFile(platform::pathFromUtf8(name));
   table().unfinishedFiles.clear();
 }
 
@@ -595,7 +605,7 @@ void protectFile(FileIdentity identity) { table().protectedFiles.push_back(ident
 void resetChannelsForTesting(int consoleInputFd, int consoleOutputFd) {
   ChannelTable& current = table();
   for (auto& [number, channel] : current.channels) {
-    if (channel.kind == Channel::Kind::File) (void)os::closeFile(channel.fd);
+    if (channel.kind == Channel::Kind::File) (void)platform::closeFile(channel.fd);
   }
   current.channels.clear();
   current.protectedFiles.clear();

@@ -7,8 +7,13 @@
 #include <cstring>
 #include <utility>
 
-#include "records/os-file.h"
+#include "platform/console.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/interruptions.h"
 #include "records/run-time-messages.h"
+
+namespace platform = zqx::platform;
 
 namespace zqx2csv {
 
@@ -103,8 +108,8 @@ void completeFilesForReport() {
 }
 
 bool isDirectory(const std::string& path) {
-  os::FileStatus status;
-  return os::pathStatus(path.c_str(), status) == 0 && status.kind == os::FileKind::Directory;
+  platform::FileStatus status;
+  return platform::pathStatus(path.c_str(), status) == 0 && status.kind == platform::FileKind::Directory;
 }
 
 bool isSeparator(char c) {
@@ -116,9 +121,9 @@ bool isSeparator(char c) {
 }
 
 bool isFifo(std::string_view path) {
-  os::FileStatus status;
+  platform::FileStatus status;
   const std::string name(path);
-  return os::pathStatus(name.c_str(), status) == 0 && status.kind == os::FileKind::Fifo;
+  return platform::pathStatus(name.c_str(), status) == 0 && status.kind == platform::FileKind::Fifo;
 }
 
 // A missing file is told apart from a missing path by its parent directory.
@@ -138,25 +143,25 @@ bool parentDirectoryExists(std::string_view path) {
 }  // namespace
 
 std::string systemErrorText(int errorNumber, std::string_view path) {
-  switch (os::errorKind(errorNumber)) {
-    case os::ErrorKind::NotFound:
+  switch (platform::errorKind(errorNumber)) {
+    case platform::ErrorKind::NotFound:
       return parentDirectoryExists(path) ? "The system cannot find the file specified."
                                          : "The system cannot find the path specified.";
-    case os::ErrorKind::PathNotFound:
+    case platform::ErrorKind::PathNotFound:
       return "The system cannot find the path specified.";
-    case os::ErrorKind::AccessDenied:
+    case platform::ErrorKind::AccessDenied:
       return "Access Denied.";
-    case os::ErrorKind::InUse:
+    case platform::ErrorKind::InUse:
       return "The process cannot access the file because it is being used by another process.";
-    case os::ErrorKind::NoReader:
+    case platform::ErrorKind::NoReader:
       if (isFifo(path)) return "No process is reading the pipe.";
       break;
-    case os::ErrorKind::DiskFull:
+    case platform::ErrorKind::DiskFull:
       return "There is not enough space on the disk.";
-    case os::ErrorKind::Other:
+    case platform::ErrorKind::Other:
       break;
   }
-  return os::errorText(errorNumber);
+  return platform::errorText(errorNumber);
 }
 
 void raiseRuntimeError(std::string_view message, IoOperation operation, int channel) {
@@ -164,7 +169,7 @@ void raiseRuntimeError(std::string_view message, IoOperation operation, int chan
 }
 
 void raiseSystemError(int errorNumber, std::string_view path, IoOperation operation, int channel) {
-  if (errorNumber == EINTR && os::interruption() != 0) raiseInterruption(operation, channel);
+  if (errorNumber == EINTR && platform::interruption() != 0) raiseInterruption(operation, channel);
   // The text is taken before the channels close, while the path still means
   // what it meant when the call failed.
   std::string text;
@@ -177,8 +182,8 @@ void raiseSystemError(int errorNumber, std::string_view path, IoOperation operat
 }
 
 void raiseInterruption(IoOperation operation, int channel) {
-  os::answerInterruption();
-  report(RuntimeErrorHeader, message::RunInterrupted, true, operation, channel, os::interruptedExitStatus());
+  platform::answerInterruption();
+  report(RuntimeErrorHeader, message::RunInterrupted, true, operation, channel, platform::interruptedExitStatus());
 }
 
 void raiseTableAllocationError() {
@@ -198,7 +203,7 @@ void setReportSink(ReportSink* sink) { reportSink = sink; }
 
 void writeToStandardError(std::string_view text) {
   // Standard error is unbuffered: one raw write, resumed after short writes.
-  (void)os::writeToStandardError(text);
+  (void)platform::writeToStandardError(text);
 }
 
 void setOpenFilesCompletion(OpenFilesCompletion completion) { openFilesCompletion = completion; }

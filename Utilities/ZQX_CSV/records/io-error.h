@@ -50,7 +50,7 @@ void writeToStandardError(std::string_view text);
 [[noreturn]] void raiseSystemError(int errorNumber, std::string_view path, IoOperation operation,
                                    int channel);
 
-// "Run interrupted": a signal ended the run (see os::catchInterruptions). The
+// "Run interrupted": a signal ended the run (see zqx::platform::catchInterruptions). The
 // exit status is the signal's customary one.
 [[noreturn]] void raiseInterruption(IoOperation operation, int channel);
 

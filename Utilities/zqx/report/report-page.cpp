@@ -271,7 +271,7 @@ std::string_view pageScript() { return Script; }
 
 std::string pageScriptSource() { return "'sha256-" + sha256Base64(Script) + "'"; }
 
-std::string renderReportPage(const ReportContent& content, std::string_view madeAt) {
+std::string renderReportPage(const ReportContent& content, std::string_view madeAt, std::string_view extraSections) {
   std::string out;
   out.reserve(1 << 20);
   out += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">";
@@ -298,6 +298,7 @@ std::string renderReportPage(const ReportContent& content, std::string_view made
   }
   for (std::size_t i = 0; i < content.variables.size(); ++i) appendVariable(out, content, content.variables[i], i);
   if (content.variables.empty()) out += "<p>No variable is selected.</p>";
+  out += extraSections;
   out += "<div id=\"tip\"></div><script>";
   out += Script;
   out += "</script></body></html>\n";

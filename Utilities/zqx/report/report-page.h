@@ -10,8 +10,10 @@
 
 namespace zqxreport {
 
-// The whole page. `madeAt` is the time the report was made, as text.
-std::string renderReportPage(const ReportContent& content, std::string_view madeAt);
+// The whole page. `madeAt` is the time the report was made, as text;
+// `extraSections` (HTML of escaped text and SVG) follows the variables.
+std::string renderReportPage(const ReportContent& content, std::string_view madeAt,
+                             std::string_view extraSections = {});
 
 // The page's one script, and the Content-Security-Policy source that lets it,
 // and nothing else, run ('sha256-...').
