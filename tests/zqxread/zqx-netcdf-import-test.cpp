@@ -355,12 +355,16 @@ TEST(ZqxNetcdfImport, AClassicHeaderDeclaringMoreThanItsFileHoldsIsRefused) {
     const char* what;
     std::string bytes;
     const char* named;
+    bool beyondTheFile = true;
   } cases[] = {
       {"variables", start + absent + absent + word(0x0B) + word(0x04000005) + word(0), "67108869 variables"},
       {"a name's length", start + word(0x0A) + word(1) + word(0x7FFFFFF0) + "abcd", "characters in a name"},
       {"attribute values",
        start + absent + word(0x0C) + word(1) + word(1) + std::string("a\0\0\0", 4) + word(5) + word(0x40000000),
        "1073741824 attribute values"},
+      // A name longer than the library's buffer for it.
+      {"a long dimension name", start + word(0x0A) + word(1) + word(300) + std::string(300, 'd') + word(2) + absent + absent,
+       "a name of 300 bytes, more than the 256 a netCDF name may have", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -371,7 +375,9 @@ TEST(ZqxNetcdfImport, AClassicHeaderDeclaringMoreThanItsFileHoldsIsRefused) {
                                                                   dir.path());
     EXPECT_EQ(result.exitStatus, 1) << result.err;
     EXPECT_NE(result.err.find(c.named), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("more than the file's"), std::string::npos) << result.err;
+    if (c.beyondTheFile) {
+      EXPECT_NE(result.err.find("more than the file's"), std::string::npos) << result.err;
+    }
     EXPECT_FALSE(fs::exists(dir / "out.zqx"));
   }
 }
