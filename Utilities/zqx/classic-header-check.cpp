@@ -175,7 +175,12 @@ std::optional<std::string> classicHeaderFaultOfFile(const std::string& path) {
       bytes.resize(had + std::fread(bytes.data() + had, 1, want - had, file));
       bool needMore = false;
       fault = classicHeaderFault(bytes, fileSize, needMore);
-      if (!needMore || bytes.size() < want || want == fileSize) break;
+      if (needMore && (bytes.size() < want || want == fileSize)) {
+        // The library would read on past the end, taking counts from bytes that are not there.
+        fault = "the file ends inside its header: it is cut short";
+        break;
+      }
+      if (!needMore) break;
       if (want == Longest) {
         fault = "its header is longer than the 64 MiB read for it";
         break;

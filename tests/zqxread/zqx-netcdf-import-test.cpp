@@ -365,6 +365,7 @@ TEST(ZqxNetcdfImport, AClassicHeaderDeclaringMoreThanItsFileHoldsIsRefused) {
       // A name longer than the library's buffer for it.
       {"a long dimension name", start + word(0x0A) + word(1) + word(300) + std::string(300, 'd') + word(2) + absent + absent,
        "a name of 300 bytes, more than the 256 a netCDF name may have", false},
+      {"a cut header", start + word(0x0A) + std::string("\0t", 2), "the file ends inside its header", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
