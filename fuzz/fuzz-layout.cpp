@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -25,6 +26,7 @@
 
 #include "records/channels.h"
 #include "records/formatted-output.h"
+#include "records/io-error.h"
 #include "records/output-item.h"
 #include "records/record-layout.h"
 #include "target-support.h"
@@ -130,22 +132,79 @@ std::string fileBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs `write` on a fresh channel 20 connected to the named scratch file and
-// returns whether it ended with the error report.
-template <typename Write>
-bool runOnFile(const std::string& path, Write write) {
-  zqxfuzz::beginInput();
+// The error report of the write under way, kept to tell a failure of the
+// system (a full or failing disk: "System Error:") from one of the write.
+class KeptReport final : public ReportSink {
+ public:
+  void write(std::string_view report) override { text.assign(report); }
+  std::string text;
+};
+
+struct Outcome {
   bool reported = false;
+  std::string report;
+  bool systemFailure() const { return report.find("System Error:") != std::string::npos; }
+};
+
+// Runs `write` on a fresh channel 20 connected to the named scratch file and
+// returns how it ended.
+template <typename Write>
+Outcome runOnFile(const std::string& path, Write write) {
+  zqxfuzz::beginInput();
+  KeptReport kept;
+  setReportSink(&kept);
+  Outcome outcome;
   try {
     openChannel(20, path, OpenStatus::Unknown);
     write();
     closeAllChannels(false);
   } catch (const zqxfuzz::RunEnded& end) {
     if (end.exitStatus != 255) std::abort();
-    reported = true;
+    outcome.reported = true;
   }
+  setReportSink(nullptr);
+  outcome.report = std::move(kept.text);
   zqxfuzz::endInput();
-  return reported;
+  return outcome;
+}
+
+// Bytes as C-escaped text, so a dump shows every byte.
+std::string escaped(std::string_view bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\\' || byte == '"') {
+      text += '\\';
+      text += c;
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      text += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      text += hex;
+    }
+  }
+  return text;
+}
+
+// A whole write and an item-by-item write that differ: both byte strings,
+// how each ended, and where they part, on standard error and, since a fuzz
+// run closes that, in a file of ZQXFUZZ_FINDINGS (fuzz/run sets it to the
+// target's findings folder).
+void reportMismatch(std::string_view layout, const Outcome& wholeOutcome, const std::string& wholeBytes,
+                    const Outcome& piecewiseOutcome, const std::string& piecewiseBytes) {
+  const auto ended = [](const Outcome& outcome) {
+    return outcome.reported ? "ended with the error report \"" + escaped(outcome.report) + "\"" : std::string("completed");
+  };
+  std::size_t first = 0;
+  while (first < wholeBytes.size() && first < piecewiseBytes.size() && wholeBytes[first] == piecewiseBytes[first]) ++first;
+  std::string dump = "fuzz_layout: the whole write and the item-by-item write differ\nlayout: \"" + escaped(layout) +
+                     "\"\nwhole (" + std::to_string(wholeBytes.size()) + " bytes, " +
+                     ended(wholeOutcome) + "): \"" + escaped(wholeBytes) +
+                     "\"\nitem by item (" + std::to_string(piecewiseBytes.size()) + " bytes, " +
+                     ended(piecewiseOutcome) + "): \"" +
+                     escaped(piecewiseBytes) + "\"\nfirst difference at byte " + std::to_string(first) + "\n";
+  zqxfuzz::writeFinding("fuzz_layout-mismatch", dump);
 }
 
 }  // namespace
@@ -167,14 +226,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string whole = zqxfuzz::scratchPath("whole.out");
   const std::string piecewise = zqxfuzz::scratchPath("piecewise.out");
-  const bool wholeReported = runOnFile(whole, [&] { writeFormatted(20, layout, items.items); });
-  const bool piecewiseReported = runOnFile(piecewise, [&] {
+  const Outcome wholeOutcome = runOnFile(whole, [&] { writeFormatted(20, layout, items.items); });
+  const Outcome piecewiseOutcome = runOnFile(piecewise, [&] {
     FormattedWrite write(20, layout);
     for (const OutputItem& item : items.items) write.item(item);
     write.finish();
   });
-  if (wholeReported != piecewiseReported) std::abort();
-  if (fileBytes(whole) != fileBytes(piecewise)) std::abort();
+  const std::string wholeBytes = fileBytes(whole);
+  const std::string piecewiseBytes = fileBytes(piecewise);
+  // A write that the system failed (the scratch disk full or failing) says
+  // nothing of the code under test: the two are compared only when neither was.
+  const bool comparable = !wholeOutcome.systemFailure() && !piecewiseOutcome.systemFailure();
+  if (comparable && (wholeOutcome.reported != piecewiseOutcome.reported || wholeOutcome.report != piecewiseOutcome.report ||
+                     wholeBytes != piecewiseBytes)) {
+    reportMismatch(text, wholeOutcome, wholeBytes, piecewiseOutcome, piecewiseBytes);
+    std::abort();
+  }
 
   if (!items.items.empty()) {
     zqxfuzz::beginInput();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "records/channels.h"
 #include "records/io-error.h"
@@ -87,6 +88,17 @@ int memoryFile(const std::uint8_t* data, std::size_t size) {
   }
   if (lseek(fd, 0, SEEK_SET) != 0) fail("lseek");
   return fd;
+}
+
+void writeFinding(std::string_view name, std::string_view text) {
+  (void)!::write(STDERR_FILENO, text.data(), text.size());
+  const char* folder = std::getenv("ZQXFUZZ_FINDINGS");
+  if (folder == nullptr || *folder == '\0') return;
+  const std::string path = std::string(folder) + "/" + std::string(name) + "-" + std::to_string(::getpid()) + ".txt";
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  (void)!::write(fd, text.data(), text.size());
+  (void)::close(fd);
 }
 
 std::string scratchPath(std::string_view name) {

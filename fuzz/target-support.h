@@ -31,6 +31,11 @@ int memoryFile(const std::uint8_t* data, std::size_t size);
 // A path in this process's own scratch directory (created once).
 std::string scratchPath(std::string_view name);
 
+// Writes what a target found, beyond its artifact, to standard error and to
+// "<name>-PID.txt" in the folder ZQXFUZZ_FINDINGS names (a fuzz run closes
+// standard error); written before the target aborts.
+void writeFinding(std::string_view name, std::string_view text);
+
 // Replaces the named scratch file with the given bytes; returns its path.
 std::string writeScratchFile(std::string_view name, const std::uint8_t* data, std::size_t size);
 

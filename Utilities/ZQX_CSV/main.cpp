@@ -2,6 +2,7 @@
 // The entry point: answers --help and --version, takes a control file's name,
 // refuses any other argument, sets the standard streams and the floating-point
 // environment, then runs the job.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -12,6 +13,8 @@
 #include "records/floating-point-environment.h"
 #include "parallel/run-threads.h"
 #include "platform/console.h"
+#include "platform/errors.h"
+#include "platform/interruptions.h"
 #include "run-driver.h"
 
 namespace {
@@ -83,12 +86,25 @@ std::optional<std::string_view> handleArguments(const std::vector<std::string>& 
     }
     std::exit(2);
   }
-  std::exit(std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1);
+  // The text must have reached standard output: a full disk or a closed pipe
+  // there is a failure, and says why.
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    const int error = errno;
+    std::fprintf(stderr, "zqx2csv: cannot write standard output: %s\n",
+                 error != 0 ? zqx::platform::errorText(error).c_str() : "write error");
+    std::exit(1);
+  }
+  if (zqx::platform::interruption() != 0) std::exit(zqx::platform::interruptedExitStatus());
+  std::exit(0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all, before any file is opened: a signal from now on interrupts
+  // the run as a run is interrupted, never by the default action.
+  zqx::platform::catchInterruptions();
   zqx::platform::prepareStandardStreams();
   // Kept for the whole run: the control file's name points into it.
   static const std::vector<std::string> arguments = zqx::platform::commandLineArguments(argc, argv);

@@ -18,15 +18,18 @@ constexpr const char* CheckHelp =
     "the model file it names, and reports every problem the run would meet, each with\n"
     "the file name and line number: text where a number belongs, missing lines, counts\n"
     "that do not match their lists, variable and segment numbers the model file does\n"
-    "not hold, output names with a folder part, two outputs that are the same file\n"
-    "(however named, hard links included), an output that is the model file, an output\n"
-    "this user cannot write, and, as warnings, selected series whose values do not fit\n"
-    "the CSV fields (F15.5) or the percentile fields (F10.5) and would show as\n"
-    "asterisks, and more than 200 selected segments (each step's record then goes on\n"
-    "over several lines). Run it in the folder where zqx2csv will run: names are taken\n"
-    "from there.\n"
+    "not hold, negative counts, names longer than the 180 characters zqx2csv reads,\n"
+    "output names in a folder that does not exist, an output that is a folder, two\n"
+    "outputs that are the same file (however named, hard links included), an output\n"
+    "that is the model file, an output this user cannot write, and, as warnings,\n"
+    "selected series whose values do not fit the CSV fields (F15.5) or the percentile\n"
+    "fields (F10.5) and would show as asterisks, and more than 200 selected segments\n"
+    "(each step's record then goes on over several lines). Notes tell of outputs outside the working folder or written\n"
+    "through a link, and of a long model checked in its first steps only. Run it in\n"
+    "the folder where zqx2csv will run: names are taken from there.\n"
     "\n"
-    "Exit status: 0 the run will go through cleanly, 1 problems or warnings were found.\n";
+    "Exit status: 0 the run will go through cleanly (notes aside), 1 problems or\n"
+    "warnings were found.\n";
 
 }  // namespace
 
@@ -40,9 +43,13 @@ int runCheck(std::span<const std::string> arguments) {
   const std::string path =
       commandLine.operands.empty() ? std::string(zqx2csv::ControlFileName) : commandLine.operands[0];
   const std::vector<Problem> problems = checkControlFile(path);
-  for (const Problem& problem : problems) std::cout << problemLine(path, problem);
-  if (problems.empty()) std::cout << path << ": no problems found\n";
-  return problems.empty() ? 0 : 1;
+  bool found = false;
+  for (const Problem& problem : problems) {
+    std::cout << problemLine(path, problem);
+    found = found || !problem.note;
+  }
+  if (!found) std::cout << path << ": no problems found\n";
+  return found ? 1 : 0;
 }
 
 }  // namespace zqxtool

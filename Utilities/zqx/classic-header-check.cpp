@@ -40,6 +40,7 @@ class HeaderWalk {
     at_ += 4;
     return value;
   }
+  static constexpr std::uint64_t MaxNameBytes = 256;
   std::uint64_t count() { return wide_ ? fourBytes() << 32 | fourBytes() : fourBytes(); }
   void need(std::uint64_t n) {
     if (at_ + n > bytes_.size()) throw HeaderEnded{};
@@ -75,6 +76,13 @@ class HeaderWalk {
   std::optional<std::string> name() {
     const std::uint64_t length = count();
     if (auto fault = checked(length, 1, "characters in a name")) return fault;
+    // The library copies a name into a buffer of NC_MAX_NAME (256) bytes
+    // and a NUL, whatever length the file gives: a longer one would
+    // overflow it.
+    if (length > MaxNameBytes) {
+      return "its header holds a name of " + std::to_string(length) + " bytes, more than the " +
+             std::to_string(MaxNameBytes) + " a netCDF name may have";
+    }
     skip((length + 3) / 4 * 4);
     return std::nullopt;
   }
@@ -167,7 +175,12 @@ std::optional<std::string> classicHeaderFaultOfFile(const std::string& path) {
       bytes.resize(had + std::fread(bytes.data() + had, 1, want - had, file));
       bool needMore = false;
       fault = classicHeaderFault(bytes, fileSize, needMore);
-      if (!needMore || bytes.size() < want || want == fileSize) break;
+      if (needMore && (bytes.size() < want || want == fileSize)) {
+        // The library would read on past the end, taking counts from bytes that are not there.
+        fault = "the file ends inside its header: it is cut short";
+        break;
+      }
+      if (!needMore) break;
       if (want == Longest) {
         fault = "its header is longer than the 64 MiB read for it";
         break;

@@ -11,17 +11,20 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "command-line.h"
 #include "control-file-check.h"
 #include "control-file-reading.h"
+#include "progress.h"
 #include "config/control-file-format.h"
 #include "config/control-file.h"
 #include "records/channels.h"
 #include "records/formatted-output.h"
 #include "records/io-error.h"
+#include "records/name-field.h"
 #include "platform/files.h"
 #include "platform/shared-files.h"
 #include "platform/utf8-names.h"
@@ -108,14 +111,45 @@ std::optional<std::string> unwritable(const fs::path& path) {
   return std::nullopt;
 }
 
+// zqx2csv writes wherever an output's name leads; one that leads out of the
+// working folder, or through a link, is noted so that it is not a surprise.
+void noteWhereItGoes(std::vector<Problem>& problems, const Output& output) {
+  const fs::path path(output.name);
+  std::error_code error;
+  if (fs::is_symlink(fs::symlink_status(path, error))) {
+    const fs::path target = fs::read_symlink(path, error);
+    problems.push_back({output.line,
+                        "the output '" + output.name + "' is written through a link to '" + target.string() + "'",
+                        false, true});
+    return;
+  }
+  const fs::path here = fs::weakly_canonical(fs::current_path(error), error);
+  const fs::path where = fs::weakly_canonical(fs::absolute(path, error), error);
+  if (error) return;
+  const fs::path inside = where.lexically_relative(here);
+  if (inside.empty() || *inside.begin() == "..") {
+    problems.push_back({output.line,
+                        "the output '" + output.name + "' is outside the working folder ('" + where.string() + "')",
+                        false, true});
+  }
+}
+
 void checkOutputs(std::vector<Problem>& problems, const zqx2csv::RunConfig& config,
                   const zqx2csv::ControlFileLines& lines, const std::string& controlPath, const std::string& modelPath) {
   const bool withZones = config.zonesDefined();
   std::vector<Output> outputs;
   for (std::size_t i = 0; i < config.csvFileNames.size(); ++i) {
     const std::int64_t line = i < lines.csvFileNames.size() ? lines.csvFileNames[i] : 0;
-    outputs.push_back({std::string(zqx2csv::nameFieldFileName(config.csvFileNames[i])), line});
-    if (withZones) outputs.push_back({std::string(zqx2csv::nameFieldFileName(config.zoneCsvFileNames[i])), line});
+    const std::string name(zqx2csv::nameFieldFileName(config.csvFileNames[i]));
+    outputs.push_back({name, line});
+    if (!withZones) continue;
+    const std::string zoneName(zqx2csv::nameFieldFileName(config.zoneCsvFileNames[i]));
+    outputs.push_back({zoneName, line});
+    if (!name.empty() && zoneName != "Zone-" + name) {
+      problems.push_back({line, "the zone file of '" + name + "' would be Zone- followed by it, more than " +
+                                    std::to_string(zqx2csv::NameFieldWidth) + " characters: zqx2csv would use '" +
+                                    zoneName + "'"});
+    }
   }
   outputs.push_back({"SummaryStats.csv", 0});
 
@@ -147,6 +181,11 @@ void checkOutputs(std::vector<Problem>& problems, const zqx2csv::RunConfig& conf
                                                      : ": the run would stop there")});
       continue;
     }
+    if (fs::is_directory(path, error)) {
+      problems.push_back({output.line, "the output '" + output.name + "' is a folder: the run would stop at its opening"});
+      continue;
+    }
+    noteWhereItGoes(problems, output);
     const Identity identity = identityOf(output.name);
     if (const std::optional<std::string> refused = unwritable(path)) {
       problems.push_back({output.line, *refused + ": the run would stop at its opening"});
@@ -162,6 +201,54 @@ void checkOutputs(std::vector<Problem>& problems, const zqx2csv::RunConfig& conf
                                            (first.line != 0 ? " (line " + std::to_string(first.line) + ")" : "") +
                                            ": the run would stop at its opening"});
     }
+  }
+}
+
+// A count below 1 gives an empty list, so the run selects nothing there.
+void checkCounts(std::vector<Problem>& problems, const zqx2csv::ControlFileLines& lines) {
+  const auto negative = [&](const zqx2csv::ControlFileLines::Count& count, const std::string& what,
+                            const char* effect) {
+    if (count.value >= 0) return;
+    problems.push_back({count.line, "the " + what + " " + std::to_string(count.value) + " is negative: " + effect});
+  };
+  negative(lines.variableCount, "number of variables", "no variable would be extracted");
+  negative(lines.segmentCount, "number of segments", "no segment would be extracted");
+  negative(lines.zoneCount, "number of zones", "no zone would be averaged");
+  for (std::size_t zone = 0; zone < lines.zoneSegmentCounts.size(); ++zone) {
+    negative(lines.zoneSegmentCounts[zone], "number of segments of zone " + std::to_string(zone + 1),
+             "the zone's averages would be NaN");
+  }
+}
+
+// The text of line `number` (from 1) of `content`, CRs left out as zqx2csv
+// leaves them out; empty past the content.
+std::string lineOf(const std::string& content, std::int64_t number) {
+  std::size_t start = 0;
+  for (std::int64_t line = 1; line < number; ++line) {
+    start = content.find('\n', start);
+    if (start == std::string::npos) return {};
+    ++start;
+  }
+  const std::size_t end = std::min(content.find('\n', start), content.size());
+  std::string text = content.substr(start, end - start);
+  std::erase(text, '\r');
+  return text;
+}
+
+// zqx2csv keeps the first 180 characters of a name line: a longer name is
+// cut, and the run opens another file than the one named.
+void checkNameLengths(std::vector<Problem>& problems, const std::string& content,
+                      const zqx2csv::ControlFileLines& lines) {
+  std::vector<std::int64_t> nameLines(lines.csvFileNames);
+  if (lines.modelFileName > 0) nameLines.insert(nameLines.begin(), lines.modelFileName);
+  for (const std::int64_t line : nameLines) {
+    const std::string text = lineOf(content, line);
+    const std::size_t last = text.find_last_not_of(' ');
+    if (last == std::string::npos || last < static_cast<std::size_t>(zqx2csv::NameFieldWidth)) continue;
+    const zqx2csv::NameField kept = zqx2csv::makeNameField(text);
+    problems.push_back({line, "the name is " + std::to_string(last + 1) + " characters long: zqx2csv reads " +
+                                  std::to_string(zqx2csv::NameFieldWidth) + " and would use '" +
+                                  std::string(zqx2csv::nameFieldFileName(kept)) + "'"});
   }
 }
 
@@ -229,35 +316,79 @@ void reportFit(std::vector<Problem>& problems, std::int64_t line, std::int32_t v
                       true});
 }
 
+// The scan of the selected values for checkValueFits reads at most this many
+// values and this many steps, so a model of hundreds of millions of steps is
+// checked in seconds; a longer one is checked in its first steps, and the
+// check says so.
+constexpr std::int64_t ScanValueBudget = std::int64_t{1} << 25;
+constexpr std::int64_t ScanStepBudget = std::int64_t{1} << 22;
+// Steps read at once: a block of at most about 4 Mi values.
+constexpr std::int64_t ScanBlockValues = std::int64_t{1} << 22;
+
 void checkValueFits(std::vector<Problem>& problems, const zqx2csv::RunConfig& config,
                     const zqx2csv::ControlFileLines& lines, const zqx::ModelFile& file) {
-  const std::int64_t segments = file.segmentCount();
-  const std::int64_t stepValues = segments * file.variableCount();
-  if (stepValues == 0 || stepValues > (std::int64_t{1} << 26)) return;  // a step of over 256 MiB: not scanned
-  std::vector<std::int32_t> zoneSegments;
+  // The selected values of each selected variable the file holds: its segments, then its zones' segments.
+  std::vector<std::int32_t> variables;
+  for (const std::int32_t variable : config.variableIndices)
+    if (file.holdsVariable(variable)) variables.push_back(variable);
+  std::vector<std::int32_t> segments;
+  for (const std::int32_t segment : config.segmentNumbers)
+    if (file.holdsSegment(segment)) segments.push_back(segment);
+  const std::size_t plainSegments = segments.size();
   for (const auto& zone : config.zoneSegments)
     for (const std::int32_t segment : zone)
-      if (file.holdsSegment(segment)) zoneSegments.push_back(segment);
+      if (file.holdsSegment(segment)) segments.push_back(segment);
+  std::sort(segments.begin() + static_cast<std::ptrdiff_t>(plainSegments), segments.end());
+  segments.erase(std::unique(segments.begin() + static_cast<std::ptrdiff_t>(plainSegments), segments.end()),
+                 segments.end());
+  if (variables.empty() || segments.empty() || file.stepCount() == 0) return;
+  const zqx::SelectionPlan plan = file.planSelection(variables, segments);
+  const auto perStep = static_cast<std::int64_t>(plan.valuesPerStep());
+  const std::int64_t steps =
+      std::min<std::int64_t>({file.stepCount(), std::max<std::int64_t>(1, ScanValueBudget / perStep), ScanStepBudget});
+  const std::int64_t blockSteps = std::clamp<std::int64_t>(ScanBlockValues / perStep, 1, steps);
+  std::vector<float> block(static_cast<std::size_t>(blockSteps * perStep));
+  zqx::SelectionBuffer buffer;
+
   std::vector<Extremes> segmentExtremes(config.variableIndices.size());
   std::vector<Extremes> zoneExtremes(config.variableIndices.size());
-  std::vector<float> step(static_cast<std::size_t>(stepValues));
-  for (std::int64_t t = 1; t <= file.stepCount(); ++t) {
-    file.readStepValues(static_cast<std::int32_t>(t), step);
-    for (std::size_t i = 0; i < config.variableIndices.size(); ++i) {
-      const std::int32_t variable = config.variableIndices[i];
-      if (!file.holdsVariable(variable)) continue;
-      const float* values = step.data() + static_cast<std::size_t>(variable - 1) * static_cast<std::size_t>(segments);
-      for (const std::int32_t segment : config.segmentNumbers)
-        if (file.holdsSegment(segment)) segmentExtremes[i].add(values[segment - 1]);
-      for (const std::int32_t segment : zoneSegments) zoneExtremes[i].add(values[segment - 1]);
-    }
+  std::vector<std::size_t> slot;  // the extremes of each of `variables`, by selection position
+  for (const std::int32_t variable : variables) {
+    slot.push_back(static_cast<std::size_t>(
+        std::find(config.variableIndices.begin(), config.variableIndices.end(), variable) - config.variableIndices.begin()));
   }
+  Progress progress("zqx check", static_cast<std::uint64_t>(steps));
+  for (std::int64_t first = 1; first <= steps; first += blockSteps) {
+    const std::int64_t count = std::min(blockSteps, steps - first + 1);
+    const auto values = std::span<float>(block).first(static_cast<std::size_t>(count * perStep));
+    file.readSelection(plan, static_cast<std::int32_t>(first), static_cast<std::int32_t>(count), values, {}, &buffer);
+    for (std::int64_t t = 0; t < count; ++t) {
+      for (std::size_t i = 0; i < variables.size(); ++i) {
+        const float* row = values.data() + static_cast<std::size_t>(t * perStep) + i * segments.size();
+        for (std::size_t j = 0; j < plainSegments; ++j) segmentExtremes[slot[i]].add(row[j]);
+        for (std::size_t j = plainSegments; j < segments.size(); ++j) zoneExtremes[slot[i]].add(row[j]);
+      }
+    }
+    progress.show(static_cast<std::uint64_t>(first + count - 1));
+  }
+  progress.finish();
+  // A variable selected twice has its extremes in its first position.
   for (std::size_t i = 0; i < config.variableIndices.size(); ++i) {
     const std::int64_t line = i < lines.variableIndices.size() ? lines.variableIndices[i] : 0;
-    reportFit(problems, line, config.variableIndices[i], segmentExtremes[i], false, config.percentilesWanted);
+    const auto first = static_cast<std::size_t>(
+        std::find(config.variableIndices.begin(), config.variableIndices.end(), config.variableIndices[i]) -
+        config.variableIndices.begin());
+    reportFit(problems, line, config.variableIndices[i], segmentExtremes[first], false, config.percentilesWanted);
     if (config.zonesDefined()) {
-      reportFit(problems, line, config.variableIndices[i], zoneExtremes[i], true, config.percentilesWanted);
+      reportFit(problems, line, config.variableIndices[i], zoneExtremes[first], true, config.percentilesWanted);
     }
+  }
+  if (steps < file.stepCount()) {
+    problems.push_back({lines.modelFileName,
+                        "the values were checked against the CSV fields in the first " + std::to_string(steps) +
+                            " of the model's " + std::to_string(file.stepCount()) +
+                            " steps only; later steps may still show asterisks",
+                        false, true});
   }
 }
 
@@ -282,7 +413,7 @@ void checkAgainstModel(std::vector<Problem>& problems, const zqx2csv::RunConfig&
 std::string problemLine(const std::string& name, const Problem& problem) {
   std::string line = name + ":";
   if (problem.line > 0) line += std::to_string(problem.line) + ":";
-  return line + (problem.warning ? " warning: " : " ") + problem.text + "\n";
+  return line + (problem.note ? " note: " : problem.warning ? " warning: " : " ") + problem.text + "\n";
 }
 
 std::vector<Problem> checkControlFile(const std::string& path) {
@@ -299,6 +430,8 @@ std::vector<Problem> checkControlFile(const std::string& path) {
     problems.push_back({failure->line, std::move(failure->text)});
   } else {
     checkNothingFollows(problems, lines.lastLine);
+    checkCounts(problems, lines);
+    checkNameLengths(problems, content, lines);
     const std::string modelPath(zqx2csv::nameFieldFileName(config.modelFileName));
     checkOutputs(problems, config, lines, path, modelPath);
     checkRecordWidth(problems, config, lines);

@@ -14,13 +14,15 @@ struct Problem {
   std::int64_t line = 0;  // 0: the file as a whole
   std::string text;
   bool warning = false;   // the run goes through, but its output may surprise
+  bool note = false;      // worth knowing; the run goes through as asked
 };
 
 // The problems of the control file at `path`, ordered by line. Throws
 // CommandError when the file cannot be opened.
 std::vector<Problem> checkControlFile(const std::string& path);
 
-// "NAME:LINE: text", "NAME:LINE: warning: text": one line per problem.
+// "NAME:LINE: text", "NAME:LINE: warning: text", "NAME:LINE: note: text":
+// one line per problem.
 std::string problemLine(const std::string& name, const Problem& problem);
 
 }  // namespace zqxtool

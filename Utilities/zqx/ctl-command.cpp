@@ -2,9 +2,12 @@
 // zqx ctl: a control file for zqx2csv from options, in the bytes the
 // dialogue writes for the same answers.
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -12,6 +15,7 @@
 #include "control-file-check.h"
 #include "pending-output.h"
 #include "commands.h"
+#include "platform/errors.h"
 #include "platform/utf8-names.h"
 #include "config/control-file-format.h"
 #include "config/control-file-writer.h"
@@ -34,7 +38,7 @@ constexpr const char* CtlHelp =
     "\n"
     "Writes a control file for zqx2csv (ZQX2CSV.CTL unless -o names another; '-o -'\n"
     "writes to standard output), the same bytes the dialogue writes for the same answers.\n"
-    "An existing file is not replaced.\n"
+    "An existing file is not replaced; a FIFO or a device (/dev/stdout) is written in place.\n"
     "\n"
     "  -m, --model FILE        the model file, as zqx2csv will open it from its working folder\n"
     "  -v, --variables LIST    variables by number or name: 2,3,NH4 or 2-4 ('=NAME' for\n"
@@ -159,8 +163,13 @@ int runCtl(std::span<const std::string> arguments) {
   // Built under a temporary name and checked as zqx check checks it: a file
   // that zqx check rejects is not written. The records layer writes the
   // lines, so they are the dialogue's own bytes.
-  const bool toStandardOutput = output == "-";
-  if (!toStandardOutput) {
+  // Standard output, a FIFO or a device (/dev/stdout) is written in place, as
+  // zqx export writes it; a file must not exist yet.
+  std::error_code notFound;
+  const std::filesystem::file_status status = std::filesystem::status(zqx::platform::pathFromUtf8(output), notFound);
+  const bool inPlace =
+      output == "-" || std::filesystem::is_fifo(status) || std::filesystem::is_character_file(status);
+  if (!inPlace) {
     // A name the records layer would refuse is refused before anything is built.
     if (zqx::nameInField(output).empty()) {
       throw CommandError("cannot create " + output + ": " + std::string(zqx2csv::message::BadFileSpecification));
@@ -170,7 +179,7 @@ int runCtl(std::span<const std::string> arguments) {
       throw CommandError(output + " exists; remove it or name another file with -o");
     }
   }
-  PendingOutput pending(toStandardOutput ? std::string(zqx2csv::ControlFileName) + ".check" : output);
+  PendingOutput pending(inPlace ? std::string(zqx2csv::ControlFileName) + ".check" : output);
   const std::string built = pending.temporaryPath().string();
   pending.holdTemporary();
   if (const auto opened = zqx2csv::openChannelWithStatus(zqx2csv::ControlFileChannel, built, zqx2csv::OpenStatus::Unknown);
@@ -188,16 +197,24 @@ int runCtl(std::span<const std::string> arguments) {
   }
   zqx2csv::setRunEndHook(nullptr);
 
-  const std::string shownName = toStandardOutput ? "standard output" : output;
+  const std::string shownName = output == "-" ? "standard output" : output;
   bool refused = false;
   for (const Problem& problem : checkControlFile(built)) {
     std::cerr << "zqx ctl: " << problemLine(shownName, problem);
-    refused = refused || !problem.warning;
+    refused = refused || !(problem.warning || problem.note);
   }
   if (refused) throw CommandError("nothing written: zqx2csv would meet the problems above");
-  if (toStandardOutput) {
+  if (inPlace) {
     std::ifstream in(built, std::ios::binary);
-    std::cout << in.rdbuf();
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    PendingOutput target(output);
+    std::FILE* out = target.open();
+    if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
+      const int error = errno;
+      if (out != stdout) std::fclose(out);
+      throw CommandError("cannot write " + target.displayName() + ": " + zqx::platform::errorText(error));
+    }
+    target.commit(out);
     return 0;
   }
   pending.commitWithoutReplacing();

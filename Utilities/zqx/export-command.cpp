@@ -19,6 +19,7 @@
 #include "pending-output.h"
 #include "progress.h"
 #include "selection.h"
+#include "spreadsheet-cell.h"
 #include "zqxread/model-file.h"
 
 namespace zqxtool {
@@ -87,7 +88,8 @@ class TableWriter {
     for (const NumberRange& range : selection_.variables) {
       for (std::int64_t v = range.first; v <= range.last; ++v) {
         text_.push_back(',');
-        appendCsvField(text_, trimmedVariableName(file_, static_cast<std::int32_t>(v)));
+        // A name is a text cell: one a spreadsheet would run as a formula gets its quote.
+        appendCsvField(text_, neutralisedCell(trimmedVariableName(file_, static_cast<std::int32_t>(v))));
         flushIfFull();
       }
     }

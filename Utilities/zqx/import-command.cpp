@@ -16,6 +16,7 @@
 #include "pending-output.h"
 #include "platform/console.h"
 #include "platform/utf8-names.h"
+#include "spreadsheet-cell.h"
 #include "reference-date.h"
 #include "zqxread/model-writer.h"
 
@@ -120,7 +121,9 @@ class TableImporter {
     if (fields.size() < 2 || trimmed(fields[0]) != "time" || trimmed(fields[1]) != "segment") {
       fail(reader_.recordLine(), "the header must begin with time,segment");
     }
-    names_.assign(fields.begin() + 2, fields.end());
+    // A name that an export quoted against spreadsheet formulas reads back as it was stored.
+    names_.clear();
+    for (auto field = fields.begin() + 2; field != fields.end(); ++field) names_.emplace_back(restoredCell(*field));
     for (const std::string& name : names_) {
       if (name.size() > zqx::TextFieldBytes) fail(reader_.recordLine(), "name " + inQuotes(name) + " is longer than 30 bytes");
     }

@@ -115,8 +115,9 @@ int checkStandardOutput(int status, const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  zqx::platform::prepareStandardStreams();
+  // First of all, before any file is opened or created.
   zqx::platform::removeTemporariesOnInterruption();
+  zqx::platform::prepareStandardStreams();
   const std::vector<std::string> arguments = zqx::platform::commandLineArguments(argc, argv);
   const int status = checkStandardOutput(runCommand(arguments), arguments);
   zqxtool::endProcess(status);

@@ -49,7 +49,9 @@ struct SourceVariable {
   std::string zqxName;
   std::string description;
   nc_type type = NC_FLOAT;
-  std::optional<double> fillValue, missingValue;
+  // _FillValue and every value missing_value lists (CF allows a list): each reads as NaN.
+  std::vector<double> missing;
+  std::vector<float> missingFloats;  // the same, as the floats a float variable compares with
   double scale = 1.0, offset = 0.0;
   bool packed = false;
   double unsignedWrap = 0.0;  // 2^bits for a signed type marked _Unsigned, else 0
@@ -143,14 +145,35 @@ class NetcdfImporter {
     return shape + ")";
   }
 
+  // A text attribute, as characters or as one netCDF-4 string; nothing when
+  // it is absent. One that is there but holds numbers (or several strings)
+  // is named in a message and left out.
   std::optional<std::string> textAttribute(int variable, const char* name) {
     nc_type type = NC_NAT;
     std::size_t length = 0;
-    if (nc_inq_att(nc_.id(), variable, name, &type, &length) != NC_NOERR || type != NC_CHAR) return std::nullopt;
+    if (nc_inq_att(nc_.id(), variable, name, &type, &length) != NC_NOERR) return std::nullopt;
+    if (type == NC_STRING && length == 1) {
+      char* text = nullptr;
+      check(nc_get_att_string(nc_.id(), variable, name, &text));
+      std::string value = text == nullptr ? std::string() : std::string(text);
+      nc_free_string(1, &text);
+      return value;
+    }
+    if (type != NC_CHAR) {
+      say(std::string("the attribute ") + name + " of " + (variable == NC_GLOBAL ? std::string("the file") : "'" + variableName(variable) + "'") +
+          " is " + typeName(type) + (length > 1 ? " x " + std::to_string(length) : "") + ", not text: it is left out");
+      return std::nullopt;
+    }
     std::string value(length, '\0');
     check(nc_get_att_text(nc_.id(), variable, name, value.data()));
     while (!value.empty() && value.back() == '\0') value.pop_back();
     return value;
+  }
+
+  std::string variableName(int variable) {
+    char name[NC_MAX_NAME + 1] = {};
+    check(nc_inq_varname(nc_.id(), variable, name));
+    return name;
   }
 
   std::optional<double> numberAttribute(int variable, const char* name) {
@@ -163,6 +186,39 @@ class NetcdfImporter {
     double value = 0;
     check(nc_get_att_double(nc_.id(), variable, name, &value));
     return value;
+  }
+
+  // Every value of a numeric attribute; nothing when it is absent or text.
+  std::vector<double> numberAttributes(int variable, const char* name) {
+    nc_type type = NC_NAT;
+    std::size_t length = 0;
+    if (nc_inq_att(nc_.id(), variable, name, &type, &length) != NC_NOERR || !isNumberType(type) || length == 0) {
+      return {};
+    }
+    std::vector<double> values;
+    allocateFor(values, length, "the values of an attribute");
+    check(nc_get_att_double(nc_.id(), variable, name, values.data()));
+    return values;
+  }
+
+  // Why the attributes that give a variable's values their meaning cannot be
+  // applied: one that is not a number, or a scale or offset that is not one
+  // value. Such a variable would import with wrong values, so it is skipped.
+  std::optional<std::string> attributeFault(int variable) {
+    for (const char* name : {"scale_factor", "add_offset", "_FillValue", "missing_value"}) {
+      nc_type type = NC_NAT;
+      std::size_t length = 0;
+      if (nc_inq_att(nc_.id(), variable, name, &type, &length) != NC_NOERR) continue;
+      if (!isNumberType(type)) {
+        return std::string("its attribute ") + name + " is " + (type == NC_CHAR ? "text" : typeName(type)) +
+               ", not a number";
+      }
+      const bool single = name[0] != 'm';  // missing_value may list several values
+      if (length == 0 || (single && length != 1)) {
+        return std::string("its attribute ") + name + " holds " + std::to_string(length) + " values, not one";
+      }
+    }
+    return std::nullopt;
   }
 
   bool isPacked(int variable) {
@@ -252,6 +308,10 @@ class NetcdfImporter {
         skip(name, "its dimensions " + shapeOf(v) + " are not " + wantedDims);
         continue;
       }
+      if (const std::optional<std::string> fault = attributeFault(v)) {
+        skip(name, *fault);
+        continue;
+      }
       if (!importableType(v, type)) {
         skip(name, "its values are " + typeName(type) + ", not float or double" +
                        (isIntegerType(type) ? ", and not packed with scale_factor or add_offset" : ""));
@@ -272,15 +332,16 @@ class NetcdfImporter {
         say("the description of '" + name + "' is cut to 30 bytes");
         source.description.resize(zqx::TextFieldBytes);
       }
-      source.fillValue = numberAttribute(v, "_FillValue");
-      source.missingValue = numberAttribute(v, "missing_value");
+      source.missing = numberAttributes(v, "_FillValue");
+      // Whole numbers without a _FillValue leave their unwritten elements at the type's default fill.
+      if (isIntegerType(type) && source.missing.empty()) source.missing.push_back(defaultFill(type));
+      for (const double value : numberAttributes(v, "missing_value")) source.missing.push_back(value);
+      for (const double value : source.missing) source.missingFloats.push_back(static_cast<float>(value));
       const std::optional<double> scale = numberAttribute(v, "scale_factor");
       const std::optional<double> offset = numberAttribute(v, "add_offset");
       source.packed = scale.has_value() || offset.has_value();
       source.scale = scale.value_or(1.0);
       source.offset = offset.value_or(0.0);
-      // Whole numbers without a _FillValue leave their unwritten elements at the type's default fill.
-      if (isIntegerType(type) && !source.fillValue) source.fillValue = defaultFill(type);
       const std::optional<std::string> unsignedText = textAttribute(v, "_Unsigned");
       if (unsignedText && (*unsignedText == "true" || *unsignedText == "TRUE")) {
         if (type == NC_BYTE) source.unsignedWrap = 256.0;
@@ -595,16 +656,14 @@ class NetcdfImporter {
   float valueAt(const SourceVariable& source, std::size_t index, std::size_t step, std::size_t segment) const {
     if (source.type == NC_FLOAT) {
       const float value = floats_[index];
-      const bool missing = (source.fillValue && value == static_cast<float>(*source.fillValue)) ||
-                           (source.missingValue && value == static_cast<float>(*source.missingValue));
-      if (missing) return std::numeric_limits<float>::quiet_NaN();
+      for (const float missing : source.missingFloats)
+        if (value == missing) return std::numeric_limits<float>::quiet_NaN();
       if (!source.packed) return value;
       return checkedFloat(source, value * source.scale + source.offset, step, segment);
     }
     double value = doubles_[index];
-    if ((source.fillValue && value == *source.fillValue) || (source.missingValue && value == *source.missingValue)) {
-      return std::numeric_limits<float>::quiet_NaN();
-    }
+    for (const double missing : source.missing)
+      if (value == missing) return std::numeric_limits<float>::quiet_NaN();
     if (value < 0 && source.unsignedWrap > 0) value += source.unsignedWrap;
     return checkedFloat(source, source.packed ? value * source.scale + source.offset : value, step, segment);
   }

@@ -78,6 +78,8 @@ int nc_def_var_chunking(int ncid, int varid, int storage, const std::size_t* chu
 int nc_def_var_deflate(int ncid, int varid, int shuffle, int deflate, int deflate_level) { return ZQX_NETCDF_CALL(nc_def_var_deflate)(ncid, varid, shuffle, deflate, deflate_level); }
 int nc_enddef(int ncid) { return ZQX_NETCDF_CALL(nc_enddef)(ncid); }
 int nc_get_att_double(int ncid, int varid, const char* name, double* ip) { return ZQX_NETCDF_CALL(nc_get_att_double)(ncid, varid, name, ip); }
+int nc_free_string(std::size_t len, char** data) { return ZQX_NETCDF_CALL(nc_free_string)(len, data); }
+int nc_get_att_string(int ncid, int varid, const char* name, char** ip) { return ZQX_NETCDF_CALL(nc_get_att_string)(ncid, varid, name, ip); }
 int nc_get_att_text(int ncid, int varid, const char* name, char* ip) { return ZQX_NETCDF_CALL(nc_get_att_text)(ncid, varid, name, ip); }
 int nc_get_vara_double(int ncid, int varid, const std::size_t* startp, const std::size_t* countp, double* ip) { return ZQX_NETCDF_CALL(nc_get_vara_double)(ncid, varid, startp, countp, ip); }
 int nc_get_vara_float(int ncid, int varid, const std::size_t* startp, const std::size_t* countp, float* ip) { return ZQX_NETCDF_CALL(nc_get_vara_float)(ncid, varid, startp, countp, ip); }

@@ -180,6 +180,8 @@ void PendingOutput::holdTemporary() {
 std::FILE* PendingOutput::open() {
   if (standardOutput_) return stdout;
   if (stream_) {
+    std::error_code notFound;
+    if (fs::is_fifo(fs::status(finalPath_, notFound))) return openFifo();
     std::FILE* file = platform::openStream(finalPath_, "wb");
     if (file == nullptr) throw CommandError("cannot create " + name_ + ": " + platform::errorText(errno));
     return file;
@@ -188,6 +190,21 @@ std::FILE* PendingOutput::open() {
   // The stream has a descriptor of its own: the held one keeps the lock until the rename.
   std::FILE* file = platform::openStreamOnCopy(heldFd_, "wb");
   if (file == nullptr) throw CommandError("cannot create " + name_ + ": " + platform::errorText(errno));
+  return file;
+}
+
+// A FIFO that no process reads is refused at once, as zqx2csv refuses it,
+// instead of waiting for a reader that may never come.
+std::FILE* PendingOutput::openFifo() {
+  int fd = -1;
+  if (const int error = platform::openFifoForWriting(platform::utf8Name(finalPath_).c_str(), fd); error != 0) {
+    const bool noReader = platform::errorKind(error) == platform::ErrorKind::NoReader;
+    throw CommandError("cannot write " + name_ + ": " + (noReader ? "No process is reading the pipe." : platform::errorText(error)));
+  }
+  std::FILE* file = platform::openStreamOnCopy(fd, "wb");
+  const int error = errno;
+  (void)platform::closeFile(fd);
+  if (file == nullptr) throw CommandError("cannot write " + name_ + ": " + platform::errorText(error));
   return file;
 }
 

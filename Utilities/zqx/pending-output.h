@@ -4,8 +4,9 @@
 // half-written ever carries the name; a symbolic link is followed, so the file
 // it names is replaced and the link kept. Standard output ("-"), a FIFO and a
 // character device (also reached through a link, as /dev/stdout) are written
-// directly: they are never replaced. Any other kind of file (a directory, a
-// socket, a block device) is refused.
+// directly: they are never replaced, and a FIFO that no process reads is
+// refused at once. Any other kind of file (a directory, a socket, a block
+// device) is refused.
 //
 // The temporary file is ".NAME.partial-PID". Its writer holds a lock on it
 // while it lives and removes it when interrupted by SIGINT, SIGTERM or
@@ -63,6 +64,7 @@ class PendingOutput {
 
  private:
   void syncTemporary();
+  std::FILE* openFifo();
   std::string name_;
   std::filesystem::path finalPath_;  // symbolic links followed
   std::filesystem::path temporaryPath_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,101 @@ TEST(ZqxCheck, ReportsEachProblemWithItsLine) {
     if (c.expected.empty()) expected = "run.ctl: no problems found\n";
     EXPECT_EQ(result.out, expected);
   }
+}
+
+// Outputs the run would mishandle, counts that select nothing, and names cut
+// at 180 characters are problems; outputs that leave the working folder, or
+// go through a link, are notes that leave the check clean. zqx ctl refuses
+// what check finds.
+TEST(ZqxCheck, NamesFoldersLongNamesNegativeCountsAndNotesWhereOutputsGo) {
+  const std::string longName = std::string(181, 'a') + ".csv";  // 185 characters
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::size_t, std::string>> changes;  // line number (from 1), new text
+    std::vector<std::size_t> removed;                           // line numbers, after the changes
+    std::vector<std::string> expected;                          // pieces of the report, in order
+    int exitStatus;
+  };
+  const std::vector<Case> cases = {
+      {"an output that is a folder", {{25, "adir"}}, {},
+       {"run.ctl:25: the output 'adir' is a folder: the run would stop at its opening\n"}, 1},
+      {"a name of 185 characters", {{26, longName}}, {},
+       {"run.ctl:26: the name is 185 characters long: zqx2csv reads 180 and would use '" + std::string(180, 'a') +
+            "'\n",
+        "run.ctl:26: the zone file of '" + std::string(180, 'a') + "' would be Zone- followed by it"},
+       1},
+      {"a negative segment count", {{11, "  -5"}}, {13, 14},
+       {"run.ctl:11: the number of segments -5 is negative: no segment would be extracted\n"}, 1},
+      {"a negative variable count", {{4, "  -1"}, {23, "   0"}}, {6, 7, 25, 26},
+       {"run.ctl:4: the number of variables -1 is negative: no variable would be extracted\n"}, 1},
+      // Without zones, whose file names would put Zone- before the folder part.
+      {"outside the working folder", {{16, "   0"}, {25, "../t.csv"}, {26, "ABSOLUTE"}}, {17, 18, 19, 20, 21},
+       {"run.ctl:20: note: the output '../t.csv' is outside the working folder ('",
+        "run.ctl:21: note: the output '", "' is outside the working folder ('", "run.ctl: no problems found\n"},
+       0},
+#ifndef _WIN32
+      {"through a link", {{26, "linked.csv"}}, {},
+       {"run.ctl:26: note: the output 'linked.csv' is written through a link to 'sub/real.csv'\n",
+        "run.ctl: no problems found\n"},
+       0},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir parent;
+    const TempDir& dir = parent;
+    fs::create_directories(dir / "run");
+    const fs::path here = dir / "run";
+    ASSERT_EQ(runProgram(ZQX_TOOL_EXE, {"synth", "-o", "model.zqx", "--segments", "10", "--variables", "4", "--steps", "48"},
+                         here).exitStatus,
+              0);
+    fs::create_directory(here / "adir");
+    fs::create_directory(here / "sub");
+#ifndef _WIN32
+    fs::create_symlink("sub/real.csv", here / "linked.csv");
+#endif
+    std::vector<std::string> lines = goodControlLines();
+    for (const auto& [line, text] : c.changes) lines[line - 1] = text == "ABSOLUTE" ? (dir / "o.csv").string() : text;
+    for (auto at = c.removed.rbegin(); at != c.removed.rend(); ++at) lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*at - 1));
+    writeFile(here / "run.ctl", joined(lines));
+    const ProgramResult result = runProgram(ZQX_TOOL_EXE, {"check", "run.ctl"}, here);
+    EXPECT_EQ(result.exitStatus, c.exitStatus) << result.out << result.err;
+    std::size_t at = 0;
+    for (const std::string& piece : c.expected) {
+      at = result.out.find(piece, at);
+      EXPECT_NE(at, std::string::npos) << piece << "\nin\n" << result.out;
+      if (at == std::string::npos) break;
+    }
+  }
+
+  TempDir dir;
+  makeModel(dir);
+  fs::create_directory(dir / "adir");
+  const ProgramResult result = zqx(dir, {"ctl", "-m", "model.zqx", "-v", "2", "-s", "1", "--csv-names", "adir"});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_NE(result.err.find("the output 'adir' is a folder"), std::string::npos) << result.err;
+  EXPECT_FALSE(fs::exists(dir / "ZQX2CSV.CTL"));
+}
+
+// A model of millions of steps (here a sparse file of zeros) is checked in its
+// first steps, and the check says how far it looked.
+TEST(ZqxCheck, ALongModelIsCheckedInItsFirstStepsAndSaysSo) {
+  TempDir dir;
+  ASSERT_EQ(zqx(dir, {"synth", "-o", "model.zqx", "--segments", "1", "--variables", "2", "--steps", "1"}).exitStatus, 0);
+  constexpr std::int32_t Steps = (1 << 22) + 1000;
+  {
+    std::fstream file(dir / "model.zqx", std::ios::in | std::ios::out | std::ios::binary);
+    const unsigned char count[4] = {Steps & 0xFF, (Steps >> 8) & 0xFF, (Steps >> 16) & 0xFF, (Steps >> 24) & 0xFF};
+    file.seekp(24);
+    file.write(reinterpret_cast<const char*>(count), 4);
+  }
+  fs::resize_file(dir / "model.zqx", 128 + 2 * 60 + std::uintmax_t{Steps} * 16);
+  ASSERT_EQ(zqx(dir, {"ctl", "-o", "run.ctl", "-m", "model.zqx", "-v", "2", "-s", "1"}).exitStatus, 0);
+  const ProgramResult result = zqx(dir, {"check", "run.ctl"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.out, "run.ctl:2: note: the values were checked against the CSV fields in the first 4194304 of the "
+                        "model's 4195304 steps only; later steps may still show asterisks\n"
+                        "run.ctl: no problems found\n");
 }
 
 TEST(ZqxCheck, ExplainsAnEarlyEndAndCrOnlyLineEnds) {

@@ -309,4 +309,26 @@ TEST(ReportPage, HostileNamesDescriptionsAndFileNamesStayText) {
   EXPECT_NE(page.find(pageScriptSource()), std::string::npos);
 }
 
+TEST(ReportPage, NamesASpreadsheetWouldRunAsFormulasShowWithTheirQuote) {
+  ReportContent content;
+  content.referenceDate = {2000, 1, 1, 0, 0, 0};
+  content.segmentNumbers = {1};
+  VariableReport variable;
+  variable.number = 1;
+  variable.segmentLines = {DrawnSeries{}};
+  variable.segmentStatistics = {PlaceStatistics{}};
+  content.variables = {variable, variable};
+  content.variables[0].name = "=HYPERLINK(\"http://x\",\"go\")";
+  content.variables[0].description = "@SUM(1+1)*cmd|' /C calc'!A0";
+  content.variables[1].name = "DO-2";
+  content.variables[1].description = "-dissolved oxygen";
+  const std::string page = renderReportPage(content, "now");
+  EXPECT_NE(page.find("<h2>" + htmlText("'=HYPERLINK(\"http://x\",\"go\")") + " <small>"), std::string::npos);
+  EXPECT_NE(page.find(">" + htmlText("'=HYPERLINK(\"http://x\",\"go\")") + "</a>"), std::string::npos);
+  EXPECT_NE(page.find("<p class=\"desc\">" + htmlText("'@SUM(1+1)*cmd|' /C calc'!A0") + "</p>"), std::string::npos);
+  EXPECT_NE(page.find("<h2>DO-2 <small>"), std::string::npos);
+  EXPECT_NE(page.find("<p class=\"desc\">" + htmlText("'-dissolved oxygen") + "</p>"), std::string::npos);
+  EXPECT_EQ(page.find(">" + htmlText("=HYPERLINK")), std::string::npos);
+}
+
 }  // namespace

@@ -4,12 +4,14 @@
 // numbers of the zone CSV files and SummaryStats.csv, field for field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "e2e/stats-run-fixture.h"
+#include "report/report-content.h"
 #include "records/formatted-output.h"
 #include "records/output-item.h"
 #include "records/record-layout.h"
@@ -213,6 +215,105 @@ TEST(ReportNumbers, ZoneAveragesAndPercentileMarksAreThoseOfTheRunsFiles) {
             << "place " << p << " percentile " << 5 * percentile;
     }
   }
+}
+
+// Counts of a substring from `from` up to `to`.
+std::size_t occurrences(const std::string& page, const std::string& text, std::size_t from = 0,
+                        std::size_t to = std::string::npos) {
+  std::size_t count = 0;
+  for (std::size_t at = page.find(text, from); at != std::string::npos && at < to; at = page.find(text, at + 1)) ++count;
+  return count;
+}
+
+// A selection far wider than a page can draw: ten lines a chart and the rest
+// as a band whose edges and quartiles are those of the other series, the
+// spread chart and the table of the first places only (with their exact
+// numbers), and the first 100 variables' sections; what is left out is said.
+TEST(ReportNumbers, AWideSelectionIsTenLinesABandAndTheFirstPlacesOfBoundedTables) {
+  TempDir dir;
+  ModelSpec model;
+  model.segments = 620;
+  model.variables = 2;
+  model.steps = 30;
+  model.value = [](std::int32_t v, std::int32_t s, std::int32_t t) {
+    if (v == 1) return 1000.0f + static_cast<float>(s);
+    if (s == 300 && t == 7) return std::nanf("");
+    return static_cast<float>((s * 37 + t * 11) % 101) + 0.25f * static_cast<float>(t);
+  };
+  ControlSpec control;
+  control.variables = {2};
+  control.volumeVariable = 1;
+  for (std::int32_t s = 1; s <= 620; ++s) control.segments.push_back(s);
+  for (std::int32_t z = 0; z < 12; ++z) control.zones.push_back({5 * z + 1, 5 * z + 2, 5 * z + 3});
+  control.percentiles = true;
+  const ProgramResult run = runStatistics(dir, model, control);
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  ASSERT_EQ(zqx(dir, {"report", "-o", "report.html"}).exitStatus, 0);
+  const std::string page = readFile(dir / "report.html");
+
+  const std::size_t zonesChart = page.find("id=\"v1-zones\"");
+  ASSERT_NE(zonesChart, std::string::npos);
+  EXPECT_EQ(occurrences(page, "<path class=\"ln ", 0, zonesChart), 10u);
+  EXPECT_EQ(occurrences(page, "<path class=\"ln ", zonesChart), 10u);
+  EXPECT_EQ(occurrences(page, "data-line=\"band\" d=", 0, zonesChart), 3u);
+  EXPECT_NE(page.find("Segments beyond the first 10: 610 series, lowest to highest"), std::string::npos);
+  EXPECT_NE(page.find("Zones 11-12: 2 series"), std::string::npos);
+  EXPECT_EQ(occurrences(page, "<g class=\"pm\" data-kind=\"segment\""), 100u);
+  EXPECT_EQ(occurrences(page, "<g class=\"pm\" data-kind=\"zone\""), 12u);
+  EXPECT_EQ(occurrences(page, "<tr><th>Segment "), 500u);
+  EXPECT_EQ(occurrences(page, "<tr><th>Zone "), 12u);
+  EXPECT_NE(page.find("The chart shows the first 100 of 620 segments and the first 12 of 12 zones"), std::string::npos);
+  EXPECT_NE(page.find("The table holds the first 500 of 620 segments and the first 12 of 12 zones"), std::string::npos);
+
+  // The marks shown are the summary's numbers.
+  const std::vector<std::string> summary = lines(readFile(dir / "SummaryStats.csv"));
+  const auto means = block(summary, "Mean");
+  ASSERT_EQ(means.size(), 620u);
+  const PageNumbers numbers = readPage(page);
+  ASSERT_EQ(numbers.marks.size(), 1u);
+  for (const std::size_t p : {0u, 9u, 10u, 99u}) EXPECT_EQ(field("(F15.5)", numbers.marks[0][p].mean), means[p][1]) << p;
+
+  // The band, column by column (a step each): the lowest and highest of
+  // segments 11 to 620, and the quartiles of their values.
+  zqxreport::ReportSource source;
+  source.modelPath = (dir / "model.zqx").string();
+  source.config.variableIndices = {2};
+  source.config.segmentNumbers = control.segments;
+  source.config.percentilesWanted = true;
+  const zqxreport::ReportContent content = zqxreport::buildReportContent(source);
+  ASSERT_EQ(content.variables.size(), 1u);
+  const zqxreport::DrawnBand& band = content.variables[0].segmentBand;
+  EXPECT_EQ(band.series, 610);
+  EXPECT_EQ(band.sampled, 610);
+  const zqxreport::TimeColumns columns(content.firstTime, content.lastTime, content.columns);
+  for (std::int32_t t = 1; t <= model.steps; ++t) {
+    std::vector<float> values;
+    for (std::int32_t s = 11; s <= 620; ++s)
+      if (!std::isnan(model.value(2, s, t))) values.push_back(model.value(2, s, t));
+    std::sort(values.begin(), values.end());
+    const auto k = static_cast<std::size_t>(columns.column(model.stepTime(t)));
+    SCOPED_TRACE("step " + std::to_string(t));
+    EXPECT_EQ(band.low[k], values.front());
+    EXPECT_EQ(band.high[k], values.back());
+    EXPECT_EQ(band.quartile1[k], values[static_cast<std::size_t>(0.25 * static_cast<double>(values.size() - 1) + 0.5)]);
+    EXPECT_EQ(band.median[k], values[static_cast<std::size_t>(0.5 * static_cast<double>(values.size() - 1) + 0.5)]);
+  }
+  EXPECT_EQ(content.variables[0].segmentLines.size(), 10u);
+  EXPECT_EQ(content.variables[0].segmentStatistics.size(), 500u);
+
+  // 105 variables: the sections of the first 100, and a note.
+  TempDir many;
+  ModelSpec wide;
+  wide.segments = 3;
+  wide.variables = 105;
+  wide.steps = 4;
+  wide.value = [](std::int32_t v, std::int32_t s, std::int32_t t) { return static_cast<float>(v + s + t); };
+  writeModel(many / "model.zqx", wide);
+  const ProgramResult report = zqx(many, {"report", "model.zqx", "-v", "1-105", "-s", "1-3", "-o", "many.html"});
+  ASSERT_EQ(report.exitStatus, 0) << report.err;
+  const std::string manyPage = readFile(many / "many.html");
+  EXPECT_EQ(occurrences(manyPage, "<section id="), 100u);
+  EXPECT_NE(manyPage.find("The page shows the first 100 of the 105 selected variables"), std::string::npos);
 }
 
 TEST(ReportNumbers, PercentilesWithoutTheRunAskingAndTheSameSelectionFromOptions) {

@@ -3,15 +3,18 @@
 // with single values, and refusals that leave the caller's array untouched.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model-fixture.h"
 #include "support/run-program.h"
 #include "zqxread/zqxread.h"
 #include "zqxread/zqxreader.h"
+#include "zqxread/zqxwrite.h"
 
 namespace {
 
@@ -149,6 +152,103 @@ TEST(ReaderHandles, AFailedOpenGivesNullTheReasonAndAMessage) {
     EXPECT_NE(std::string(zqx_last_error()).find(c.path.string()), std::string::npos) << zqx_last_error();
   }
   EXPECT_EQ(zqx_reader_open(nullptr, nullptr), nullptr);
+}
+
+// A caller's mistakes with handles are refused at the boundary: every call on
+// a closed handle, a second close, and a close while other threads read.
+TEST(ReaderHandles, ClosedAndForeignHandlesAreRefusedNotFollowed) {
+  TempDir dir;
+  writeFixture(dir / "m.zqx", 4, 2, 6);
+  int status = -1;
+  zqx_reader* reader = zqx_reader_open((dir / "m.zqx").string().c_str(), &status);
+  ASSERT_NE(reader, nullptr);
+  zqx_reader_close(reader);
+  zqx_reader_close(reader);  // a second close does nothing
+  EXPECT_NE(std::string(zqx_last_error()).find("closed"), std::string::npos) << zqx_last_error();
+
+  float value = 7.0f;
+  std::vector<float> block(4, 7.0f);
+  double time = 7.0;
+  char name[ZQX_TEXT_BYTES + 1] = "untouched";
+  int32_t steps = -1;
+  int32_t variables[] = {1};
+  int32_t segments[] = {1};
+  const std::vector<int> statuses = {
+      zqx_reader_counts(reader, nullptr, nullptr, &steps),
+      zqx_reader_value(reader, 1, 1, 1, &value),
+      zqx_reader_read_series(reader, 1, 1, 1, 4, block.data(), block.size()),
+      zqx_reader_read_selection(reader, variables, 1, segments, 1, 1, 1, block.data(), block.size()),
+      zqx_reader_step_times(reader, 1, 1, &time, 1),
+      zqx_reader_variable_name(reader, 1, name, sizeof name),
+      zqx_reader_verify_unchanged(reader),
+  };
+  EXPECT_EQ(statuses, std::vector<int>(statuses.size(), ZQX_BAD_ARGUMENT));
+  EXPECT_NE(std::string(zqx_last_error()).find("closed"), std::string::npos) << zqx_last_error();
+  EXPECT_EQ(steps, -1);
+  EXPECT_EQ(value, 7.0f);
+  EXPECT_EQ(block, std::vector<float>(4, 7.0f));
+  EXPECT_EQ(std::string(name), "untouched");
+
+  // A handle the library never gave, and a reopened slot: the old handle stays closed.
+  zqx_reader* again = zqx_reader_open((dir / "m.zqx").string().c_str(), &status);
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(again, reader);
+  EXPECT_EQ(zqx_reader_value(reader, 1, 1, 1, &value), ZQX_BAD_ARGUMENT);
+  EXPECT_EQ(zqx_reader_value(again, 1, 1, 1, &value), ZQX_OK);
+  EXPECT_EQ(value, fixtureValue(1, 1, 1));
+  int local = 0;
+  EXPECT_EQ(zqx_reader_value(reinterpret_cast<zqx_reader*>(&local), 1, 1, 1, &value), ZQX_BAD_ARGUMENT);
+  zqx_reader_close(again);
+
+  // Writers: every call after the close, and the second close, give -1 and a message.
+  zqx_writer* writer = zqx_writer_create((dir / "w.zqx").string().c_str(), 2, 1);
+  ASSERT_NE(writer, nullptr) << zqx_writer_last_error();
+  const float values[] = {1.0f, 2.0f};
+  ASSERT_EQ(zqx_writer_append_step(writer, 0.0, values, 2), 0);
+  ASSERT_EQ(zqx_writer_close(writer), 0);
+  int32_t written = -1;
+  const std::vector<int> writerStatuses = {
+      zqx_writer_append_step(writer, 1.0, values, 2), zqx_writer_step_count(writer, &written),
+      zqx_writer_flush(writer), zqx_writer_set_end_time(writer, 3.0), zqx_writer_close(writer)};
+  EXPECT_EQ(writerStatuses, std::vector<int>(writerStatuses.size(), -1));
+  EXPECT_NE(std::string(zqx_writer_last_error()).find("closed"), std::string::npos) << zqx_writer_last_error();
+  EXPECT_EQ(written, -1);
+  zqx_reader* check = zqx_reader_open((dir / "w.zqx").string().c_str(), &status);
+  ASSERT_NE(check, nullptr);
+  ASSERT_EQ(zqx_reader_counts(check, nullptr, nullptr, &steps), ZQX_OK);
+  EXPECT_EQ(steps, 1);
+  zqx_reader_close(check);
+}
+
+TEST(ReaderHandles, ACloseWhileOtherThreadsReadLetsTheirReadsFinishOrBeRefused) {
+  TempDir dir;
+  writeFixture(dir / "m.zqx", 16, 3, 64);
+  for (int round = 0; round < 20; ++round) {
+    int status = -1;
+    zqx_reader* reader = zqx_reader_open((dir / "m.zqx").string().c_str(), &status);
+    ASSERT_NE(reader, nullptr);
+    std::atomic<bool> wrong{false};
+    std::atomic<int> started{0};
+    std::vector<std::thread> readers;
+    for (int k = 0; k < 3; ++k) {
+      readers.emplace_back([&, k] {
+        std::vector<float> series(64);
+        started.fetch_add(1);
+        for (int i = 0; i < 400; ++i) {
+          const int32_t segment = 1 + (i + k) % 16;
+          const int result = zqx_reader_read_series(reader, 2, segment, 1, 64, series.data(), series.size());
+          if (result == ZQX_BAD_ARGUMENT) break;  // closed: refused from now on
+          if (result != ZQX_OK || series[63] != fixtureValue(2, segment, 64)) wrong = true;
+        }
+      });
+    }
+    while (started.load() < 3) std::this_thread::yield();
+    zqx_reader_close(reader);
+    for (std::thread& thread : readers) thread.join();
+    EXPECT_FALSE(wrong.load()) << "round " << round;
+    float value = 0.0f;
+    EXPECT_EQ(zqx_reader_value(reader, 1, 1, 1, &value), ZQX_BAD_ARGUMENT);
+  }
 }
 
 TEST(ReaderHandles, TheVersionIsTheBuiltOne) {

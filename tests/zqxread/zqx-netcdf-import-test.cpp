@@ -116,6 +116,89 @@ TEST(ZqxNetcdfImport, PackedWholeNumbersAreUnpackedAndTheirFillValuesBecomeNaN) 
   }
 }
 
+// Every value a missing_value list holds becomes NaN, in float, double and
+// packed variables; an attribute that cannot be applied as it stands skips its
+// variable with a message naming the attribute, instead of importing wrong values.
+TEST(ZqxNetcdfImport, EveryListedMissingValueIsNaNAndAWrongAttributeIsNamed) {
+  REQUIRE_NETCDF();
+  REQUIRE_PROGRAM("/usr/bin/ncgen");
+  const double nan = std::nan("");
+  struct Case {
+    const char* type;
+    std::string attributes;
+    std::vector<double> expected;  // two steps of two segments of the raw values 1, 2, 3, 4
+  };
+  const Case imported[] = {
+      {"float", "    a:missing_value = 1.f, 2.f ;\n", {nan, nan, 3, 4}},
+      {"double", "    a:missing_value = 1., 4. ;\n    a:_FillValue = 3. ;\n", {nan, 2, nan, nan}},
+      {"short", "    a:scale_factor = 0.5 ;\n    a:missing_value = 2s, 3s ;\n", {0.5, nan, nan, 2}},
+  };
+  for (const Case& c : imported) {
+    SCOPED_TRACE(std::string(c.type) + c.attributes);
+    TempDir dir;
+    ASSERT_TRUE(makeNetcdf(dir, "in",
+                           Dimensions + "  double time(time) ;\n    time:units = \"days since 2000-01-01\" ;\n  " +
+                               c.type + " a(time, s) ;\n" + c.attributes +
+                               "data:\n  time = 0, 1 ;\n  a = 1, 2, 3, 4 ;\n}\n"));
+    const ProgramResult result = runZqx(dir, {"import", "in.nc", "-o", "out.zqx"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const zqx::ModelFile file(dir / "out.zqx");
+    for (std::size_t i = 0; i < 4; ++i) {
+      const float got = file.value(1, static_cast<std::int32_t>(i % 2 + 1), static_cast<std::int32_t>(i / 2 + 1));
+      if (std::isnan(c.expected[i])) {
+        EXPECT_TRUE(std::isnan(got)) << i << ": " << got;
+      } else {
+        EXPECT_EQ(got, static_cast<float>(c.expected[i])) << i;
+      }
+    }
+  }
+
+  const std::pair<std::string, std::string> skipped[] = {
+      {"    a:scale_factor = \"2\" ;\n", "skipped 'a': its attribute scale_factor is text, not a number"},
+      {"    a:add_offset = \"1\" ;\n", "skipped 'a': its attribute add_offset is text, not a number"},
+      {"    a:missing_value = \"-999\" ;\n", "skipped 'a': its attribute missing_value is text, not a number"},
+      {"    a:scale_factor = 1., 2. ;\n", "skipped 'a': its attribute scale_factor holds 2 values, not one"},
+  };
+  for (const auto& [attributes, message] : skipped) {
+    SCOPED_TRACE(attributes);
+    TempDir dir;
+    ASSERT_TRUE(makeNetcdf(dir, "in",
+                           Dimensions + "  double time(time) ;\n    time:units = \"days since 2000-01-01\" ;\n"
+                                        "  float a(time, s) ;\n" + attributes + "  float b(time, s) ;\n"
+                                        "data:\n  time = 0, 1 ;\n  a = 1, 2, 3, 4 ;\n  b = 5, 6, 7, 8 ;\n}\n"));
+    const ProgramResult result = runZqx(dir, {"import", "in.nc", "-o", "out.zqx"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, "zqx import: " + message + "\n");
+    const zqx::ModelFile file(dir / "out.zqx");
+    ASSERT_EQ(file.variableCount(), 1);
+    EXPECT_EQ(file.variableName(1), "b" + std::string(29, ' '));
+  }
+
+  // A description as a netCDF-4 string is read; one that holds numbers is named and left out.
+  const struct {
+    std::string attributes;
+    std::string description;
+    std::string message;
+  } described[] = {
+      {"    string a:long_name = \"dissolved oxygen\" ;\n", "dissolved oxygen", ""},
+      {"    a:long_name = 7 ;\n", "", "zqx import: the attribute long_name of 'a' is int, not text: it is left out\n"},
+  };
+  for (const auto& c : described) {
+    SCOPED_TRACE(c.attributes);
+    TempDir dir;
+    ASSERT_TRUE(makeNetcdf(dir, "in",
+                           Dimensions + "  double time(time) ;\n    time:units = \"days since 2000-01-01\" ;\n"
+                                        "  float a(time, s) ;\n" + c.attributes +
+                                        "data:\n  time = 0, 1 ;\n  a = 1, 2, 3, 4 ;\n}\n"));
+    const ProgramResult result = runZqx(dir, {"import", "in.nc", "-o", "out.zqx"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, c.message);
+    std::string expected = c.description;
+    expected.resize(30, ' ');
+    EXPECT_EQ(zqx::ModelFile(dir / "out.zqx").variableDescription(1), expected);
+  }
+}
+
 // Days counted in the standard calendar are Julian before 1582-10-15: the
 // same count names a date two days later in 1 AD than the proleptic Gregorian
 // count does. Model times are proleptic Gregorian.
@@ -272,12 +355,17 @@ TEST(ZqxNetcdfImport, AClassicHeaderDeclaringMoreThanItsFileHoldsIsRefused) {
     const char* what;
     std::string bytes;
     const char* named;
+    bool beyondTheFile = true;
   } cases[] = {
       {"variables", start + absent + absent + word(0x0B) + word(0x04000005) + word(0), "67108869 variables"},
       {"a name's length", start + word(0x0A) + word(1) + word(0x7FFFFFF0) + "abcd", "characters in a name"},
       {"attribute values",
        start + absent + word(0x0C) + word(1) + word(1) + std::string("a\0\0\0", 4) + word(5) + word(0x40000000),
        "1073741824 attribute values"},
+      // A name longer than the library's buffer for it.
+      {"a long dimension name", start + word(0x0A) + word(1) + word(300) + std::string(300, 'd') + word(2) + absent + absent,
+       "a name of 300 bytes, more than the 256 a netCDF name may have", false},
+      {"a cut header", start + word(0x0A) + std::string("\0t", 2), "the file ends inside its header", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -288,7 +376,9 @@ TEST(ZqxNetcdfImport, AClassicHeaderDeclaringMoreThanItsFileHoldsIsRefused) {
                                                                   dir.path());
     EXPECT_EQ(result.exitStatus, 1) << result.err;
     EXPECT_NE(result.err.find(c.named), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("more than the file's"), std::string::npos) << result.err;
+    if (c.beyondTheFile) {
+      EXPECT_NE(result.err.find("more than the file's"), std::string::npos) << result.err;
+    }
     EXPECT_FALSE(fs::exists(dir / "out.zqx"));
   }
 }

@@ -116,6 +116,52 @@ TEST(ZqxTool, ImportThenExportGivesTheSameTable) {
   EXPECT_EQ(file.value(1, 3, 2), 1e30f);
 }
 
+// Names are text cells: those a spreadsheet would run as formulas are written
+// with a quote before them, and an import of the table stores them as they were.
+TEST(ZqxTool, ExportQuotesNamesASpreadsheetWouldRunAndImportTakesTheQuoteOff) {
+  struct Case {
+    std::string stored;
+    std::string written;  // the header field
+  };
+  const std::vector<Case> cases = {
+      {"=HYPERLINK(\"http://x\",\"go\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"go\"\")\""},
+      {"@SUM(1+1)*cmd|' /C calc'!A0", "'@SUM(1+1)*cmd|' /C calc'!A0"},
+      {"+1", "'+1"},
+      {"-x", "'-x"},
+      {"\tTAB", "'\tTAB"},
+      {"\rCR", "\"'\rCR\""},
+      {"'=already", "''=already"},
+      {"'quoted", "'quoted"},
+      {"a=b", "a=b"},
+      {"DO", "DO"},
+  };
+  TempDir dir;
+  {
+    zqx::ModelWriter writer(dir / "m.zqx", 1, static_cast<std::int32_t>(cases.size()));
+    for (std::size_t v = 0; v < cases.size(); ++v) writer.setVariable(static_cast<std::int32_t>(v + 1), cases[v].stored, "");
+    writer.appendStep(0.0, std::vector<float>(cases.size(), -1.5f));
+    writer.close();
+  }
+  ProgramResult result = zqx(dir, {"export", "m.zqx", "-o", "out.csv"});
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  std::string header = "time,segment";
+  std::string row = "0,1";
+  for (const Case& c : cases) {
+    header += "," + c.written;
+    row += ",-1.5";  // numbers keep their sign: only text cells are quoted
+  }
+  EXPECT_EQ(readFile(dir / "out.csv"), header + "\n" + row + "\n");
+
+  result = zqx(dir, {"import", "out.csv", "-o", "back.zqx"});
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  zqx::ModelFile back(dir / "back.zqx");
+  for (std::size_t v = 0; v < cases.size(); ++v) {
+    std::string name = cases[v].stored;
+    name.resize(30, ' ');
+    EXPECT_EQ(back.variableName(static_cast<std::int32_t>(v + 1)), name) << cases[v].stored;
+  }
+}
+
 TEST(ZqxTool, ExportThenImportKeepsEveryValueBitButNanPayloads) {
   TempDir dir;
   std::vector<float> values;

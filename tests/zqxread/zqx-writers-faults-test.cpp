@@ -114,6 +114,8 @@ TEST(ZqxWritersFaults, EveryCommandFailsWhenItsStandardOutputCannotBeWritten) {
       {"check", "run.ctl"}, {"check", "--help"}, {"export", "m.zqx"},  {"export", "--help"},
       {"export", "m.zqx", "-o", "/dev/full"}, {"import", "--help"}, {"synth", "--help"}, {"ctl", "--help"},
       {"ctl", "-m", "m.zqx", "-v", "1", "-s", "1-3", "-o", "-"},
+      {"ctl", "-m", "m.zqx", "-v", "1", "-s", "1-3", "-o", "/dev/full"},
+      {"report", "run.ctl", "-o", "-"}, {"report", "run.ctl", "-o", "/dev/full"},
   };
   for (const std::vector<std::string>& command : commands) {
     SCOPED_TRACE(command[0] + " " + (command.size() > 1 ? command[1] : ""));
@@ -121,6 +123,14 @@ TEST(ZqxWritersFaults, EveryCommandFailsWhenItsStandardOutputCannotBeWritten) {
         runProgram("/bin/sh", {"-c", "exec " + shellCommand(ZQX_TOOL_EXE, command) + " >/dev/full"}, dir.path());
     EXPECT_EQ(result.exitStatus, 1) << result.err;
     EXPECT_NE(result.err.find("No space left on device"), std::string::npos) << result.err;
+  }
+  // zqx2csv's own answers too.
+  for (const char* argument : {"--version", "--help"}) {
+    SCOPED_TRACE(argument);
+    const ProgramResult result =
+        runProgram("/bin/sh", {"-c", "exec " + shellCommand(ZQX2CSV_PROGRAM, {argument}) + " >/dev/full"}, dir.path());
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "zqx2csv: cannot write standard output: No space left on device\n");
   }
 #endif
 }
@@ -337,17 +347,57 @@ TEST(ZqxWritersFaults, AReplacedFileKeepsItsPermissions) {
 #endif
 }
 
+// /dev/stdout, a link to the pipe here, is written in place as standard
+// output is: by export, and by ctl, which never takes it for an existing file.
 TEST(ZqxWritersFaults, DevStdoutToAPipeIsWrittenLikeStandardOutput) {
 #ifdef _WIN32
   GTEST_SKIP() << "names /dev/stdout, a POSIX device path";
 #else
   TempDir dir;
   writeFixture(dir / "m.zqx", 3, 2, 4);
-  const ProgramResult dash = runZqx(dir, {"export", "m.zqx", "-o", "-"});
-  const ProgramResult named = runZqx(dir, {"export", "m.zqx", "-o", "/dev/stdout"});
-  ASSERT_EQ(named.exitStatus, 0) << named.err;
-  EXPECT_EQ(named.out, dash.out);
-  EXPECT_FALSE(named.out.empty());
+  const std::vector<std::vector<std::string>> commands = {
+      {"export", "m.zqx"},
+      {"ctl", "-m", "m.zqx", "-v", "1", "-s", "1-3"},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command[0]);
+    std::vector<std::string> toDash = command, toDevice = command;
+    toDash.insert(toDash.end(), {"-o", "-"});
+    toDevice.insert(toDevice.end(), {"-o", "/dev/stdout"});
+    const ProgramResult dash = runZqx(dir, toDash);
+    ASSERT_EQ(dash.exitStatus, 0) << dash.err;
+    const ProgramResult named = runZqx(dir, toDevice);
+    ASSERT_EQ(named.exitStatus, 0) << named.err;
+    EXPECT_EQ(named.out, dash.out);
+    EXPECT_FALSE(named.out.empty());
+  }
+  EXPECT_FALSE(fs::exists(dir / "ZQX2CSV.CTL"));
+#endif
+}
+
+// A FIFO that no process reads: every writer says so at once, as zqx2csv
+// does, instead of waiting for a reader that never comes.
+TEST(ZqxWritersFaults, AFifoWithoutAReaderIsRefusedAtOnce) {
+#ifdef _WIN32
+  GTEST_SKIP() << "makes a FIFO, a POSIX file kind";
+#else
+  TempDir dir;
+  writeFixture(dir / "m.zqx", 3, 2, 4);
+  ASSERT_EQ(runZqx(dir, {"ctl", "-m", "m.zqx", "-v", "1", "-s", "1-3", "-o", "run.ctl"}).exitStatus, 0);
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::vector<std::vector<std::string>> commands = {
+      {"export", "m.zqx", "-o", "fifo"},
+      {"report", "run.ctl", "-o", "fifo"},
+      {"ctl", "-m", "m.zqx", "-v", "1", "-s", "1-3", "-o", "fifo"},
+  };
+  if (netcdfBuiltIn()) commands.push_back({"export", "m.zqx", "--netcdf", "-o", "fifo"});
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command[0] + " " + command[1] + " " + command[2]);
+    const ProgramResult result =
+        runProgram("/bin/sh", {"-c", "exec timeout 60 " + shellCommand(ZQX_TOOL_EXE, command)}, dir.path());
+    EXPECT_EQ(result.exitStatus, 1) << result.err;  // 124 when it waited for the reader
+    EXPECT_NE(result.err.find("fifo: No process is reading the pipe."), std::string::npos) << result.err;
+  }
 #endif
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <stdexcept>
 #include <string_view>
@@ -21,20 +22,31 @@
 
 namespace {
 
+// A current file: its handle, closed when the last thread lets go of it, and
+// the reader itself for the per-value calls.
+struct CurrentFile {
+  CurrentFile(zqx_reader* h, std::shared_ptr<const zqx::detail::OpenReader> r) : handle(h), reader(std::move(r)) {}
+  ~CurrentFile() { zqx_reader_close(handle); }
+  CurrentFile(const CurrentFile&) = delete;
+  CurrentFile& operator=(const CurrentFile&) = delete;
+  zqx_reader* handle;
+  std::shared_ptr<const zqx::detail::OpenReader> reader;
+};
+
 std::mutex currentMutex;
-std::shared_ptr<const zqx_reader> currentHandle;
+std::shared_ptr<const CurrentFile> currentHandle;
 std::atomic<std::uint64_t> currentGeneration{0};
 
 struct ThreadView {
   std::uint64_t generation = ~std::uint64_t{0};
-  std::shared_ptr<const zqx_reader> handle;
+  std::shared_ptr<const CurrentFile> handle;
 };
 thread_local ThreadView threadView;
 
 // The current file as this thread sees it; valid until this thread's next call.
 // A replaced file closes once every thread that used it has made another call
 // (or ended).
-const zqx_reader* current() {
+const CurrentFile* currentFile() {
   if (currentGeneration.load(std::memory_order_acquire) != threadView.generation) {
     std::lock_guard lock(currentMutex);
     threadView.handle = currentHandle;
@@ -43,14 +55,29 @@ const zqx_reader* current() {
   return threadView.handle.get();
 }
 
-void makeCurrent(zqx_reader* reader) {
-  std::shared_ptr<const zqx_reader> next(reader, [](const zqx_reader* r) { zqx_reader_close(const_cast<zqx_reader*>(r)); });
+const zqx_reader* current() {
+  const CurrentFile* file = currentFile();
+  return file == nullptr ? nullptr : file->handle;
+}
+
+// False when there was no memory to hold the new file, which is then closed.
+[[nodiscard]] bool makeCurrent(zqx_reader* reader) {
+  std::shared_ptr<const CurrentFile> next;
+  if (reader != nullptr) {
+    try {
+      next = std::make_shared<const CurrentFile>(reader, zqx::detail::findReader(reader));
+    } catch (const std::bad_alloc&) {
+      zqx_reader_close(reader);
+      return false;
+    }
+  }
   {
     std::lock_guard lock(currentMutex);
     currentHandle.swap(next);
     currentGeneration.fetch_add(1, std::memory_order_release);
   }
   current();  // the opening thread lets go of the replaced file at once
+  return true;
 }
 
 // A quiet NaN with the sign bit clear, for numbers the file does not hold.
@@ -83,7 +110,7 @@ void put(T* out, T value) {
 extern "C" {
 
 void OpenModelFile(const char* name, const int32_t* mode, int32_t* status, int32_t nameLength) {
-  makeCurrent(nullptr);  // a failed open leaves no current file
+  (void)makeCurrent(nullptr);  // a failed open leaves no current file
   if (mode == nullptr || *mode != 1) {
     put(status, int32_t{ZQX_OPEN_CANNOT_OPEN});
     return;
@@ -95,7 +122,7 @@ void OpenModelFile(const char* name, const int32_t* mode, int32_t* status, int32
   }
   int opened = ZQX_OPEN_CANNOT_OPEN;
   zqx_reader* reader = zqx_reader_open(fileName.c_str(), &opened);
-  makeCurrent(reader);
+  if (!makeCurrent(reader)) opened = ZQX_OPEN_CANNOT_OPEN;
   put(status, static_cast<int32_t>(opened));
 }
 
@@ -172,13 +199,14 @@ void ReadValue(const int32_t* variable, const int32_t* segment, const int32_t* s
                int32_t* status) {
   // The per-value call of the extraction loops: straight to the file's value,
   // without the handle call's message on every refusal.
-  const zqx_reader* reader = current();
+  const CurrentFile* open = currentFile();
   float v = MissingValue;
   int32_t result = ZQX_OUT_OF_RANGE;
-  if (reader && variable != nullptr && segment != nullptr && step != nullptr &&
-      reader->file.holdsVariable(*variable) && reader->file.holdsSegment(*segment) && reader->file.holdsStep(*step)) {
+  const zqx::ModelFile* file = open ? &open->reader->file : nullptr;
+  if (file && variable != nullptr && segment != nullptr && step != nullptr && file->holdsVariable(*variable) &&
+      file->holdsSegment(*segment) && file->holdsStep(*step)) {
     try {
-      v = reader->file.value(*variable, *segment, *step);
+      v = file->value(*variable, *segment, *step);
       result = ZQX_OK;
     } catch (const std::exception&) {
       result = ZQX_READ_FAILED;  // the number is in the file, but reading it failed

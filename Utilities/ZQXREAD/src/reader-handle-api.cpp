@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The handle-based C reader: each call checks its arguments once, then hands
-// the work to the file's own reads; exceptions become statuses here.
+// The handle-based C reader: each call checks its handle and its arguments
+// once, then hands the work to the file's own reads; exceptions become
+// statuses here.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -14,6 +16,7 @@
 
 namespace {
 
+using zqx::detail::OpenReader;
 using zqx::detail::setLastError;
 
 int fail(int status, std::string message) {
@@ -25,8 +28,11 @@ int fail(int status, std::string message) {
 template <typename Read>
 int guarded(const char* call, const zqx_reader* reader, Read read) {
   if (reader == nullptr) return fail(ZQX_BAD_ARGUMENT, std::string(call) + ": a null reader handle");
+  // Held for the whole call: a close from another thread frees the file only after it.
+  const std::shared_ptr<const OpenReader> open = zqx::detail::findReader(reader);
+  if (!open) return fail(ZQX_BAD_ARGUMENT, std::string(call) + ": a reader handle that is closed or was never opened");
   try {
-    read(reader->file);
+    read(open->file);
     return ZQX_OK;
   } catch (const std::out_of_range& error) {
     return fail(ZQX_OUT_OF_RANGE, std::string(call) + ": " + error.what());
@@ -82,6 +88,16 @@ int copyText(const char* call, const zqx_reader* reader, std::int32_t variable, 
 
 }  // namespace
 
+namespace zqx::detail {
+
+HandleTable<const OpenReader>& readerHandles() {
+  // Never destroyed: a handle closed by another static's destructor at exit still finds its table.
+  static auto* table = new HandleTable<const OpenReader>;
+  return *table;
+}
+
+}  // namespace zqx::detail
+
 extern "C" {
 
 zqx_reader* zqx_reader_open(const char* path, int* open_status) {
@@ -91,7 +107,7 @@ zqx_reader* zqx_reader_open(const char* path, int* open_status) {
     setLastError("zqx_reader_open: no file name");
   } else {
     try {
-      reader = new zqx_reader(path);
+      reader = static_cast<zqx_reader*>(zqx::detail::readerHandles().add(std::make_shared<const OpenReader>(path)));
       status = ZQX_OPEN_OK;
     } catch (const zqx::OpenError& error) {
       status = static_cast<int>(error.status());
@@ -106,7 +122,13 @@ zqx_reader* zqx_reader_open(const char* path, int* open_status) {
   return reader;
 }
 
-void zqx_reader_close(zqx_reader* reader) { delete reader; }
+void zqx_reader_close(zqx_reader* reader) {
+  if (reader == nullptr) return;
+  // The file closes here, or when the last call still using it returns.
+  if (!zqx::detail::readerHandles().remove(reader)) {
+    setLastError("zqx_reader_close: a reader handle that is closed or was never opened");
+  }
+}
 
 int zqx_reader_counts(const zqx_reader* reader, int32_t* segment_count, int32_t* variable_count, int32_t* step_count) {
   return guarded("zqx_reader_counts", reader, [&](const zqx::ModelFile& file) {

@@ -1,21 +1,33 @@
 // SPDX-License-Identifier: MIT
-// The C writer interface: a handle around ModelWriter, errors as -1 plus a message.
+// The C writer interface: a handle around ModelWriter, errors as -1 plus a
+// message. Handles are checked at every call, so one closed twice or used
+// after its close is refused instead of followed.
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 
+#include "handle-table.h"
 #include "last-error.h"
 #include "platform/utf8-names.h"
 #include "zqxread/model-writer.h"
 #include "zqxread/zqxwrite.h"
 
-struct zqx_writer {
-  explicit zqx_writer(std::unique_ptr<zqx::ModelWriter> w) : writer(std::move(w)) {}
+namespace {
+
+// Lock rules: `mutex` serialises the calls on one writer, so a caller that
+// breaks the one-thread rule gets its calls one after the other, not a torn file.
+struct OpenWriter {
+  explicit OpenWriter(std::unique_ptr<zqx::ModelWriter> w) : writer(std::move(w)) {}
+  std::mutex mutex;
   std::unique_ptr<zqx::ModelWriter> writer;
 };
 
-namespace {
+zqx::detail::HandleTable<OpenWriter>& writerHandles() {
+  static auto* table = new zqx::detail::HandleTable<OpenWriter>;
+  return *table;
+}
 
 void setError(std::string message) { zqx::detail::setLastError(std::move(message)); }
 
@@ -26,7 +38,7 @@ zqx_writer* made(const char* path, Make make) {
     return nullptr;
   }
   try {
-    return new zqx_writer(make());
+    return static_cast<zqx_writer*>(writerHandles().add(std::make_shared<OpenWriter>(make())));
   } catch (const std::bad_alloc&) {
     setError("out of memory");
   } catch (const std::exception& error) {
@@ -36,13 +48,10 @@ zqx_writer* made(const char* path, Make make) {
 }
 
 template <typename Call>
-int guarded(zqx_writer* handle, Call call) {
-  if (handle == nullptr) {
-    setError("no writer (a null handle)");
-    return -1;
-  }
+int guardedOpen(const std::shared_ptr<OpenWriter>& open, Call call) {
   try {
-    call(*handle->writer);
+    std::lock_guard lock(open->mutex);
+    call(*open->writer);
     return 0;
   } catch (const std::bad_alloc&) {
     setError("out of memory");
@@ -50,6 +59,20 @@ int guarded(zqx_writer* handle, Call call) {
     setError(error.what());
   }
   return -1;
+}
+
+template <typename Call>
+int guarded(const zqx_writer* handle, Call call) {
+  if (handle == nullptr) {
+    setError("no writer (a null handle)");
+    return -1;
+  }
+  const std::shared_ptr<OpenWriter> open = writerHandles().find(handle);
+  if (!open) {
+    setError("a writer handle that is closed or was never created");
+    return -1;
+  }
+  return guardedOpen(open, call);
 }
 
 }  // namespace
@@ -124,16 +147,24 @@ int zqx_writer_sync(zqx_writer* writer) {
 }
 
 int zqx_writer_step_count(const zqx_writer* writer, int32_t* step_count) {
-  return guarded(const_cast<zqx_writer*>(writer), [&](zqx::ModelWriter& w) {
+  return guarded(writer, [&](zqx::ModelWriter& w) {
     if (step_count == nullptr) throw zqx::WriteError("a null step count pointer");
     *step_count = w.stepCount();
   });
 }
 
 int zqx_writer_close(zqx_writer* writer) {
-  const int result = guarded(writer, [](zqx::ModelWriter& w) { w.close(); });
-  delete writer;
-  return result;
+  if (writer == nullptr) {
+    setError("no writer (a null handle)");
+    return -1;
+  }
+  // Only the first close finds the handle; the writer is freed when the last call using it returns.
+  const std::shared_ptr<OpenWriter> open = writerHandles().remove(writer);
+  if (!open) {
+    setError("a writer handle that is closed or was never created");
+    return -1;
+  }
+  return guardedOpen(open, [](zqx::ModelWriter& w) { w.close(); });
 }
 
 const char* zqx_writer_last_error(void) { return zqx::detail::lastErrorText(); }

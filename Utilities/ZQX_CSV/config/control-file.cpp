@@ -75,6 +75,7 @@ RunConfig readControlFile(ControlFileLines* lines) {
         break;
       case ControlField::VariableCount:
         variableCount = readInteger(trace, row.reading);
+        at.variableCount = {variableCount, trace.done()};
         break;
       case ControlField::VariableNumbers:
         config.variableIndices =
@@ -86,6 +87,7 @@ RunConfig readControlFile(ControlFileLines* lines) {
         break;
       case ControlField::SegmentCount:
         segmentCount = readInteger(trace, row.reading);
+        at.segmentCount = {segmentCount, trace.done()};
         break;
       case ControlField::SegmentNumbers:
         config.segmentNumbers =
@@ -93,10 +95,12 @@ RunConfig readControlFile(ControlFileLines* lines) {
         break;
       case ControlField::ZoneCount: {
         const std::int32_t zoneCount = readInteger(trace, row.reading);
+        at.zoneCount = {zoneCount, trace.done()};
         for (std::int32_t zone = 0; zone < zoneCount; ++zone) {
           skipComment(trace);
           const std::int32_t segmentsInZone =
               readInteger(trace, controlFileRow(ControlField::ZoneSegmentCount).reading);
+          if (lines != nullptr) appendEntry(lines->zoneSegmentCounts, ControlFileLines::Count{segmentsInZone, trace.done()});
           skipComment(trace);
           std::vector<std::int64_t> zoneLines;
           appendEntry(config.zoneSegments,

@@ -23,6 +23,15 @@ struct ControlFileLines {
   std::vector<std::vector<std::int64_t>> zoneSegments;
   std::vector<std::int64_t> csvFileNames;
   std::int64_t percentiles = 0;
+  // The counts as read, with their lines (a count below 1 gives an empty list).
+  struct Count {
+    std::int32_t value = 0;
+    std::int64_t line = 0;
+  };
+  Count variableCount;
+  Count segmentCount;
+  Count zoneCount;
+  std::vector<Count> zoneSegmentCounts;
 };
 
 // Reads the control file connected to the control-file channel, from its

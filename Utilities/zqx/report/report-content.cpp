@@ -5,6 +5,10 @@
 #include "report/report-content.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <span>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -17,7 +21,10 @@
 #include "model/model-inventory.h"
 #include "model/step-calendar.h"
 #include "records/io-error.h"
-#include "stats/sorted-series.h"
+#include "numeric/single-precision.h"
+#include "stats/percentile-positions.h"
+#include "stats/series-mean.h"
+#include "stats/sort-series.h"
 #include "stats/summary-file.h"
 
 namespace zqxreport {
@@ -57,26 +64,169 @@ zqx2csv::ModelInventory inventoryOf(const zqx::ModelFile& file, const zqx2csv::R
   return inventory;
 }
 
-std::vector<PlaceStatistics> statisticsOf(const zqx2csv::SeriesMeans& means, const zqx2csv::SeriesTable& percentiles,
-                                          std::int32_t variable) {
-  std::vector<PlaceStatistics> statistics(static_cast<std::size_t>(means.places));
-  for (std::int32_t place = 1; place <= means.places; ++place) {
-    PlaceStatistics& entry = statistics[static_cast<std::size_t>(place - 1)];
-    entry.mean = means.values[static_cast<std::size_t>(place - 1) * static_cast<std::size_t>(means.variables) +
-                              static_cast<std::size_t>(variable - 1)];
-    for (std::int32_t k = 1; k <= zqx2csv::PercentileCount; ++k)
-      entry.percentiles[static_cast<std::size_t>(k - 1)] = percentiles.at(k, variable, place);
-  }
-  return statistics;
+// Values of one batch of series: about 128 MiB.
+constexpr std::int64_t BatchValues = std::int64_t{1} << 25;
+// The column means of the sampled series of the charts of one batch: about 64 MiB.
+constexpr std::int64_t BandSampleBytes = std::int64_t{64} << 20;
+// A band counts as this many lines in the page's budget of line bytes.
+constexpr std::int64_t BandLines = 5;
+
+// The value at fraction `q` of a sorted list (the nearest rank).
+float atFraction(const std::vector<float>& sorted, double q) {
+  const double index = q * static_cast<double>(sorted.size() - 1);
+  return sorted[static_cast<std::size_t>(index + 0.5)];
 }
 
-std::vector<DrawnSeries> linesOf(const zqx2csv::SeriesTable& table, std::int32_t variable,
-                                 const std::vector<std::int32_t>& stepColumns) {
-  std::vector<DrawnSeries> lines;
-  lines.reserve(static_cast<std::size_t>(table.places()));
-  for (std::int32_t place = 1; place <= table.places(); ++place)
-    lines.push_back(downsampleSeries(stepColumns, table.series(variable, place)));
-  return lines;
+// One chart of one variable (its segments or its zones), filled series by
+// series in place order: the first LinesPerChart become drawn lines, the
+// others the band; the first `shown` get their statistics.
+class ChartAccumulator {
+ public:
+  ChartAccumulator(std::int64_t places, std::int32_t columns, std::int64_t shown)
+      : places_(places), columns_(columns), shown_(std::min(places, shown)) {
+    const std::int64_t rest = std::max<std::int64_t>(places - LinesPerChart, 0);
+    stride_ = rest <= BandSampleSeries ? 1 : (rest + BandSampleSeries - 1) / BandSampleSeries;
+    lines_.resize(static_cast<std::size_t>(std::min<std::int64_t>(places, LinesPerChart)));
+    statistics_.resize(static_cast<std::size_t>(shown_));
+    if (rest > 0) {
+      const auto c = static_cast<std::size_t>(columns);
+      band_.low.assign(c, std::numeric_limits<float>::quiet_NaN());
+      band_.high.assign(c, std::numeric_limits<float>::quiet_NaN());
+      sums_.resize(c);
+      counts_.resize(c);
+    }
+  }
+
+  // Series `place` (from 0) in step order; sorted in place for its statistics.
+  void add(std::int64_t place, std::span<float> series, const std::vector<std::int32_t>& stepColumns,
+           std::vector<float>& scratch) {
+    if (place < LinesPerChart) {
+      lines_[static_cast<std::size_t>(place)] = downsampleSeries(stepColumns, series);
+    } else {
+      addToBand(place, series, stepColumns);
+    }
+    if (place < shown_) {
+      PlaceStatistics& entry = statistics_[static_cast<std::size_t>(place)];
+      entry.mean = zqx2csv::seriesMean(series);
+      zqx2csv::sortSeries(series, scratch);
+      const auto positions = zqx2csv::percentilePositions(static_cast<std::int32_t>(series.size()));
+      for (std::size_t k = 0; k < entry.percentiles.size(); ++k) {
+        entry.percentiles[k] = series.empty() ? zqx2csv::negativeQuietNan()
+                                              : series[static_cast<std::size_t>(positions[k] - 1)];
+      }
+    }
+  }
+
+  bool complete(std::int64_t placesAdded) const { return placesAdded >= places_; }
+
+  void finish(std::vector<DrawnSeries>& lines, DrawnBand& band, std::vector<PlaceStatistics>& statistics) {
+    lines = std::move(lines_);
+    statistics = std::move(statistics_);
+    if (band_.low.empty()) return;
+    const auto c = static_cast<std::size_t>(columns_);
+    band_.quartile1.assign(c, std::numeric_limits<float>::quiet_NaN());
+    band_.median = band_.quartile1;
+    band_.quartile3 = band_.quartile1;
+    std::vector<float> column;
+    for (std::size_t k = 0; k < c; ++k) {
+      column.clear();
+      for (std::size_t row = 0; row < samples_.size() / c; ++row) {
+        const float value = samples_[row * c + k];
+        if (!std::isnan(value)) column.push_back(value);
+      }
+      if (column.empty()) continue;
+      std::sort(column.begin(), column.end());
+      band_.quartile1[k] = atFraction(column, 0.25);
+      band_.median[k] = atFraction(column, 0.5);
+      band_.quartile3[k] = atFraction(column, 0.75);
+    }
+    band = std::move(band_);
+    samples_ = {};
+  }
+
+ private:
+  void addToBand(std::int64_t place, std::span<const float> series, const std::vector<std::int32_t>& stepColumns) {
+    ++band_.series;
+    std::fill(sums_.begin(), sums_.end(), 0.0);
+    std::fill(counts_.begin(), counts_.end(), 0);
+    for (std::size_t t = 0; t < series.size() && t < stepColumns.size(); ++t) {
+      const float value = series[t];
+      if (!std::isfinite(value)) continue;
+      const auto k = static_cast<std::size_t>(stepColumns[t]);
+      if (!(band_.low[k] <= value)) band_.low[k] = value;
+      if (!(band_.high[k] >= value)) band_.high[k] = value;
+      sums_[k] += value;
+      ++counts_[k];
+    }
+    if ((place - LinesPerChart) % stride_ != 0) return;
+    ++band_.sampled;
+    for (std::size_t k = 0; k < sums_.size(); ++k) {
+      samples_.push_back(counts_[k] == 0 ? std::numeric_limits<float>::quiet_NaN()
+                                         : static_cast<float>(sums_[k] / static_cast<double>(counts_[k])));
+    }
+  }
+
+  std::int64_t places_;
+  std::int32_t columns_;
+  std::int64_t shown_;
+  std::int64_t stride_ = 1;
+  std::vector<DrawnSeries> lines_;
+  std::vector<PlaceStatistics> statistics_;
+  DrawnBand band_;
+  std::vector<double> sums_;           // of the series being added, by column
+  std::vector<std::int64_t> counts_;
+  std::vector<float> samples_;         // the sampled series' column means, one row each
+};
+
+enum class PlaceKind { Segments, Zones };
+
+// Sections whose places [first, first + count) of one kind are read in one pass.
+struct Batch {
+  std::vector<std::size_t> sections;
+  std::int64_t first = 0;
+  std::int64_t count = 0;
+};
+
+std::vector<Batch> batchesOf(std::size_t sections, std::int64_t places, std::int64_t steps, std::int32_t columns) {
+  std::vector<Batch> batches;
+  if (places <= 0) return batches;
+  const std::int64_t perBatch = std::max<std::int64_t>(1, BatchValues / std::max<std::int64_t>(steps, 1));
+  if (places > perBatch) {
+    for (std::size_t section = 0; section < sections; ++section)
+      for (std::int64_t first = 0; first < places; first += perBatch)
+        batches.push_back({{section}, first, std::min(perBatch, places - first)});
+    return batches;
+  }
+  std::int64_t group = std::max<std::int64_t>(1, perBatch / places);
+  const std::int64_t sampledRows = std::min<std::int64_t>(std::max<std::int64_t>(places - LinesPerChart, 0), BandSampleSeries);
+  if (sampledRows > 0) group = std::min(group, std::max<std::int64_t>(1, BandSampleBytes / (sampledRows * columns * 4)));
+  for (std::size_t section = 0; section < sections; section += static_cast<std::size_t>(group)) {
+    Batch batch{{}, 0, places};
+    for (std::size_t s = section; s < sections && s < section + static_cast<std::size_t>(group); ++s) batch.sections.push_back(s);
+    batches.push_back(std::move(batch));
+  }
+  return batches;
+}
+
+// The run configuration of one batch: its variables, and its slice of the
+// segments or of the zones, as zqx2csv would run it.
+zqx2csv::RunConfig batchConfig(const zqx2csv::RunConfig& config, const Batch& batch, PlaceKind kind) {
+  zqx2csv::RunConfig part;
+  part.modelFileName = config.modelFileName;
+  part.volumeVariableIndex = config.volumeVariableIndex;
+  for (const std::size_t section : batch.sections) part.variableIndices.push_back(config.variableIndices[section]);
+  const auto first = static_cast<std::ptrdiff_t>(batch.first);
+  const auto last = static_cast<std::ptrdiff_t>(batch.first + batch.count);
+  if (kind == PlaceKind::Segments) {
+    part.segmentNumbers.assign(config.segmentNumbers.begin() + first, config.segmentNumbers.begin() + last);
+  } else {
+    part.zoneSegments.assign(config.zoneSegments.begin() + first, config.zoneSegments.begin() + last);
+  }
+  for (std::int32_t i = 1; i <= part.variableCount(); ++i) {
+    part.csvFileNames.push_back(zqx2csv::defaultCsvFileName(i));
+    part.zoneCsvFileNames.push_back(zqx2csv::zoneCsvFileNameFor(part.csvFileNames.back()));
+  }
+  return part;
 }
 
 ReportContent compute(const ReportSource& source, const zqx::ModelFile& file) {
@@ -91,59 +241,89 @@ ReportContent compute(const ReportSource& source, const zqx::ModelFile& file) {
 
   const zqx2csv::ModelInventory inventory = inventoryOf(file, config);
   content.referenceDayNumber = inventory.referenceDayNumber;
-  zqx2csv::ExtractedSeries series =
-      zqx2csv::extractSeries(config, inventory, file, zqx2csv::VariableRecords::Skipped);
   const bool zones = config.zonesDefined();
-  const std::int32_t variables = series.segmentSeries.variables();
-  const std::int32_t segments = series.segmentSeries.places();
-  const std::int32_t zoneCount = zones ? series.zoneSeries.places() : 0;
-  if (!series.stepTimes.empty()) {
-    content.firstTime = series.stepTimes.front();
-    content.lastTime = series.stepTimes.back();
+  const std::int64_t segments = config.segmentCount();
+  const std::int64_t zoneCount = zones ? config.zoneCount() : 0;
+  content.selectedVariables = config.variableCount();
+  const auto sections = static_cast<std::size_t>(std::min<std::int64_t>(config.variableCount(), MaxSections));
+  content.tableRows = tableRowsPerSection(static_cast<std::int64_t>(sections));
+  content.spreadMarks = spreadMarksPerSection(static_cast<std::int64_t>(sections));
+  const std::int64_t shown = std::max(content.tableRows, content.spreadMarks);
+
+  std::vector<double> stepTimes(static_cast<std::size_t>(content.steps));
+  file.readStepTimes(1, content.steps, stepTimes);
+  if (!stepTimes.empty()) {
+    content.firstTime = stepTimes.front();
+    content.lastTime = stepTimes.back();
   }
-  content.segmentNumbers.assign(config.segmentNumbers.begin(), config.segmentNumbers.begin() + segments);
+  content.segmentNumbers.assign(config.segmentNumbers.begin(), config.segmentNumbers.end());
   if (zones) {
     content.volumeVariable = config.volumeVariableIndex;
     content.volumeName = trimmed(inventory.variableName(config.volumeVariableIndex));
-    for (std::int32_t z = 0; z < zoneCount; ++z) {
-      content.zoneSizes.push_back(static_cast<std::int32_t>(config.zoneSegments[static_cast<std::size_t>(z)].size()));
-    }
+    for (const auto& zone : config.zoneSegments) content.zoneSizes.push_back(static_cast<std::int32_t>(zone.size()));
   }
 
-  // The means are taken, and the lines drawn, before the sort reorders the series.
-  const zqx2csv::SeriesMeans segmentMeans = zqx2csv::meansOf(series.segmentSeries);
-  const zqx2csv::SeriesMeans zoneMeans = zones ? zqx2csv::meansOf(series.zoneSeries) : zqx2csv::SeriesMeans{};
-  content.columns = chartColumns(std::int64_t{variables} * segments, std::int64_t{variables} * zoneCount, PageLineBytes);
+  const auto linesOf = [](std::int64_t places) {
+    return std::min<std::int64_t>(places, LinesPerChart) + (places > LinesPerChart ? BandLines : 0);
+  };
+  const auto drawnZones = std::min<std::int64_t>(zoneCount, LinesPerChart);
+  content.columns = chartColumns(static_cast<std::int64_t>(sections) * (linesOf(segments) + linesOf(zoneCount) - drawnZones),
+                                 static_cast<std::int64_t>(sections) * drawnZones, PageLineBytes);
   const std::vector<std::int32_t> stepColumns =
-      TimeColumns(content.firstTime, content.lastTime, content.columns).columnsOf(series.stepTimes);
-  content.variables.resize(static_cast<std::size_t>(variables));
-  for (std::int32_t v = 1; v <= variables; ++v) {
-    VariableReport& variable = content.variables[static_cast<std::size_t>(v - 1)];
-    variable.number = config.variableIndices[static_cast<std::size_t>(v - 1)];
+      TimeColumns(content.firstTime, content.lastTime, content.columns).columnsOf(stepTimes);
+  stepTimes = {};
+
+  content.variables.resize(sections);
+  for (std::size_t v = 0; v < sections; ++v) {
+    VariableReport& variable = content.variables[v];
+    variable.number = config.variableIndices[v];
     variable.name = trimmed(inventory.variableName(variable.number));
     if (file.holdsVariable(variable.number)) variable.description = trimmed(file.variableDescription(variable.number).view());
-    if (static_cast<std::size_t>(v - 1) < config.csvFileNames.size() && !source.controlPath.empty())
-      variable.csvName = std::string(zqx2csv::nameFieldFileName(config.csvFileNames[static_cast<std::size_t>(v - 1)]));
-    variable.segmentLines = linesOf(series.segmentSeries, v, stepColumns);
-    if (zones) variable.zoneLines = linesOf(series.zoneSeries, v, stepColumns);
+    if (v < config.csvFileNames.size() && !source.controlPath.empty())
+      variable.csvName = std::string(zqx2csv::nameFieldFileName(config.csvFileNames[v]));
   }
 
-  zqx2csv::sortEverySeries(series.segmentSeries);
-  const zqx2csv::SeriesTable segmentPercentiles = zqx2csv::percentileTable(series.segmentSeries);
-  zqx2csv::SeriesTable zonePercentiles;
-  if (zones) {
-    zqx2csv::sortEverySeries(series.zoneSeries);
-    zonePercentiles = zqx2csv::percentileTable(series.zoneSeries);
-  }
-  for (std::int32_t v = 1; v <= variables; ++v) {
-    VariableReport& variable = content.variables[static_cast<std::size_t>(v - 1)];
-    variable.segmentStatistics = statisticsOf(segmentMeans, segmentPercentiles, v);
-    if (zones) variable.zoneStatistics = statisticsOf(zoneMeans, zonePercentiles, v);
+  // A batch at a time: its series read as zqx2csv reads them, each one drawn,
+  // added to its band, and (for the places shown) its mean taken before the
+  // sort and its percentiles after.
+  std::vector<float> scratch;
+  for (const PlaceKind kind : {PlaceKind::Segments, PlaceKind::Zones}) {
+    const std::int64_t places = kind == PlaceKind::Segments ? segments : zoneCount;
+    std::map<std::size_t, ChartAccumulator> active;
+    for (const Batch& batch : batchesOf(sections, places, content.steps, content.columns)) {
+      zqx2csv::ExtractedSeries series = zqx2csv::extractSeries(batchConfig(config, batch, kind), inventory, file,
+                                                               zqx2csv::VariableRecords::Skipped);
+      zqx2csv::SeriesTable& table = kind == PlaceKind::Segments ? series.segmentSeries : series.zoneSeries;
+      for (std::size_t i = 0; i < batch.sections.size(); ++i) {
+        const std::size_t section = batch.sections[i];
+        ChartAccumulator& chart = active.try_emplace(section, places, content.columns, shown).first->second;
+        for (std::int64_t p = 0; p < batch.count; ++p) {
+          chart.add(batch.first + p, table.series(static_cast<std::int32_t>(i + 1), static_cast<std::int32_t>(p + 1)),
+                    stepColumns, scratch);
+        }
+        if (!chart.complete(batch.first + batch.count)) continue;
+        VariableReport& variable = content.variables[section];
+        if (kind == PlaceKind::Segments) {
+          chart.finish(variable.segmentLines, variable.segmentBand, variable.segmentStatistics);
+        } else {
+          chart.finish(variable.zoneLines, variable.zoneBand, variable.zoneStatistics);
+        }
+        active.erase(section);
+      }
+    }
   }
   return content;
 }
 
 }  // namespace
+
+std::int32_t tableRowsPerSection(std::int64_t sections) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(PageTableRows / std::max<std::int64_t>(sections, 1), 10, 500));
+}
+
+std::int32_t spreadMarksPerSection(std::int64_t sections) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(PageSpreadMarks / std::max<std::int64_t>(sections, 1), 10, 100));
+}
 
 std::int32_t chartColumns(std::int64_t segmentLines, std::int64_t zoneLines, std::int64_t byteBudget) {
   const std::int64_t bytesPerColumn = 10 * std::max<std::int64_t>(segmentLines, 0) + 38 * std::max<std::int64_t>(zoneLines, 0);

@@ -3,12 +3,15 @@
 // the tables of means and percentiles, the style sheet and the script.
 #include "report/report-page.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <span>
 
 #include "model/step-texts.h"
 #include "report/html-text.h"
 #include "report/sha256.h"
 #include "report/svg-charts.h"
+#include "spreadsheet-cell.h"
 
 namespace zqxreport {
 
@@ -31,6 +34,9 @@ figure{margin:6px 0 10px}svg.plot{display:block;width:100%;height:auto;font-size
 .f3,.k3{fill:#cf3434;background:#cf3434}.f4,.k4{fill:#8056b8;background:#8056b8}.f5,.k5{fill:#8c5a3c;background:#8c5a3c}
 .f6,.k6{fill:#d45fb0;background:#d45fb0}.f7,.k7{fill:#6f7782;background:#6f7782}.f8,.k8{fill:#a6a919;background:#a6a919}
 .f9,.k9{fill:#1aa8bd;background:#1aa8bd}
+.band{fill:#8a94a3;fill-opacity:.22;stroke:#8a94a3;stroke-opacity:.5;stroke-width:1;vector-effect:non-scaling-stroke}
+.band.q{fill-opacity:.4}.bandmed{fill:none;stroke:#4a5566;stroke-width:1.2;stroke-dasharray:4 3;vector-effect:non-scaling-stroke}
+.band.off,.bandmed.off{display:none}.kb{background:#b8c0cc}
 ul.legend{list-style:none;margin:2px 0 0 64px;padding:0;display:flex;flex-wrap:wrap;gap:2px 12px;font-size:12px}
 ul.legend li{cursor:pointer;user-select:none}ul.legend li.off{opacity:.35}ul.legend li.none{color:#8a94a3}
 ul.legend i{display:inline-block;width:14px;height:3px;margin:0 5px 3px 0;vertical-align:middle}
@@ -100,10 +106,16 @@ std::string countOf(std::int64_t count, std::string_view one, std::string_view m
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-// The segment numbers as short ranges: "1-50, 70".
-std::string numberRanges(const std::vector<std::int32_t>& numbers) {
+// The segment numbers as short ranges: "1-50, 70"; after `most` ranges the
+// rest is "...", so a scattered selection of any size stays a short text.
+std::string numberRanges(const std::vector<std::int32_t>& numbers, std::size_t most = 40) {
   std::string text;
+  std::size_t ranges = 0;
   for (std::size_t i = 0; i < numbers.size();) {
+    if (ranges++ == most) {
+      text += ", ...";
+      break;
+    }
     std::size_t j = i;
     while (j + 1 < numbers.size() && std::int64_t{numbers[j + 1]} == std::int64_t{numbers[j]} + 1) ++j;
     if (!text.empty()) text += ", ";
@@ -147,11 +159,41 @@ void appendFacts(std::string& out, const ReportContent& content, std::string_vie
            std::to_string(content.columns) +
            " equal parts of the time span, so the page stays light; the tables hold the exact statistics.</p>";
   }
+  if (content.selectedVariables > static_cast<std::int64_t>(content.variables.size())) {
+    out += "<p class=\"note\">The page shows the first " + std::to_string(content.variables.size()) + " of the " +
+           std::to_string(content.selectedVariables) +
+           " selected variables, so that it stays light; zqx2csv writes the files of them all.</p>";
+  }
   out += "</header>";
 }
 
+// "Segments 11-2000 (1990 series)": the places of a band.
+std::string bandLabel(std::string_view kind, const std::vector<std::int32_t>& numbers, const DrawnBand& band) {
+  std::string label = std::string(kind) + " ";
+  if (numbers.size() > static_cast<std::size_t>(LinesPerChart) && numbers.size() <= 64) {
+    label += numberRanges(std::vector<std::int32_t>(numbers.begin() + LinesPerChart, numbers.end()));
+  } else {
+    label += "beyond the first " + std::to_string(LinesPerChart);
+  }
+  label += ": " + std::to_string(band.series) + " series, lowest to highest, 25 % to 75 % and median of their " +
+           "column means";
+  if (band.sampled < band.series) label += " (" + std::to_string(band.sampled) + " sampled evenly)";
+  return label;
+}
+
+// The places a table or a spread chart leaves out, said under it.
+void appendLeftOut(std::string& out, std::string_view what, std::size_t segmentsShown, std::size_t segments,
+                   std::size_t zonesShown, std::size_t zones) {
+  if (segmentsShown >= segments && zonesShown >= zones) return;
+  out += "<p class=\"note\">";
+  out += what;
+  out += " the first " + std::to_string(segmentsShown) + " of " + std::to_string(segments) + " segments";
+  if (zones > 0) out += " and the first " + std::to_string(zonesShown) + " of " + std::to_string(zones) + " zones";
+  out += "; SummaryStats.csv of a zqx2csv run holds them all.</p>";
+}
+
 void appendStatisticsRows(std::string& out, std::string_view kind, const std::vector<std::int32_t>& numbers,
-                          const std::vector<PlaceStatistics>& statistics) {
+                          std::span<const PlaceStatistics> statistics) {
   for (std::size_t i = 0; i < statistics.size(); ++i) {
     out += "<tr><th>";
     out += kind;
@@ -168,42 +210,59 @@ void appendStatisticsRows(std::string& out, std::string_view kind, const std::ve
 
 void appendVariable(std::string& out, const ReportContent& content, const VariableReport& variable, std::size_t index) {
   const std::string id = "v" + std::to_string(index + 1);
-  out += "<section id=\"" + id + "\"><h2>" + htmlText(variable.name) + " <small>(variable " +
+  // Names and descriptions are text cells when the page is pasted into a
+  // spreadsheet: one that would run as a formula shows with its quote.
+  out += "<section id=\"" + id + "\"><h2>" + htmlText(zqxtool::neutralisedCell(variable.name)) + " <small>(variable " +
          std::to_string(variable.number) + ")</small></h2>";
-  if (!variable.description.empty()) out += "<p class=\"desc\">" + htmlText(variable.description) + "</p>";
+  if (!variable.description.empty())
+    out += "<p class=\"desc\">" + htmlText(zqxtool::neutralisedCell(variable.description)) + "</p>";
   if (!variable.csvName.empty()) out += "<p class=\"note\">CSV file: " + htmlText(variable.csvName) + "</p>";
 
   std::vector<ChartLine> lines;
   for (std::size_t k = 0; k < variable.segmentLines.size(); ++k)
     lines.push_back({&variable.segmentLines[k], "Segment " + std::to_string(content.segmentNumbers[k])});
   out += "<h3>At the selected segments</h3>";
-  appendTimeChart(out, content, lines, id + "-segments");
+  appendTimeChart(out, content, lines, id + "-segments", &variable.segmentBand,
+                  bandLabel("Segments", content.segmentNumbers, variable.segmentBand));
 
   std::vector<std::int32_t> zoneNumbers;
+  for (std::size_t z = 0; z < content.zoneSizes.size(); ++z) zoneNumbers.push_back(static_cast<std::int32_t>(z + 1));
   if (!variable.zoneLines.empty()) {
     lines.clear();
-    for (std::size_t z = 0; z < variable.zoneLines.size(); ++z) {
+    for (std::size_t z = 0; z < variable.zoneLines.size(); ++z)
       lines.push_back({&variable.zoneLines[z], "Zone " + std::to_string(z + 1), true});
-      zoneNumbers.push_back(static_cast<std::int32_t>(z + 1));
-    }
     out += "<h3>Zone averages, weighted by volume</h3>";
-    appendTimeChart(out, content, lines, id + "-zones");
+    appendTimeChart(out, content, lines, id + "-zones", &variable.zoneBand,
+                    bandLabel("Zones", zoneNumbers, variable.zoneBand));
   }
 
+  // The spread chart and the table show the first places of each kind.
+  const auto first = [](std::size_t held, std::int32_t most) {
+    return std::min(held, static_cast<std::size_t>(std::max(most, 0)));
+  };
+  const std::size_t segmentMarks = first(variable.segmentStatistics.size(), content.spreadMarks);
+  const std::size_t zoneMarks = first(variable.zoneStatistics.size(), content.spreadMarks);
   std::vector<ChartPlace> places;
-  for (std::size_t k = 0; k < variable.segmentStatistics.size(); ++k)
+  for (std::size_t k = 0; k < segmentMarks; ++k)
     places.push_back({"segment", content.segmentNumbers[k], &variable.segmentStatistics[k]});
-  for (std::size_t z = 0; z < variable.zoneStatistics.size(); ++z)
+  for (std::size_t z = 0; z < zoneMarks; ++z)
     places.push_back({"zone", static_cast<std::int32_t>(z + 1), &variable.zoneStatistics[z]});
   out += "<h3>Spread: 5 % to 95 % (whisker), 25 % to 75 % (box), median (line), mean (dot)</h3>";
   appendPercentileChart(out, places);
+  const std::size_t zonesHeld = variable.zoneLines.empty() && variable.zoneStatistics.empty() ? 0 : zoneNumbers.size();
+  appendLeftOut(out, "The chart shows", segmentMarks, content.segmentNumbers.size(), zoneMarks, zonesHeld);
 
+  const std::size_t segmentRows = first(variable.segmentStatistics.size(), content.tableRows);
+  const std::size_t zoneRows = first(variable.zoneStatistics.size(), content.tableRows);
   out += "<div class=\"block table\"><table class=\"stats\"><thead><tr><th>Place</th><th>Mean</th>";
   for (int k = 1; k <= zqx2csv::PercentileCount; ++k) out += "<th>" + std::to_string(5 * k) + " %</th>";
   out += "</tr></thead><tbody>";
-  appendStatisticsRows(out, "Segment", content.segmentNumbers, variable.segmentStatistics);
-  appendStatisticsRows(out, "Zone", zoneNumbers, variable.zoneStatistics);
-  out += "</tbody></table></div></section>";
+  appendStatisticsRows(out, "Segment", content.segmentNumbers,
+                       std::span<const PlaceStatistics>(variable.segmentStatistics).first(segmentRows));
+  appendStatisticsRows(out, "Zone", zoneNumbers, std::span<const PlaceStatistics>(variable.zoneStatistics).first(zoneRows));
+  out += "</tbody></table></div>";
+  appendLeftOut(out, "The table holds", segmentRows, content.segmentNumbers.size(), zoneRows, zonesHeld);
+  out += "</section>";
 }
 
 }  // namespace
@@ -233,7 +292,7 @@ std::string renderReportPage(const ReportContent& content, std::string_view made
     out += "<nav class=\"note\">Variables: ";
     for (std::size_t i = 0; i < content.variables.size(); ++i) {
       if (i > 0) out += " · ";
-      out += "<a href=\"#v" + std::to_string(i + 1) + "\">" + htmlText(content.variables[i].name) + "</a>";
+      out += "<a href=\"#v" + std::to_string(i + 1) + "\">" + htmlText(zqxtool::neutralisedCell(content.variables[i].name)) + "</a>";
     }
     out += "</nav>";
   }

@@ -157,13 +157,68 @@ void appendInfinityMarks(std::string& out, const DrawnSeries& series, double col
   out += "\"><title>infinite values</title></path>";
 }
 
+// The area between two edges of a band, one closed path per run of columns
+// where both are numbers, in column units across (a run of one column is a
+// vertical stroke: the band's outline shows it).
+void appendBandArea(std::string& out, const std::vector<float>& upper, const std::vector<float>& lower,
+                    const ValueRange& range) {
+  const auto y = [&](float value) { return static_cast<long long>(std::lround(range.offset(value, TimePlotHeight))); };
+  const std::size_t columns = std::min(upper.size(), lower.size());
+  const auto numbers = [&](std::size_t k) { return !std::isnan(upper[k]) && !std::isnan(lower[k]); };
+  for (std::size_t first = 0; first < columns;) {
+    if (!numbers(first)) {
+      ++first;
+      continue;
+    }
+    std::size_t end = first;
+    while (end < columns && numbers(end)) ++end;
+    for (std::size_t k = first; k < end; ++k) {
+      out.push_back(k == first ? 'M' : 'L');
+      appendInteger(out, static_cast<long long>(k));
+      appendInteger(out, y(upper[k]));
+    }
+    for (std::size_t k = end; k-- > first;) {
+      out.push_back('L');
+      appendInteger(out, static_cast<long long>(k));
+      appendInteger(out, y(lower[k]));
+    }
+    out.push_back('Z');
+    first = end;
+  }
+}
+
+// The band's median as a broken line.
+void appendBandMedian(std::string& out, const std::vector<float>& median, const ValueRange& range) {
+  bool open = false;
+  for (std::size_t k = 0; k < median.size(); ++k) {
+    if (std::isnan(median[k])) {
+      open = false;
+      continue;
+    }
+    out.push_back(open ? 'L' : 'M');
+    appendInteger(out, static_cast<long long>(k));
+    appendInteger(out, static_cast<long long>(std::lround(range.offset(median[k], TimePlotHeight))));
+    open = true;
+  }
+}
+
+bool bandDrawn(const DrawnBand* band) {
+  if (band == nullptr || band->series == 0) return false;
+  return std::any_of(band->low.begin(), band->low.end(), [](float value) { return !std::isnan(value); });
+}
+
 }  // namespace
 
 void appendTimeChart(std::string& out, const ReportContent& content, const std::vector<ChartLine>& lines,
-                     const std::string& chartId) {
+                     const std::string& chartId, const DrawnBand* band, const std::string& bandLabel) {
   ValueRange range;
   for (const ChartLine& line : lines)
     for (const LinePoint& point : line.series->points) range.add(point.value);
+  const bool withBand = bandDrawn(band);
+  if (withBand) {
+    for (const float value : band->low) range.add(value);
+    for (const float value : band->high) range.add(value);
+  }
   range.settle();
   const double columnWidth = PlotWidth / content.columns;
 
@@ -189,6 +244,15 @@ void appendTimeChart(std::string& out, const ReportContent& content, const std::
   std::snprintf(scale, sizeof scale, "%.6g", columnWidth);
   out += scale;
   out += " 1)\">";
+  if (withBand) {
+    out += "<path class=\"band\" data-line=\"band\" d=\"";
+    appendBandArea(out, band->high, band->low, range);
+    out += "\"/><path class=\"band q\" data-line=\"band\" d=\"";
+    appendBandArea(out, band->quartile3, band->quartile1, range);
+    out += "\"/><path class=\"bandmed\" data-line=\"band\" d=\"";
+    appendBandMedian(out, band->median, range);
+    out += "\"/>";
+  }
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (!lines[i].series->any()) continue;
     out += "<path class=\"ln c" + std::to_string(i % Colours) + "\" data-line=\"" + std::to_string(i) + "\" d=\"";
@@ -215,6 +279,11 @@ void appendTimeChart(std::string& out, const ReportContent& content, const std::
     out += "<li data-line=\"" + std::to_string(i) + "\"";
     if (!lines[i].series->any()) out += " class=\"none\" title=\"no finite value\"";
     out += "><i class=\"k" + std::to_string(i % Colours) + "\"></i>" + htmlText(lines[i].label) + "</li>";
+  }
+  if (band != nullptr && band->series > 0) {
+    out += "<li data-line=\"band\"";
+    if (!withBand) out += " class=\"none\" title=\"no finite value\"";
+    out += "><i class=\"kb\"></i>" + htmlText(bandLabel) + "</li>";
   }
   out += "</ul></figure>";
 }

@@ -23,8 +23,12 @@ struct ChartLine {
 // variable CSV files date their records, the value axis over the finite
 // values drawn, every line a path with data-line="index", infinities as
 // triangles at the top or bottom edge, and a legend of the labels.
+// With a band (the series beyond the lines, summarised by column), it is
+// drawn under the lines: the lowest to the highest value lightly, the 25 % to
+// 75 % range of the column means darker, their median dashed, all paths with
+// data-line="band", and one legend entry of `bandLabel`.
 void appendTimeChart(std::string& out, const ReportContent& content, const std::vector<ChartLine>& lines,
-                     const std::string& chartId);
+                     const std::string& chartId, const DrawnBand* band = nullptr, const std::string& bandLabel = {});
 
 // A place of the percentile chart: "Segment 5" or "Zone 2", and its statistics.
 struct ChartPlace {

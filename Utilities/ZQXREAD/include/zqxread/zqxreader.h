@@ -18,6 +18,11 @@
  * Threads: every call may be made from several threads at once, on the same
  * handle or on different ones, except that zqx_reader_close must not run
  * while another call uses the same handle. zqx_last_error() is per thread.
+ * Handles are checked at every call: one that is already closed, or was
+ * never opened, gives ZQX_BAD_ARGUMENT (a second close does nothing but set
+ * the message), and a close that breaks the rule above frees the file only
+ * when the calls under way return. A mistake in a caller is refused, never
+ * followed into freed memory.
  *
  * Costs: open reads the header and the variable table (60 bytes a variable)
  * and checks the file's size; counts, dates and names then cost no I/O. The
@@ -63,7 +68,8 @@ typedef struct zqx_reader zqx_reader;
  * *open_status (when not NULL) and the message in zqx_last_error(). */
 ZQXREAD_EXPORT zqx_reader* zqx_reader_open(const char* path, int* open_status);
 
-/* Closes the file and frees the handle; NULL is allowed. */
+/* Closes the file and frees the handle; NULL is allowed, and so is a
+ * handle already closed (nothing happens). */
 ZQXREAD_EXPORT void zqx_reader_close(zqx_reader* reader);
 
 /* The counts of the file as it was at the open. Any pointer may be NULL. Cost: none. */

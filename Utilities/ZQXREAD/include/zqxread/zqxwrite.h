@@ -16,7 +16,10 @@
  *
  * Threads: different writers may be used from different threads at once;
  * one writer serves one thread at a time. zqx_writer_last_error() is the
- * same per-thread message as zqx_last_error(). */
+ * same per-thread message as zqx_last_error(). A writer that is already
+ * closed, or was never created, is refused with -1 at every call, a second
+ * close included; calls made on one writer from several threads at once run
+ * one after the other. */
 #ifndef ZQXREAD_ZQXWRITE_H
 #define ZQXREAD_ZQXWRITE_H
 
