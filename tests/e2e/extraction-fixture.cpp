@@ -72,15 +72,6 @@ std::string consoleAfterControlFile(const std::string& out) {
   return out.substr(at + marker.size());
 }
 
-std::string rightAligned(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-
-std::string integerField(int value, std::size_t width) {
-  const std::string digits = std::to_string(value);
-  return digits.size() > width ? std::string(width, '*') : rightAligned(digits, width);
-}
-
 std::string name30(const std::string& text) {
   std::string name = text;
   name.resize(30, ' ');

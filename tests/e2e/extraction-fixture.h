@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fixed-fields.h"
 #include "support/run-program.h"
 
 namespace zqxtest {
@@ -40,12 +41,6 @@ ProgramResult runExtraction(const std::filesystem::path& directory);
 
 // The console output after "Control File Found" (banner and that line removed).
 std::string consoleAfterControlFile(const std::string& out);
-
-// Right-aligned in `width` characters; text wider than that is left as it is.
-std::string rightAligned(const std::string& text, std::size_t width);
-
-// An integer in an Iw field: right-aligned, or w asterisks when too wide.
-std::string integerField(int value, std::size_t width);
 
 // A 30-character variable name: the text and blanks.
 std::string name30(const std::string& text);

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "support/run-program.h"
 #include "zqxread/model-writer.h"
+#include "support/fixed-fields.h"
 #include "support/program-under-test.h"
 
 // Its own namespace: other end-to-end fixtures of the same test program have
@@ -95,19 +95,6 @@ inline ProgramResult runStatistics(const TempDir& dir, const ModelSpec& model, c
   writeFile(dir / "ZQX2CSV.CTL", controlFileText(control, modelFile));
   return runProgram(ZQX2CSV_EXE, {}, dir.path());
 }
-
-// Field renderings for values that are exact with few digits.
-inline std::string integerField(int width, std::int32_t value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%*d", width, value);
-  return text;
-}
-inline std::string realField(int width, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%*.5f", width, value);
-  return text;
-}
-inline std::string minusNanField(int width) { return std::string(static_cast<std::size_t>(width - 4), ' ') + "-NaN"; }
 
 // The 30-character name the writer stores for "VAR<v>".
 inline std::string variableName(std::int32_t v) {

@@ -42,13 +42,13 @@ struct Place {
 };
 
 std::string meanText(std::int32_t steps, double base) {
-  return steps == 0 ? minusNanField(15) : realField(15, base + (steps - 1) / 2.0);
+  return steps == 0 ? minusNanField(15) : realField(base + (steps - 1) / 2.0, 15);
 }
 
 std::string percentileText(std::int32_t steps, double base, std::int32_t k) {
   if (steps == 0) return minusNanField(10);
   const std::int32_t position = std::max(1, 5 * k * steps / 100);
-  return realField(10, base + position - 1);
+  return realField(base + position - 1, 10);
 }
 
 // A header of names that continues on a new record after every 30 names.
@@ -71,7 +71,7 @@ void addMeanBlock(std::vector<std::string>& lines, const std::string& title, con
   lines.push_back(" " + title);
   addNamesHeader(lines, word + ",", variables);
   for (const Place& place : places) {
-    std::string record = integerField(5, place.label) + ",";
+    std::string record = integerField(place.label, 5) + ",";
     for (std::size_t j = 0; j < variables.size(); ++j) {
       if (j > 0 && j % 100 == 0) {  // a row holds at most 100 means
         lines.push_back(record);
@@ -88,11 +88,11 @@ void addPercentileBlock(std::vector<std::string>& lines, const std::string& titl
                         const std::vector<Place>& places, std::int32_t steps) {
   lines.push_back(" " + title);
   std::string header = word + ",Variable,";
-  for (std::int32_t k = 1; k <= 20; ++k) header += integerField(3, 5 * k) + ",";
+  for (std::int32_t k = 1; k <= 20; ++k) header += integerField(5 * k, 3) + ",";
   lines.push_back(header);
   for (std::size_t j = 0; j < variables.size(); ++j) {
     for (const Place& place : places) {
-      std::string record = integerField(5, place.label) + "," + variableName(variables[j]) + ",";
+      std::string record = integerField(place.label, 5) + "," + variableName(variables[j]) + ",";
       for (std::int32_t k = 1; k <= 20; ++k) record += percentileText(steps, place.bases[j], k) + ",";
       lines.push_back(record);
     }
@@ -204,8 +204,8 @@ TEST(SummaryFile, MoreThanThirtyAndMoreThanHundredVariables) {
   // The zone file of the last variable holds its own values.
   std::vector<std::string> zoneLines = {variableName(Variables) + ",    1,"};
   for (std::int32_t t = 1; t <= Steps; ++t) {
-    zoneLines.push_back(realField(15, t - 1) + "," +
-                        realField(15, Variables + 150 + (7 * t) % Steps) + ",");
+    zoneLines.push_back(realField(t - 1, 15) + "," +
+                        realField(Variables + 150 + (7 * t) % Steps, 15) + ",");
   }
   EXPECT_EQ(readFile(dir / "Zone-Var101.csv"), crlf(zoneLines));
 }

@@ -68,8 +68,8 @@ TEST(ZoneFiles, MoreZonesThanOneRecordHolds) {
   ASSERT_EQ(result.exitStatus, 0) << result.err;
 
   std::string header = "VAR1                          ,";
-  for (int z = 1; z <= 200; ++z) header += integerField(5, z) + ",";
-  std::vector<std::string> lines = {header, integerField(5, 201) + ","};
+  for (int z = 1; z <= 200; ++z) header += integerField(z, 5) + ",";
+  std::vector<std::string> lines = {header, integerField(201, 5) + ","};
   for (const auto& [time, value] : {std::pair<std::string, std::string>{"        0.00000,", minusNanField(15)},
                                     {"        1.50000,", "        3.00000"}}) {
     std::string hundred;
