@@ -4,28 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "zqxread/model-writer.h"
 #include "support/program-under-test.h"
 
 namespace zqxtest {
-
-void writeModelFile(const std::filesystem::path& file, const ModelFileSpec& spec) {
-  const auto variableCount = static_cast<std::int32_t>(spec.names.size());
-  zqx::ModelWriter writer(file, spec.segmentCount, variableCount);
-  writer.setReferenceDate(zqx::DateTime{spec.year, spec.month, spec.day, 0, 0, 0});
-  for (std::int32_t v = 1; v <= variableCount; ++v)
-    writer.setVariable(v, spec.names[static_cast<std::size_t>(v - 1)], "description");
-  std::vector<float> values(static_cast<std::size_t>(variableCount) *
-                            static_cast<std::size_t>(spec.segmentCount));
-  for (std::size_t t = 0; t < spec.times.size(); ++t) {
-    for (int v = 1; v <= variableCount; ++v)
-      for (int s = 1; s <= spec.segmentCount; ++s)
-        values[static_cast<std::size_t>((v - 1) * spec.segmentCount + (s - 1))] =
-            spec.value(v, s, static_cast<int>(t + 1));
-    writer.appendStep(spec.times[t], values);
-  }
-  writer.close();
-}
 
 std::string controlFile(const ControlSpec& spec) {
   std::vector<std::string> lines;

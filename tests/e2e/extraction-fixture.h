@@ -11,19 +11,10 @@
 #include <vector>
 
 #include "support/fixed-fields.h"
+#include "support/model-file.h"
 #include "support/run-program.h"
 
 namespace zqxtest {
-
-struct ModelFileSpec {
-  std::int32_t year = 2000, month = 1, day = 1;  // reference date
-  std::int32_t segmentCount = 1;
-  std::vector<std::string> names;  // one per variable, at most 30 bytes each
-  std::vector<double> times;       // one per step
-  // The value of variable v at segment s in step t, all counted from 1.
-  std::function<float(int v, int s, int t)> value = [](int, int, int) { return 0.0f; };
-};
-void writeModelFile(const std::filesystem::path& file, const ModelFileSpec& spec);
 
 struct ControlSpec {
   std::string modelFile = "model.zqx";

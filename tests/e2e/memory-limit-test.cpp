@@ -38,10 +38,7 @@ TEST(MemoryLimit, EveryRefusedAllocationEndsInTheReport) {
 #else
   if (Sanitized || programsRunUnderEmulator()) GTEST_SKIP() << "the address space is not the program's own";
   TempDir dir;
-  ModelSpec model;
-  model.segments = 2;
-  model.variables = 2;
-  model.steps = 1'000'000;
+  ModelFileSpec model = statisticsModel(2, 2, 1'000'000);
   model.value = [](std::int32_t v, std::int32_t s, std::int32_t t) {
     return static_cast<float>(v + s) + std::sin(static_cast<float>(t) / 1000.0f);
   };

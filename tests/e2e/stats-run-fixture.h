@@ -10,36 +10,24 @@
 #include <vector>
 
 #include "support/run-program.h"
-#include "zqxread/model-writer.h"
 #include "support/fixed-fields.h"
+#include "support/model-file.h"
 #include "support/program-under-test.h"
 
 // Its own namespace: other end-to-end fixtures of the same test program have
 // types of the same names.
 namespace zqxtest::stats {
 
-// A model-output file: value(variable, segment, step) at every step, step
-// time stepTime(step), variables named "VAR<v>".
-struct ModelSpec {
-  std::int32_t segments = 1;
-  std::int32_t variables = 1;
-  std::int32_t steps = 0;
-  std::function<float(std::int32_t, std::int32_t, std::int32_t)> value;
-  std::function<double(std::int32_t)> stepTime = [](std::int32_t t) { return static_cast<double>(t - 1); };
-};
-
-inline void writeModel(const std::filesystem::path& path, const ModelSpec& spec) {
-  zqx::ModelWriter writer(path, spec.segments, spec.variables);
-  writer.setReferenceDate({2000, 1, 1, 0, 0, 0});
-  for (std::int32_t v = 1; v <= spec.variables; ++v) writer.setVariable(v, "VAR" + std::to_string(v), "");
-  std::vector<float> values(writer.valuesPerStep());
-  for (std::int32_t t = 1; t <= spec.steps; ++t) {
-    for (std::int32_t v = 1; v <= spec.variables; ++v)
-      for (std::int32_t s = 1; s <= spec.segments; ++s)
-        values[static_cast<std::size_t>((v - 1) * spec.segments + (s - 1))] = spec.value(v, s, t);
-    writer.appendStep(spec.stepTime(t), values);
-  }
-  writer.close();
+// A model file for the statistics: `segments` segments, `variables` variables
+// named "VAR<v>" with blank descriptions, `steps` steps at times 0, 1, 2, ...,
+// and all values 0 until the caller sets `value`.
+inline ModelFileSpec statisticsModel(std::int32_t segments, std::int32_t variables, std::int32_t steps) {
+  ModelFileSpec spec;
+  spec.segmentCount = segments;
+  spec.names = numberedNames(variables);
+  spec.descriptions.assign(static_cast<std::size_t>(variables), "");
+  spec.times = stepTimes(steps);
+  return spec;
 }
 
 // The run's choices, written as a control file. Without csvNames the file
@@ -89,9 +77,9 @@ inline std::string controlFileText(const ControlSpec& spec, const std::string& m
 }
 
 // Writes the model file and ZQX2CSV.CTL into the directory and runs the program there.
-inline ProgramResult runStatistics(const TempDir& dir, const ModelSpec& model, const ControlSpec& control,
+inline ProgramResult runStatistics(const TempDir& dir, const ModelFileSpec& model, const ControlSpec& control,
                                    const std::string& modelFile = "model.zqx") {
-  writeModel(dir / modelFile, model);
+  writeModelFile(dir / modelFile, model);
   writeFile(dir / "ZQX2CSV.CTL", controlFileText(control, modelFile));
   return runProgram(ZQX2CSV_EXE, {}, dir.path());
 }

@@ -23,11 +23,9 @@ float seriesValue(std::int32_t v, std::int32_t s, std::int32_t t, std::int32_t s
   return static_cast<float>(v + 100 * s + (7 * t) % steps);
 }
 
-ModelSpec permutationModel(std::int32_t variables, std::int32_t steps) {
-  ModelSpec model;
-  model.segments = ModelSegments;
-  model.variables = variables + 1;  // the last one holds the volumes
-  model.steps = steps;
+ModelFileSpec permutationModel(std::int32_t variables, std::int32_t steps) {
+  // The last variable holds the volumes.
+  ModelFileSpec model = statisticsModel(ModelSegments, variables + 1, steps);
   model.value = [variables, steps](std::int32_t v, std::int32_t s, std::int32_t t) {
     return v == variables + 1 ? 2.0f : seriesValue(v, s, t, steps);
   };
@@ -225,7 +223,7 @@ TEST(SummaryFile, RefusesToOverwriteTheModelOutput) {
   EXPECT_EQ(result.err, "? ZQX2CSV Runtime Error:\r\n? File already connected to another unit\r\n"
                         "? OPEN(UNIT=30,...\n");
   TempDir reference;
-  writeModel(reference / "model.zqx", permutationModel(1, 20));
+  writeModelFile(reference / "model.zqx", permutationModel(1, 20));
   EXPECT_EQ(readFile(dir / "SummaryStats.csv"), readFile(reference / "model.zqx"));
   // The variable CSV file written before is complete.
   const std::string values = readFile(dir / "values.csv");

@@ -14,16 +14,13 @@ namespace {
 
 // Two segments; variable 1 holds values, variable 2 volumes. At step 1 every
 // volume is 0; at step 2 segment 1 has volume 1 and segment 2 volume 3.
-ModelSpec twoSegmentModel() {
-  ModelSpec model;
-  model.segments = 2;
-  model.variables = 2;
-  model.steps = 2;
+ModelFileSpec twoSegmentModel() {
+  ModelFileSpec model = statisticsModel(2, 2, 2);
   model.value = [](std::int32_t v, std::int32_t s, std::int32_t t) {
     if (v == 1) return s == 1 ? 3.0f : 5.0f;
     return t == 1 ? 0.0f : (s == 1 ? 1.0f : 3.0f);
   };
-  model.stepTime = [](std::int32_t t) { return t == 1 ? 0.0 : 1.5; };
+  model.times = {0.0, 1.5};
   return model;
 }
 
@@ -82,8 +79,8 @@ TEST(ZoneFiles, MoreZonesThanOneRecordHolds) {
 }
 
 TEST(ZoneFiles, NoStepsLeaveTheHeaderOnly) {
-  ModelSpec model = twoSegmentModel();
-  model.steps = 0;
+  ModelFileSpec model = twoSegmentModel();
+  model.times.clear();
   ControlSpec control;
   control.variables = {1, 2};
   control.volumeVariable = 2;

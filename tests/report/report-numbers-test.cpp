@@ -24,11 +24,8 @@ using namespace zqxtest::stats;
 // Volumes in variable 1, two quantities in 2 and 3, over 3000 steps, so the
 // lines are down-sampled. Segment 3 has a NaN and segment 4 an infinity of
 // variable 2; at step 50 the first zone's segments have no volume.
-ModelSpec awkwardModel() {
-  ModelSpec model;
-  model.segments = 12;
-  model.variables = 3;
-  model.steps = 3000;
+ModelFileSpec awkwardModel() {
+  ModelFileSpec model = statisticsModel(12, 3, 3000);
   model.value = [](std::int32_t v, std::int32_t s, std::int32_t t) {
     if (v == 1) return t == 50 && s <= 3 ? 0.0f : 100.0f + 10.0f * static_cast<float>(s) + static_cast<float>(t % 7);
     if (v == 2 && s == 3 && t == 100) return std::nanf("");
@@ -37,7 +34,7 @@ ModelSpec awkwardModel() {
     return v == 2 ? 20.0f + 5.0f * std::sin(phase) + (t == 1234 ? 40.0f : 0.0f)
                   : 8.0f + std::cos(phase * 1.7f) / static_cast<float>(s);
   };
-  model.stepTime = [](std::int32_t t) { return (t - 1) / 24.0; };
+  model.times = stepTimes(3000, [](std::int32_t t) { return (t - 1) / 24.0; });
   return model;
 }
 
@@ -231,10 +228,7 @@ std::size_t occurrences(const std::string& page, const std::string& text, std::s
 // numbers), and the first 100 variables' sections; what is left out is said.
 TEST(ReportNumbers, AWideSelectionIsTenLinesABandAndTheFirstPlacesOfBoundedTables) {
   TempDir dir;
-  ModelSpec model;
-  model.segments = 620;
-  model.variables = 2;
-  model.steps = 30;
+  ModelFileSpec model = statisticsModel(620, 2, 30);
   model.value = [](std::int32_t v, std::int32_t s, std::int32_t t) {
     if (v == 1) return 1000.0f + static_cast<float>(s);
     if (s == 300 && t == 7) return std::nanf("");
@@ -286,12 +280,12 @@ TEST(ReportNumbers, AWideSelectionIsTenLinesABandAndTheFirstPlacesOfBoundedTable
   EXPECT_EQ(band.series, 610);
   EXPECT_EQ(band.sampled, 610);
   const zqxreport::TimeColumns columns(content.firstTime, content.lastTime, content.columns);
-  for (std::int32_t t = 1; t <= model.steps; ++t) {
+  for (std::int32_t t = 1; t <= static_cast<std::int32_t>(model.times.size()); ++t) {
     std::vector<float> values;
     for (std::int32_t s = 11; s <= 620; ++s)
       if (!std::isnan(model.value(2, s, t))) values.push_back(model.value(2, s, t));
     std::sort(values.begin(), values.end());
-    const auto k = static_cast<std::size_t>(columns.column(model.stepTime(t)));
+    const auto k = static_cast<std::size_t>(columns.column(model.times[static_cast<std::size_t>(t - 1)]));
     SCOPED_TRACE("step " + std::to_string(t));
     EXPECT_EQ(band.low[k], values.front());
     EXPECT_EQ(band.high[k], values.back());
@@ -303,12 +297,9 @@ TEST(ReportNumbers, AWideSelectionIsTenLinesABandAndTheFirstPlacesOfBoundedTable
 
   // 105 variables: the sections of the first 100, and a note.
   TempDir many;
-  ModelSpec wide;
-  wide.segments = 3;
-  wide.variables = 105;
-  wide.steps = 4;
+  ModelFileSpec wide = statisticsModel(3, 105, 4);
   wide.value = [](std::int32_t v, std::int32_t s, std::int32_t t) { return static_cast<float>(v + s + t); };
-  writeModel(many / "model.zqx", wide);
+  writeModelFile(many / "model.zqx", wide);
   const ProgramResult report = zqx(many, {"report", "model.zqx", "-v", "1-105", "-s", "1-3", "-o", "many.html"});
   ASSERT_EQ(report.exitStatus, 0) << report.err;
   const std::string manyPage = readFile(many / "many.html");

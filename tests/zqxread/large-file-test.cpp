@@ -11,6 +11,7 @@
 #include "support/run-program.h"
 #include "zqxread/format.h"
 #include "zqxread/model-file.h"
+#include "zqxread/model-writer.h"
 #include "zqxread/zqxread.h"
 
 namespace {

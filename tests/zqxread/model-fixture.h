@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "zqxread/model-writer.h"
+#include "support/model-file.h"
 
 namespace zqxtest {
 
@@ -25,21 +25,14 @@ inline double fixtureTime(std::int32_t t) { return 0.5 + static_cast<double>(t -
 // descriptions "description <v>", reference date 2001-02-03 04:05:06.
 inline void writeFixture(const std::filesystem::path& path, std::int32_t segments, std::int32_t variables,
                          std::int32_t steps) {
-  zqx::ModelWriter writer(path, segments, variables);
-  writer.setReferenceDate({2001, 2, 3, 4, 5, 6});
-  for (std::int32_t v = 1; v <= variables; ++v) {
-    writer.setVariable(v, "VAR" + std::to_string(v), "description " + std::to_string(v));
-  }
-  std::vector<float> values(writer.valuesPerStep());
-  for (std::int32_t t = 1; t <= steps; ++t) {
-    for (std::int32_t v = 1; v <= variables; ++v) {
-      for (std::int32_t s = 1; s <= segments; ++s) {
-        values[static_cast<std::size_t>((v - 1) * segments + (s - 1))] = fixtureValue(v, s, t);
-      }
-    }
-    writer.appendStep(fixtureTime(t), values);
-  }
-  writer.close();
+  ModelFileSpec spec;
+  spec.year = 2001, spec.month = 2, spec.day = 3, spec.hour = 4, spec.minute = 5, spec.second = 6;
+  spec.segmentCount = segments;
+  spec.names = numberedNames(variables);
+  for (std::int32_t v = 1; v <= variables; ++v) spec.descriptions.push_back("description " + std::to_string(v));
+  spec.times = stepTimes(steps, fixtureTime);
+  spec.value = fixtureValue;
+  writeModelFile(path, spec);
 }
 
 inline void patchBytes(const std::filesystem::path& path, std::uint64_t offset, const std::vector<unsigned char>& bytes) {

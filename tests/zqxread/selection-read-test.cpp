@@ -17,6 +17,7 @@
 #include "model-fixture.h"
 #include "support/run-program.h"
 #include "zqxread/model-file.h"
+#include "zqxread/model-writer.h"
 #include "zqxread/zqxreader.h"
 
 namespace {

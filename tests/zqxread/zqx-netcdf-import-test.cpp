@@ -12,6 +12,7 @@
 #include "netcdf-fixture.h"
 #include "support/run-program.h"
 #include "zqxread/model-file.h"
+#include "zqxread/model-writer.h"
 
 namespace {
 
