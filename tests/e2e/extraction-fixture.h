@@ -10,22 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "support/control-file.h"
 #include "support/fixed-fields.h"
 #include "support/model-file.h"
 #include "support/run-program.h"
 
 namespace zqxtest {
-
-struct ControlSpec {
-  std::string modelFile = "model.zqx";
-  std::vector<int> variables;
-  int volumeVariable = 1;
-  std::vector<int> segments;
-  std::vector<std::vector<int>> zones;
-  std::vector<std::string> csvNames;  // empty: no names given
-  bool percentiles = false;
-};
-std::string controlFile(const ControlSpec& spec);
 
 // Runs zqx2csv in `directory`, where ZQX2CSV.CTL has been written.
 ProgramResult runExtraction(const std::filesystem::path& directory);

@@ -348,14 +348,14 @@ TEST(ReportNumbers, CheckAndReportStopAtTheSameLineOfABadControlFile) {
   TempDir dir;
   ASSERT_EQ(runStatistics(dir, awkwardModel(), awkwardControl(true)).exitStatus, 0);
   std::string control = readFile(dir / "ZQX2CSV.CTL");
-  control.replace(control.find(" 7\r\n"), 4, " seven\r\n");
+  control.replace(control.find("\r\n7\r\n"), 5, "\r\nseven\r\n");
   writeFile(dir / "bad.ctl", control);
   const ProgramResult check = zqx(dir, {"check", "bad.ctl"});
   const ProgramResult report = zqx(dir, {"report", "bad.ctl", "-o", "bad.html"});
   EXPECT_EQ(check.exitStatus, 1);
   EXPECT_EQ(report.exitStatus, 1);
   const std::string where = check.out.substr(0, check.out.find(": "));
-  EXPECT_EQ(where, "bad.ctl:16");  // the segment " 7", written " seven"
+  EXPECT_EQ(where, "bad.ctl:16");  // the segment 7, written "seven"
   EXPECT_NE(report.err.find(where + ": text where a number belongs"), std::string::npos) << report.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "bad.html"));
 }
