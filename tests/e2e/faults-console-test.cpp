@@ -49,14 +49,14 @@ const std::vector<DialogueRead> Dialogue = {
     {"Y", "Do you want percentiles calculated (Y or N)", 30},
 };
 
-ControlSettings dialogueSettings() {
-  ControlSettings settings;
+ControlSpec dialogueSettings() {
+  ControlSpec settings;
   settings.variables = {2, 3};
   settings.volumeVariable = 1;
   settings.segments = {1, 3};
   settings.zones = {{1, 2}, {3}};
-  settings.csvFileNames = std::vector<std::string>{"a.csv", "b.csv"};
-  settings.percentileAnswer = 'Y';
+  settings.csvNames = std::vector<std::string>{"a.csv", "b.csv"};
+  settings.percentiles = true;
   return settings;
 }
 
@@ -78,7 +78,7 @@ TEST(Faults, CompleteDialogueWritesTheWholeControlFile) {
   writeFixture(dir / "model.zqx", 3, 3, 24);
   const ProgramResult result = runProgram(ZQX2CSV_EXE, {}, dir.path(), answers(Dialogue.size()));
   ASSERT_EQ(result.exitStatus, 0) << result.err;
-  EXPECT_EQ(readFile(dir / "ZQX2CSV.CTL"), controlFileText(dialogueSettings()));
+  EXPECT_EQ(readFile(dir / "ZQX2CSV.CTL"), dialogueControlFile(dialogueSettings()));
 }
 
 TEST(Faults, EndOfConsoleInputAtEveryPrompt) {
@@ -130,7 +130,7 @@ TEST(Faults, ControlFileThatCannotBeOpenedCanBeNamedInstead) {
   TempDir dir;
   writeFixture(dir / "model.zqx", 3, 3, 24);
   fs::create_directory(dir / "ZQX2CSV.CTL");
-  writeFile(dir / "other.ctl", controlFileText(dialogueSettings()));
+  writeFile(dir / "other.ctl", dialogueControlFile(dialogueSettings()));
 
   const ProgramResult result = runProgram(ZQX2CSV_EXE, {}, dir.path(), "Y\nother.ctl\n");
 

@@ -24,20 +24,20 @@ namespace fs = std::filesystem;
 constexpr std::int32_t Segments = 3, Variables = 3, Steps = 4;
 constexpr std::uintmax_t HeaderEnd = 128, TableEnd = 308, RecordBytes = 44;
 
-ControlSettings settings() {
-  ControlSettings s;
+ControlSpec settings() {
+  ControlSpec s;
   s.variables = {2, 3};
   s.segments = {1, 3};
   s.zones = {{1, 2}};
-  s.csvFileNames = std::vector<std::string>{"a.csv", "b.csv"};
-  s.percentileAnswer = 'Y';
+  s.csvNames = std::vector<std::string>{"a.csv", "b.csv"};
+  s.percentiles = true;
   return s;
 }
 
 void prepareRun(const TempDir& dir) {
   writeFixture(dir / "model.zqx", Segments, Variables, Steps);
   ASSERT_EQ(fs::file_size(dir / "model.zqx"), TableEnd + Steps * RecordBytes);
-  writeFile(dir / "ZQX2CSV.CTL", controlFileText(settings()));
+  writeFile(dir / "ZQX2CSV.CTL", dialogueControlFile(settings()));
 }
 
 class TruncatedModel : public ::testing::TestWithParam<std::uintmax_t> {};

@@ -42,20 +42,20 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
 
 const char* const OutputNames[] = {"a.csv", "b.csv", "Zone-a.csv", "Zone-b.csv", "SummaryStats.csv"};
 
-ControlSettings standardSettings() {
-  ControlSettings settings;
+ControlSpec standardSettings() {
+  ControlSpec settings;
   settings.variables = {2, 3};
   settings.volumeVariable = 1;
   settings.segments = {1, 3};
   settings.zones = {{1, 2}, {3}};
-  settings.csvFileNames = std::vector<std::string>{"a.csv", "b.csv"};
-  settings.percentileAnswer = 'Y';
+  settings.csvNames = std::vector<std::string>{"a.csv", "b.csv"};
+  settings.percentiles = true;
   return settings;
 }
 
-void prepareRun(const TempDir& dir, std::int32_t steps, const ControlSettings& settings) {
+void prepareRun(const TempDir& dir, std::int32_t steps, const ControlSpec& settings) {
   writeFixture(dir / "model.zqx", 3, 3, steps);
-  writeFile(dir / "ZQX2CSV.CTL", controlFileText(settings));
+  writeFile(dir / "ZQX2CSV.CTL", dialogueControlFile(settings));
 }
 
 ProgramResult runIn(const TempDir& dir, const std::string& input = "") {
@@ -140,8 +140,8 @@ TEST_P(UnreachableOutput, ReportsTheOpenAndStops) {
   const UnreachableCase& c = GetParam();
   SCOPED_TRACE(c.description);
   TempDir dir;
-  ControlSettings settings = standardSettings();
-  settings.csvFileNames = c.csvNames;
+  ControlSpec settings = standardSettings();
+  settings.csvNames = c.csvNames;
   prepareRun(dir, 4, settings);
   const std::string blocker = c.blocker;
   if (blocker.ends_with("/")) {
@@ -182,8 +182,8 @@ TEST(Faults, ReadOnlyDirectoryIsAccessDenied) {
 #else
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   TempDir dir;
-  ControlSettings settings = standardSettings();
-  settings.csvFileNames = std::vector<std::string>{"locked/a.csv", "b.csv"};
+  ControlSpec settings = standardSettings();
+  settings.csvNames = std::vector<std::string>{"locked/a.csv", "b.csv"};
   prepareRun(dir, 4, settings);
   fs::create_directory(dir / "locked");
   fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
@@ -209,11 +209,11 @@ TEST_P(ModelAsOutput, IsRefusedAndLeftUnchanged) {
   const ModelAsOutputCase& c = GetParam();
   SCOPED_TRACE(c.description);
   TempDir dir;
-  ControlSettings settings = standardSettings();
-  settings.modelFileName = c.modelFileName;
-  settings.csvFileNames = c.csvNames;
+  ControlSpec settings = standardSettings();
+  settings.modelFile = c.modelFileName;
+  settings.csvNames = c.csvNames;
   if (!c.withZones) settings.zones.clear();
-  writeFile(dir / "ZQX2CSV.CTL", controlFileText(settings));
+  writeFile(dir / "ZQX2CSV.CTL", dialogueControlFile(settings));
   writeFixture(dir.path() / fs::path(c.modelFileName).filename(), 3, 3, 30);
   if (*c.hardLink != '\0') fs::create_hard_link(dir.path() / fs::path(c.modelFileName).filename(), dir / c.hardLink);
   const std::string modelBefore = readFile(dir.path() / fs::path(c.modelFileName).filename());

@@ -62,15 +62,15 @@ TEST(HeldOutputs, EndTheRunAtTheirOpeningAndLeaveEveryEarlierResultAsItWas) {
     for (const Output& held : Outputs) {
       SCOPED_TRACE(std::string(h.description) + ": " + held.name);
       TempDir dir;
-      ControlSettings settings;
+      ControlSpec settings;
       settings.variables = {2, 3};
       settings.volumeVariable = 1;
       settings.segments = {1, 3};
       settings.zones = {{1, 2}, {3}};
-      settings.csvFileNames = std::vector<std::string>{"a.csv", "b.csv"};
-      settings.percentileAnswer = 'Y';
+      settings.csvNames = std::vector<std::string>{"a.csv", "b.csv"};
+      settings.percentiles = true;
       writeFixture(dir / "model.zqx", 3, 3, 20);
-      writeFile(dir / "ZQX2CSV.CTL", controlFileText(settings));
+      writeFile(dir / "ZQX2CSV.CTL", dialogueControlFile(settings));
       const std::map<std::string, std::string> earlier = writeEarlierResults(dir);
 
       std::unique_ptr<FileHeldOpen> shared;
@@ -118,21 +118,21 @@ TEST(HeldOutputs, EndTheRunAtTheirOpeningAndLeaveEveryEarlierResultAsItWas) {
 // writes it.
 TEST(HeldOutputs, TheSummaryFileIsTriedOnlyWhenItIsThereAndNotTheRunsOwn) {
   TempDir dir;
-  ControlSettings settings;
+  ControlSpec settings;
   settings.variables = {2, 3};
   settings.segments = {1, 3};
-  settings.csvFileNames = std::vector<std::string>{"a.csv", "SummaryStats.csv"};
+  settings.csvNames = std::vector<std::string>{"a.csv", "SummaryStats.csv"};
   writeFixture(dir / "model.zqx", 3, 3, 20);
-  writeFile(dir / "ZQX2CSV.CTL", controlFileText(settings));
+  writeFile(dir / "ZQX2CSV.CTL", dialogueControlFile(settings));
   writeFile(dir / "SummaryStats.csv", "earlier\r\n");
   ProgramResult result = runProgram(ZQX2CSV_EXE, {}, dir.path());
   EXPECT_EQ(result.exitStatus, 255);
   EXPECT_EQ(result.err, runtimeErrorReport("File already connected to another unit", "OPEN", 30));
 
   TempDir fresh;
-  settings.csvFileNames = std::vector<std::string>{"a.csv", "b.csv"};
+  settings.csvNames = std::vector<std::string>{"a.csv", "b.csv"};
   writeFixture(fresh / "model.zqx", 3, 3, 20);
-  writeFile(fresh / "ZQX2CSV.CTL", controlFileText(settings));
+  writeFile(fresh / "ZQX2CSV.CTL", dialogueControlFile(settings));
   result = runProgram(ZQX2CSV_EXE, {}, fresh.path());
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_TRUE(std::filesystem::exists(fresh / "SummaryStats.csv"));

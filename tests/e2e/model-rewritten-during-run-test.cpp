@@ -56,12 +56,12 @@ void writeOtherRun(const fs::path& path) {
 
 void prepareRun(const fs::path& directory) {
   writeFixture(directory / "model.zqx", Segments, Variables, Steps);
-  ControlSettings settings;
+  ControlSpec settings;
   settings.variables = {1, 2};
   settings.volumeVariable = 3;
   settings.segments = {1, 2, 3};
   settings.zones = {{1, 3}};
-  writeFile(directory / "ZQX2CSV.CTL", controlFileText(settings));
+  writeFile(directory / "ZQX2CSV.CTL", dialogueControlFile(settings));
 }
 
 pid_t startProgram(const fs::path& directory) { return startInBackground(ZQX2CSV_EXE, directory); }

@@ -54,19 +54,19 @@ int waitForExit(pid_t pid, Clock::time_point deadline) {
   }
 }
 
-ControlSettings settingsWithPercentiles() {
-  ControlSettings settings;
+ControlSpec settingsWithPercentiles() {
+  ControlSpec settings;
   settings.variables = {1, 2};
   settings.volumeVariable = 3;
   settings.segments = {1, 2, 3};
   settings.zones = {{1, 3}};
-  settings.percentileAnswer = 'Y';
+  settings.percentiles = true;
   return settings;
 }
 
 void prepareRun(const fs::path& directory) {
   writeFixture(directory / "model.zqx", 3, 3, 2000);
-  writeFile(directory / "ZQX2CSV.CTL", controlFileText(settingsWithPercentiles()));
+  writeFile(directory / "ZQX2CSV.CTL", dialogueControlFile(settingsWithPercentiles()));
 }
 
 const std::vector<std::string> CsvFiles = {"Var1.csv", "Var2.csv", "Zone-Var1.csv", "Zone-Var2.csv"};
@@ -134,7 +134,7 @@ TEST(Pipes, AControlFileFifoWhoseWriterClosesEarlyGivesEndOfInput) {
          Clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_GE(writer, 0);
-  const std::string text = controlFileText(settingsWithPercentiles());
+  const std::string text = dialogueControlFile(settingsWithPercentiles());
   const std::string firstLines = text.substr(0, text.find("====== Number of Variables"));
   ASSERT_EQ(write(writer, firstLines.data(), firstLines.size()), static_cast<ssize_t>(firstLines.size()));
   close(writer);

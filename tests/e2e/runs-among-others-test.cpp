@@ -152,11 +152,11 @@ class BackgroundRun {
 };
 #endif
 
-ControlSettings twoVariables(const std::string& first, const std::string& second) {
-  ControlSettings settings;
+ControlSpec twoVariables(const std::string& first, const std::string& second) {
+  ControlSpec settings;
   settings.variables = {1, 2};
   settings.segments = {1, 2};
-  settings.csvFileNames = std::vector<std::string>{first, second};
+  settings.csvNames = std::vector<std::string>{first, second};
   return settings;
 }
 
@@ -213,11 +213,11 @@ constexpr std::int32_t ManySteps = 20000;
 
 #ifndef _WIN32
 // The files of an undisturbed run of `settings`, all regular.
-std::vector<std::string> soloOutputs(const ControlSettings& settings, const std::vector<std::string>& names,
+std::vector<std::string> soloOutputs(const ControlSpec& settings, const std::vector<std::string>& names,
                                      std::int32_t steps = ManySteps) {
   TempDir dir;
   writeFixture(dir / "model.zqx", 3, 3, steps);
-  writeFile(dir / "ZQX2CSV.CTL", controlFileText(settings));
+  writeFile(dir / "ZQX2CSV.CTL", dialogueControlFile(settings));
   const ProgramResult result = runProgram(ZQX2CSV_EXE, {}, dir.path());
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   std::vector<std::string> files;
@@ -234,17 +234,17 @@ bool isWholeRecordsPrefix(const std::string& part, const std::string& whole) {
 #endif
 
 TEST(NamedControlFile, RunsWithoutAPromptAsAFoundOneDoes) {
-  const ControlSettings settings = twoVariables("a.csv", "b.csv");
+  const ControlSpec settings = twoVariables("a.csv", "b.csv");
   TempDir found;
   writeFixture(found / "model.zqx", 3, 3, 5);
-  writeFile(found / "ZQX2CSV.CTL", controlFileText(settings));
+  writeFile(found / "ZQX2CSV.CTL", dialogueControlFile(settings));
   const ProgramResult expected = runProgram(ZQX2CSV_EXE, {}, found.path());
   ASSERT_EQ(expected.exitStatus, 0) << expected.err;
 
   TempDir named;
   writeFixture(named / "model.zqx", 3, 3, 5);
   fs::create_directory(named / "sub");
-  writeFile(named / "sub" / "run.ctl", controlFileText(settings));
+  writeFile(named / "sub" / "run.ctl", dialogueControlFile(settings));
   // No answer is given: a prompt would meet the end of input.
   const ProgramResult result = runProgram(ZQX2CSV_EXE, {"sub/run.ctl"}, named.path());
   EXPECT_EQ(result.exitStatus, 0) << result.err;
@@ -265,7 +265,7 @@ TEST(NamedControlFile, ThatCannotBeOpenedEndsAsTheNamedPathDoes) {
     TempDir dir;
     if (c.isDirectory) fs::create_directory(dir / c.argument);
     // A found ZQX2CSV.CTL is not read instead.
-    writeFile(dir / "ZQX2CSV.CTL", controlFileText(twoVariables("a.csv", "b.csv")));
+    writeFile(dir / "ZQX2CSV.CTL", dialogueControlFile(twoVariables("a.csv", "b.csv")));
     const ProgramResult result = runProgram(ZQX2CSV_EXE, {c.argument}, dir.path());
     std::string shown = c.argument;
     shown.resize(180, ' ');
@@ -282,13 +282,13 @@ TEST(ConcurrentRuns, ASecondRunMeetingAHeldOutputStopsAndTouchesNothing) {
 #ifdef _WIN32
   GTEST_SKIP() << "holds the first run on a FIFO output (mkfifo)";
 #else
-  const ControlSettings first = twoVariables("shared.csv", "pipe.csv");
+  const ControlSpec first = twoVariables("shared.csv", "pipe.csv");
   const std::vector<std::string> alone = soloOutputs(first, {"shared.csv", "pipe.csv", "SummaryStats.csv"});
 
   TempDir dir;
   writeFixture(dir / "model.zqx", 3, 3, ManySteps);
-  writeFile(dir / "first.ctl", controlFileText(first));
-  writeFile(dir / "second.ctl", controlFileText(twoVariables("own.csv", "shared.csv")));
+  writeFile(dir / "first.ctl", dialogueControlFile(first));
+  writeFile(dir / "second.ctl", dialogueControlFile(twoVariables("own.csv", "shared.csv")));
   FifoReader pipe(dir / "pipe.csv");
   BackgroundRun running(dir.path(), {"first.ctl"});
   ASSERT_TRUE(pipe.waitUntilHolding(pipe.capacity())) << running.err();
@@ -325,7 +325,7 @@ TEST(ConcurrentRuns, AnOutputLockedByAnotherProcessIsLeftAsItIs) {
     SCOPED_TRACE(c.held);
     TempDir dir;
     writeFixture(dir / "model.zqx", 3, 3, 4);
-    writeFile(dir / "ZQX2CSV.CTL", controlFileText(twoVariables("a.csv", "b.csv")));
+    writeFile(dir / "ZQX2CSV.CTL", dialogueControlFile(twoVariables("a.csv", "b.csv")));
     writeFile(dir / c.held, "another process's records\r\n");
     ProgramResult result;
     {
@@ -376,13 +376,13 @@ TEST(Interruptions, DuringExtractionCompleteTheRecordsAlreadyFormatted) {
 #ifdef _WIN32
   GTEST_SKIP() << "sends SIGINT, SIGTERM and SIGHUP to a run held on a FIFO output (kill, mkfifo)";
 #else
-  const ControlSettings settings = twoVariables("a.csv", "pipe.csv");
+  const ControlSpec settings = twoVariables("a.csv", "pipe.csv");
   const std::vector<std::string> alone = soloOutputs(settings, {"a.csv"});
   for (const SignalCase& c : Signals) {
     SCOPED_TRACE(c.signal);
     TempDir dir;
     writeFixture(dir / "model.zqx", 3, 3, ManySteps);
-    writeFile(dir / "ZQX2CSV.CTL", controlFileText(settings));
+    writeFile(dir / "ZQX2CSV.CTL", dialogueControlFile(settings));
     FifoReader pipe(dir / "pipe.csv");
     BackgroundRun run(dir.path(), {});
     ASSERT_TRUE(pipe.waitUntilHolding(pipe.capacity())) << run.err();
@@ -418,7 +418,7 @@ TEST(UnfinishedDialogue, LeavesNoControlFileAndTheNextRunAsksAgain) {
       runProgram(ZQX2CSV_EXE, {}, dir.path(), "N\nmodel.zqx\n2\n1\n2\n1\n2\n1\n2\n0\na.csv\nb.csv\nN\n");
   EXPECT_EQ(again.exitStatus, 0) << again.err;
   EXPECT_NE(again.out.find("Would You Like to Read Previously Created Control File"), std::string::npos);
-  EXPECT_EQ(readFile(dir / "ZQX2CSV.CTL"), controlFileText(twoVariables("a.csv", "b.csv")));
+  EXPECT_EQ(readFile(dir / "ZQX2CSV.CTL"), dialogueControlFile(twoVariables("a.csv", "b.csv")));
 }
 
 // A FIFO named as an output: written only while someone reads it. With no
@@ -431,7 +431,7 @@ TEST(FifoOutputs, WithoutAReaderOrWithOneThatLeavesEndWithTheReport) {
     SCOPED_TRACE("no reader");
     TempDir dir;
     writeFixture(dir / "model.zqx", 3, 3, 4);
-    writeFile(dir / "ZQX2CSV.CTL", controlFileText(twoVariables("pipe.csv", "b.csv")));
+    writeFile(dir / "ZQX2CSV.CTL", dialogueControlFile(twoVariables("pipe.csv", "b.csv")));
     ASSERT_EQ(mkfifo((dir / "pipe.csv").c_str(), 0644), 0);
     const ProgramResult result = runProgram(ZQX2CSV_EXE, {}, dir.path(), "", 60);
     EXPECT_EQ(result.exitStatus, 255);
@@ -442,7 +442,7 @@ TEST(FifoOutputs, WithoutAReaderOrWithOneThatLeavesEndWithTheReport) {
     SCOPED_TRACE("a reader that leaves");
     TempDir dir;
     writeFixture(dir / "model.zqx", 3, 3, ManySteps);
-    writeFile(dir / "ZQX2CSV.CTL", controlFileText(twoVariables("pipe.csv", "b.csv")));
+    writeFile(dir / "ZQX2CSV.CTL", dialogueControlFile(twoVariables("pipe.csv", "b.csv")));
     FifoReader pipe(dir / "pipe.csv");
     BackgroundRun run(dir.path(), {});
     ASSERT_TRUE(pipe.waitUntilHolding(pipe.capacity())) << run.err();
@@ -454,7 +454,7 @@ TEST(FifoOutputs, WithoutAReaderOrWithOneThatLeavesEndWithTheReport) {
     SCOPED_TRACE("a reader that stays");
     TempDir dir;
     writeFixture(dir / "model.zqx", 3, 3, 30);
-    writeFile(dir / "ZQX2CSV.CTL", controlFileText(twoVariables("pipe.csv", "b.csv")));
+    writeFile(dir / "ZQX2CSV.CTL", dialogueControlFile(twoVariables("pipe.csv", "b.csv")));
     FifoReader pipe(dir / "pipe.csv");
     BackgroundRun run(dir.path(), {});
     ASSERT_TRUE(pipe.waitUntilHolding(1)) << run.err();
@@ -516,11 +516,11 @@ TEST(InputSizes, WhatTheRunDoesNotSelectTakesNoMemory) {
 #endif
   if (programsRunUnderEmulator()) GTEST_SKIP() << "qemu-user reserves more address space than the limit allows";
   constexpr std::uint64_t Limit = std::uint64_t{160} << 20;
-  ControlSettings settings;
+  ControlSpec settings;
   settings.variables = {1};
   settings.segments = {1};
-  settings.csvFileNames = std::vector<std::string>{"a.csv"};
-  const std::string control = controlFileText(settings);
+  settings.csvNames = std::vector<std::string>{"a.csv"};
+  const std::string control = dialogueControlFile(settings);
   {
     SCOPED_TRACE("30 million declared variables, one selected");
     TempDir dir;

@@ -67,11 +67,11 @@ TEST(SparseSelection, MemoryFollowsTheSelectedValuesNotTheirSpan) {
     patchBytes(model, 128 + 60 + recordBytes, std::vector<unsigned char>{0, 0, 0, 0, 0, 0, 0xE0, 0x3F});  // 0.5 days
     patchBytes(model, 128 + 60 + recordBytes + 8 + 4 * (static_cast<std::uint64_t>(segments) - 1),
                littleEndian32(bitsOf(7.25f)));
-    ControlSettings settings;
+    ControlSpec settings;
     settings.variables = {1};
     settings.volumeVariable = 1;
     settings.segments = {1, segments};
-    writeFile(dir / "ZQX2CSV.CTL", controlFileText(settings));
+    writeFile(dir / "ZQX2CSV.CTL", dialogueControlFile(settings));
 
     const Finished finished = runMeasured(dir.path());
     EXPECT_EQ(finished.exitStatus, 0) << readFile(dir / "stderr");

@@ -28,12 +28,12 @@ TEST(WindowsFileNames, AreRefusedAtTheirOpeningAndNamedByZqxCheck) {
   for (const char* name : names) {
     SCOPED_TRACE(name);
     TempDir dir;
-    ControlSettings settings;
+    ControlSpec settings;
     settings.variables = {2, 3};
     settings.segments = {1, 3};
-    settings.csvFileNames = std::vector<std::string>{"b.csv", name};
+    settings.csvNames = std::vector<std::string>{"b.csv", name};
     writeFixture(dir / "model.zqx", 3, 3, 5);
-    writeFile(dir / "ZQX2CSV.CTL", controlFileText(settings));
+    writeFile(dir / "ZQX2CSV.CTL", dialogueControlFile(settings));
 
     const ProgramResult check = runProgram(ZQX_TOOL_EXE, {"check"}, dir.path());
     EXPECT_EQ(check.exitStatus, 1);

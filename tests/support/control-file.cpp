@@ -2,6 +2,10 @@
 // Test support: see control-file.h.
 #include "support/control-file.h"
 
+#include <cstdint>
+
+#include "config/control-file-format.h"
+#include "support/config-text.h"
 #include "support/run-program.h"
 
 namespace zqxtest {
@@ -38,6 +42,54 @@ std::string controlFile(const ControlSpec& spec) {
   add("===== Calculate Percentiles (Y or N)");
   add(spec.percentiles ? "Y" : "N");
   return crlf(lines);
+}
+
+namespace {
+
+std::string freeFormInteger(std::int32_t value) {
+  return value < 0 ? " " + std::to_string(value) : "  " + std::to_string(value);
+}
+
+}  // namespace
+
+std::string dialogueControlFile(const ControlSpec& spec) {
+  std::string text;
+  const auto comment = [&](zqx2csv::ControlField field) {
+    text += " " + std::string(zqx2csv::controlFileRow(field).comment) + "\r\n";
+  };
+  using zqx2csv::ControlField;
+  const auto integer = [&](std::int32_t value) { text += " " + freeFormInteger(value) + "\r\n"; };
+  const auto name = [&](const std::string& value) { text += nameLine(value) + "\r\n"; };
+
+  comment(ControlField::ModelFileName);
+  name(spec.modelFile);
+  comment(ControlField::VariableCount);
+  integer(static_cast<std::int32_t>(spec.variables.size()));
+  comment(ControlField::VariableNumbers);
+  for (std::int32_t v : spec.variables) integer(v);
+  comment(ControlField::VolumeVariable);
+  integer(spec.volumeVariable);
+  comment(ControlField::SegmentCount);
+  integer(static_cast<std::int32_t>(spec.segments.size()));
+  comment(ControlField::SegmentNumbers);
+  for (std::int32_t s : spec.segments) integer(s);
+  comment(ControlField::ZoneCount);
+  integer(static_cast<std::int32_t>(spec.zones.size()));
+  for (const auto& zone : spec.zones) {
+    comment(ControlField::ZoneSegmentCount);
+    integer(static_cast<std::int32_t>(zone.size()));
+    comment(ControlField::ZoneSegmentNumbers);
+    for (std::int32_t s : zone) integer(s);
+  }
+  comment(ControlField::CsvNamesFlag);
+  integer(spec.csvNames.empty() ? 0 : 1);
+  if (!spec.csvNames.empty()) {
+    comment(ControlField::CsvFileNames);
+    for (const auto& csv : spec.csvNames) name(csv);
+  }
+  comment(ControlField::PercentileAnswer);
+  text += spec.percentiles ? " Y\r\n" : " N\r\n";
+  return text;
 }
 
 }  // namespace zqxtest

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Test support: control files as a user types them by hand, one value a line.
+// Test support: control files in the two layouts the program reads: as a user
+// types one by hand, and as the set-up dialogue writes one.
 #pragma once
 
 #include <string>
@@ -16,6 +17,12 @@ struct ControlSpec {
   std::vector<std::string> csvNames;  // empty: no names given (the run writes Var1.csv, ...)
   bool percentiles = false;
 };
+
+// One value a line, comment lines of the user's own words, names as typed.
 std::string controlFile(const ControlSpec& spec);
+
+// Laid out exactly as the set-up dialogue writes one: free-form comment and
+// value records, name lines 180 characters wide with their NUL.
+std::string dialogueControlFile(const ControlSpec& spec);
 
 }  // namespace zqxtest
