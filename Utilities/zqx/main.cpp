@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +89,11 @@ int runCommand(const std::vector<std::string>& arguments) {
     } catch (const zqxtool::UsageError& error) {
       std::cerr << "zqx " << name << ": " << error.what() << "\nTry 'zqx " << name << " --help'.\n";
       return 2;
+    } catch (const std::bad_alloc&) {
+      // Storage refused on any of the command's threads: a plain sentence, and
+      // the atomic writers leave no output behind.
+      std::cerr << "zqx " << name << ": not enough memory for this command\n";
+      return 1;
     } catch (const std::exception& error) {
       std::cerr << "zqx " << name << ": " << error.what() << "\n";
       return 1;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "e2e/stats-run-fixture.h"
@@ -74,6 +75,55 @@ TEST(MemoryLimit, EveryRefusedAllocationEndsInTheReport) {
   }
   // The lowest limits refuse the run's tables.
   EXPECT_GT(refused, 0);
+#endif
+}
+
+// The tool's report and workbook on the same run, the workbook's threads among
+// them: a refused allocation (or thread) is a plain message and status 1,
+// never an abort, and the output is written whole or not at all.
+TEST(MemoryLimit, TheToolsCommandsSayTheyLackMemory) {
+#ifdef _WIN32
+  GTEST_SKIP() << "limits the command's address space through the shell's ulimit";
+#else
+  if (Sanitized || programsRunUnderEmulator()) GTEST_SKIP() << "the address space is not the program's own";
+  TempDir dir;
+  ModelFileSpec model = statisticsModel(2, 2, 1'000'000);
+  ControlSpec control;
+  control.variables = {2};
+  control.volumeVariable = 1;
+  control.segments = {1};
+  control.percentiles = true;
+  const ProgramResult unlimited = runStatistics(dir, model, control);
+  ASSERT_EQ(unlimited.exitStatus, 0) << unlimited.err;
+  for (const std::string command : {"workbook", "report"}) {
+    const std::string output = command == "workbook" ? "out.xlsx" : "out.html";
+    const ProgramResult whole = runProgram(ZQX_TOOL_EXE, {command, "-o", output}, dir.path(), "", 120);
+    ASSERT_EQ(whole.exitStatus, 0) << whole.err;
+    const std::uintmax_t wholeSize = std::filesystem::file_size(dir / output);
+    int refused = 0;
+    for (int megabytes = 8; megabytes <= 64; megabytes += 4) {
+      SCOPED_TRACE(testing::Message() << command << " at " << megabytes << " MB");
+      std::filesystem::remove(dir / output);
+      const ProgramResult run = runProgram(
+          "/bin/sh",
+          {"-c", "ulimit -v " + std::to_string(megabytes * 1024) + " && exec \"$0\" \"$@\"", ZQX_TOOL_EXE, command,
+           "-o", output},
+          dir.path(), "", 120);
+      if (run.exitStatus == 0) {
+        EXPECT_EQ(std::filesystem::file_size(dir / output), wholeSize);
+        continue;
+      }
+      ++refused;
+      ASSERT_EQ(run.exitStatus, 1) << run.err;
+      // A plain message that names the lack of storage (the command's own, the
+      // report of the reading it shares with zqx2csv, or a file's buffer).
+      EXPECT_TRUE(run.err.find("memory") != std::string::npos || run.err.find("allocation") != std::string::npos)
+          << run.err;
+      EXPECT_EQ(run.err.find("terminate"), std::string::npos) << run.err;
+      EXPECT_FALSE(std::filesystem::exists(dir / output));
+    }
+    EXPECT_GT(refused, 0);
+  }
 #endif
 }
 

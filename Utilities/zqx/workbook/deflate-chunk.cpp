@@ -8,9 +8,7 @@
 
 namespace zqxworkbook {
 
-namespace {
-
-// One deflate stream per thread, reset for every piece: no allocation per piece.
+// One deflate stream per piece slot, reset for every piece: no allocation per piece.
 class Deflater {
  public:
   Deflater() {
@@ -49,13 +47,17 @@ class Deflater {
   z_stream stream_{};
 };
 
-}  // namespace
+struct DeflateStream {
+  Deflater deflater;
+};
+
+void DeflateStreamEnd::operator()(DeflateStream* stream) const noexcept { delete stream; }
 
 void deflatePiece(std::string_view plain, DeflatedPiece& piece) {
   // Pieces are at most a few MiB; zlib counts in 32 bits.
   if (plain.size() > std::numeric_limits<uInt>::max() / 2) throw std::runtime_error("a piece too large to compress");
-  thread_local Deflater deflater;
-  deflater.compress(plain, piece.bytes);
+  if (!piece.stream) piece.stream.reset(new DeflateStream);
+  piece.stream->deflater.compress(plain, piece.bytes);
   piece.crc = static_cast<std::uint32_t>(
       crc32(0L, reinterpret_cast<const Bytef*>(plain.data()), static_cast<uInt>(plain.size())));
   piece.plainSize = plain.size();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,10 +14,21 @@ namespace zqxworkbook {
 // The one compression level of every workbook, so every build writes the same bytes.
 inline constexpr int DeflateLevel = 1;
 
+// The compression stream a piece's slot keeps from one piece to the next.
+struct DeflateStream;
+struct DeflateStreamEnd {
+  void operator()(DeflateStream* stream) const noexcept;
+};
+
 struct DeflatedPiece {
   std::string bytes;             // raw deflate, byte-aligned, no final block
   std::uint32_t crc = 0;         // CRC-32 of the uncompressed bytes
   std::uint64_t plainSize = 0;   // uncompressed bytes
+  // Kept with the piece and reused for the next one made in its place, so a
+  // thread owns no storage of its own (a thread's own storage that cannot be
+  // had ends the process instead of throwing).
+  std::unique_ptr<DeflateStream, DeflateStreamEnd> stream;
+  std::string plain, records, zoneRecords;
 };
 
 // Compresses `plain` into `piece` (its buffer reused). Throws std::runtime_error

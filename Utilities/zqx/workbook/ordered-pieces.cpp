@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -11,12 +12,15 @@ namespace zqxworkbook {
 
 void makeInOrder(std::int64_t count, int threads, const std::function<void(std::int64_t, DeflatedPiece&)>& make,
                  const std::function<void(std::int64_t, const DeflatedPiece&)>& take) {
-  if (threads <= 1 || count <= 1) {
+  const auto oneByOne = [&] {
     DeflatedPiece piece;
     for (std::int64_t i = 0; i < count; ++i) {
       make(i, piece);
       take(i, piece);
     }
+  };
+  if (threads <= 1 || count <= 1) {
+    oneByOne();
     return;
   }
   const std::int64_t window = static_cast<std::int64_t>(threads) + 2;
@@ -66,7 +70,21 @@ void makeInOrder(std::int64_t count, int threads, const std::function<void(std::
     for (std::thread& worker : workers) worker.join();
   };
   try {
-    for (int i = 0; i < threads; ++i) workers.emplace_back(work);
+    workers.reserve(static_cast<std::size_t>(threads));
+    for (int i = 0; i < threads; ++i) {
+      // A system that gives no more threads (its memory or process limits):
+      // the pieces are made by the workers it gave, or one by one.
+      try {
+        workers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    if (workers.empty()) {
+      finish();
+      oneByOne();
+      return;
+    }
     for (std::int64_t i = 0; i < count; ++i) {
       Slot& slot = slots[static_cast<std::size_t>(i % window)];
       {

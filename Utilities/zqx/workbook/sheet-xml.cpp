@@ -76,6 +76,7 @@ RowWriter::RowWriter(std::string& out, const std::vector<std::string>& columnNam
   out_ += "<row r=\"";
   out_ += rowText_;
   out_ += "\">";
+  keepRoomForEnd();
 }
 
 void RowWriter::begin(std::string_view type, CellStyle style) {
@@ -111,6 +112,7 @@ void RowWriter::text(std::string_view text, bool header) {
   out_ += spaced ? "<is><t xml:space=\"preserve\">" : "<is><t>";
   appendXmlText(out_, text);
   out_ += "</t></is></c>";
+  keepRoomForEnd();
 }
 
 void RowWriter::number(std::string_view decimal, CellStyle style) {
@@ -125,6 +127,7 @@ void RowWriter::number(std::string_view decimal, CellStyle style) {
   }
   out_ += decimal;
   out_ += "</v></c>";
+  keepRoomForEnd();
 }
 
 void RowWriter::wholeNumber(std::int64_t value, CellStyle style) {
@@ -132,6 +135,7 @@ void RowWriter::wholeNumber(std::int64_t value, CellStyle style) {
   out_ += "<v>";
   out_ += std::to_string(value);
   out_ += "</v></c>";
+  keepRoomForEnd();
 }
 
 void RowWriter::date(double serial) {
@@ -139,6 +143,7 @@ void RowWriter::date(double serial) {
   out_ += "<v>";
   zqxtool::appendNumber(out_, serial);
   out_ += "</v></c>";
+  keepRoomForEnd();
 }
 
 void RowWriter::error(std::string_view code) {
@@ -146,6 +151,7 @@ void RowWriter::error(std::string_view code) {
   out_ += "<v>";
   out_ += code;
   out_ += "</v></c>";
+  keepRoomForEnd();
 }
 
 }  // namespace zqxworkbook

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,10 +43,16 @@ void appendSheetStart(std::string& out, const SheetShape& shape);
 void appendSheetEnd(std::string& out, const SheetShape& shape);
 
 // A row's cells, written in column order. The row must be ended before the next.
+// Each cell leaves room for the row's end, so the destructor that writes it
+// never needs storage, and a row left by an exception (whose text is thrown
+// away) is not ended: a refused allocation is thrown by the cell that met it,
+// never from the destructor (which would end the process).
 class RowWriter {
  public:
   RowWriter(std::string& out, const std::vector<std::string>& columnNames, std::int64_t row);
-  ~RowWriter() { out_ += "</row>"; }
+  ~RowWriter() {
+    if (std::uncaught_exceptions() == uncaught_) out_ += RowEnd;
+  }
   RowWriter(const RowWriter&) = delete;
   RowWriter& operator=(const RowWriter&) = delete;
 
@@ -64,8 +71,11 @@ class RowWriter {
   }
 
  private:
+  static constexpr std::string_view RowEnd = "</row>";
   void begin(std::string_view type, CellStyle style);
+  void keepRoomForEnd() { out_.reserve(out_.size() + RowEnd.size()); }
   std::string& out_;
+  const int uncaught_ = std::uncaught_exceptions();
   const std::vector<std::string>& columnNames_;
   std::string rowText_;
   std::int64_t column_ = 0;

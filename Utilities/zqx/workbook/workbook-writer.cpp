@@ -164,7 +164,7 @@ class WorkbookAssembly {
   }
 
   void makePiece(std::int64_t index, DeflatedPiece& piece) {
-    thread_local std::string xml;
+    std::string& xml = piece.plain;
     xml.clear();
     const auto at = std::upper_bound(sheets_.begin(), sheets_.end(), index,
                                      [](std::int64_t i, const Sheet& sheet) { return i < sheet.firstPiece; });
@@ -182,7 +182,8 @@ class WorkbookAssembly {
           appendSheetEnd(xml, sheet.shape);
         } else {
           const std::int64_t first = (part - 1) * sheet.stepsPerPiece;
-          appendSeriesRows(sheet, first, std::min<std::int64_t>(run_.steps, first + sheet.stepsPerPiece), xml);
+          appendSeriesRows(sheet, first, std::min<std::int64_t>(run_.steps, first + sheet.stepsPerPiece), xml,
+                           piece.records, piece.zoneRecords);
         }
         break;
     }
@@ -201,8 +202,8 @@ class WorkbookAssembly {
 
   // Steps [first, end) of a variable's series or zone averages. A zone sheet
   // dates its rows as the variable's file dates the same steps.
-  void appendSeriesRows(const Sheet& sheet, std::int64_t first, std::int64_t end, std::string& xml) const {
-    thread_local std::string records, zoneRecords;
+  void appendSeriesRows(const Sheet& sheet, std::int64_t first, std::int64_t end, std::string& xml,
+                        std::string& records, std::string& zoneRecords) const {
     const RunVariable& variable = run_.variables[sheet.variable];
     const std::int64_t segments = static_cast<std::int64_t>(run_.segments.size());
     const RecordShape dated = variableRecordShape(segments);
