@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "e2e/stats-run-fixture.h"
 #include "support/process.h"
@@ -24,6 +25,28 @@ constexpr bool Sanitized = false;
 #endif
 
 #ifndef _WIN32
+// One series of a million steps (4 MB) with percentiles, run without a limit.
+ProgramResult runOneLongSeries(const TempDir& dir) {
+  ModelFileSpec model = statisticsModel(2, 2, 1'000'000);
+  model.value = [](std::int32_t v, std::int32_t s, std::int32_t t) {
+    return static_cast<float>(v + s) + std::sin(static_cast<float>(t) / 1000.0f);
+  };
+  ControlSpec control;
+  control.variables = {2};
+  control.volumeVariable = 1;
+  control.segments = {1};
+  control.percentiles = true;
+  return runStatistics(dir, model, control);
+}
+
+// `program` with `arguments` in `dir`, its address space held to `megabytes`.
+ProgramResult runUnderLimit(const TempDir& dir, int megabytes, const std::string& program,
+                            std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(),
+                   {"-c", "ulimit -v " + std::to_string(megabytes * 1024) + " && exec \"$0\" \"$@\"", program});
+  return runProgram("/bin/sh", arguments, dir.path(), "", 120);
+}
+
 // The last record of `part` is whole, and `part` is where `whole` begins.
 bool endsAtAWholeRecordOf(const std::string& part, const std::string& whole) {
   return whole.starts_with(part) && (part.empty() || part.ends_with("\r\n"));
@@ -39,16 +62,7 @@ TEST(MemoryLimit, EveryRefusedAllocationEndsInTheReport) {
 #else
   if (Sanitized || programsRunUnderEmulator()) GTEST_SKIP() << "the address space is not the program's own";
   TempDir dir;
-  ModelFileSpec model = statisticsModel(2, 2, 1'000'000);
-  model.value = [](std::int32_t v, std::int32_t s, std::int32_t t) {
-    return static_cast<float>(v + s) + std::sin(static_cast<float>(t) / 1000.0f);
-  };
-  ControlSpec control;
-  control.variables = {2};
-  control.volumeVariable = 1;
-  control.segments = {1};
-  control.percentiles = true;
-  const ProgramResult unlimited = runStatistics(dir, model, control);
+  const ProgramResult unlimited = runOneLongSeries(dir);
   ASSERT_EQ(unlimited.exitStatus, 0) << unlimited.err;
   const std::string values = readFile(dir / "Var1.csv");
   const std::string summary = readFile(dir / "SummaryStats.csv");
@@ -58,9 +72,7 @@ TEST(MemoryLimit, EveryRefusedAllocationEndsInTheReport) {
     SCOPED_TRACE(testing::Message() << megabytes << " MB");
     std::filesystem::remove(dir / "Var1.csv");
     std::filesystem::remove(dir / "SummaryStats.csv");
-    const ProgramResult run = runProgram(
-        "/bin/sh", {"-c", "ulimit -v " + std::to_string(megabytes * 1024) + " && exec \"$0\"", ZQX2CSV_EXE},
-        dir.path(), "", 120);
+    const ProgramResult run = runUnderLimit(dir, megabytes, ZQX2CSV_EXE, {});
     if (run.exitStatus == 0) {
       EXPECT_EQ(readFile(dir / "Var1.csv"), values);
       EXPECT_EQ(readFile(dir / "SummaryStats.csv"), summary);
@@ -87,13 +99,7 @@ TEST(MemoryLimit, TheToolsCommandsSayTheyLackMemory) {
 #else
   if (Sanitized || programsRunUnderEmulator()) GTEST_SKIP() << "the address space is not the program's own";
   TempDir dir;
-  ModelFileSpec model = statisticsModel(2, 2, 1'000'000);
-  ControlSpec control;
-  control.variables = {2};
-  control.volumeVariable = 1;
-  control.segments = {1};
-  control.percentiles = true;
-  const ProgramResult unlimited = runStatistics(dir, model, control);
+  const ProgramResult unlimited = runOneLongSeries(dir);
   ASSERT_EQ(unlimited.exitStatus, 0) << unlimited.err;
   for (const std::string command : {"workbook", "report"}) {
     const std::string output = command == "workbook" ? "out.xlsx" : "out.html";
@@ -104,11 +110,7 @@ TEST(MemoryLimit, TheToolsCommandsSayTheyLackMemory) {
     for (int megabytes = 8; megabytes <= 64; megabytes += 4) {
       SCOPED_TRACE(testing::Message() << command << " at " << megabytes << " MB");
       std::filesystem::remove(dir / output);
-      const ProgramResult run = runProgram(
-          "/bin/sh",
-          {"-c", "ulimit -v " + std::to_string(megabytes * 1024) + " && exec \"$0\" \"$@\"", ZQX_TOOL_EXE, command,
-           "-o", output},
-          dir.path(), "", 120);
+      const ProgramResult run = runUnderLimit(dir, megabytes, ZQX_TOOL_EXE, {command, "-o", output});
       if (run.exitStatus == 0) {
         EXPECT_EQ(std::filesystem::file_size(dir / output), wholeSize);
         continue;

@@ -11,6 +11,7 @@
 #include "command-line.h"
 #include "compare/tidy-csv.h"
 #include "csv-reader.h"
+#include "report/report-content.h"
 #include "model/model-inventory.h"
 #include "number-text.h"
 #include "model/step-calendar.h"
@@ -28,27 +29,6 @@ using zqxtool::CommandError;
 struct RunEnded {};
 [[noreturn]] void runEnded(int) { throw RunEnded{}; }
 
-std::string trimmed(std::string_view field) {
-  const std::size_t last = field.find_last_not_of(' ');
-  return std::string(field.substr(0, last == std::string_view::npos ? 0 : last + 1));
-}
-
-zqx2csv::ModelInventory inventoryOf(const zqx::ModelFile& file, const zqx2csv::RunConfig& config) {
-  zqx2csv::ModelInventory inventory;
-  inventory.stepCount = file.stepCount();
-  inventory.modelVariableCount = file.variableCount();
-  inventory.startTime = file.startTime();
-  inventory.endTime = file.endTime();
-  const zqx::DateTime& date = file.referenceDate();
-  inventory.referenceDayNumber = zqx2csv::dayNumberFromDate(date.year, date.month, date.day);
-  std::vector<std::int32_t> used(config.variableIndices.begin(), config.variableIndices.end());
-  if (config.zonesDefined()) used.push_back(config.volumeVariableIndex);
-  std::sort(used.begin(), used.end());
-  used.erase(std::unique(used.begin(), used.end()), used.end());
-  for (const std::int32_t number : used)
-    if (file.holdsVariable(number)) inventory.keepName(number, file.variableName(number).bytes);
-  return inventory;
-}
 
 std::optional<double> share(std::int64_t part, std::int64_t whole) {
   if (whole == 0) return std::nullopt;
@@ -143,9 +123,9 @@ ExtractedRun extractRun(const RunSource& source) {
   try {
     ExtractedRun run;
     run.modelPath = source.modelPath;
-    const zqx2csv::ModelInventory inventory = inventoryOf(*file, source.config);
+    const zqx2csv::ModelInventory inventory = zqxreport::runInventory(*file, source.config);
     run.referenceDayNumber = inventory.referenceDayNumber;
-    for (std::int32_t k = 1; k <= file->variableCount(); ++k) run.variableNames.push_back(trimmed(file->variableName(k).view()));
+    for (std::int32_t k = 1; k <= file->variableCount(); ++k) run.variableNames.push_back(zqxreport::trimmedName(file->variableName(k).view()));
     run.series = zqx2csv::extractSeries(source.config, inventory, *file, zqx2csv::VariableRecords::Skipped);
     zqx2csv::setRunEndHook(nullptr);
     return run;

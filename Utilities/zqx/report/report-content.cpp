@@ -40,29 +40,6 @@ constexpr std::int64_t PageLineBytes = 4'200'000;
 struct RunEnded {};
 [[noreturn]] void runEnded(int) { throw RunEnded{}; }
 
-std::string trimmed(std::string_view field) {
-  const std::size_t last = field.find_last_not_of(' ');
-  return std::string(field.substr(0, last == std::string_view::npos ? 0 : last + 1));
-}
-
-// The inventory as the run takes it: the names of the variables it uses only.
-zqx2csv::ModelInventory inventoryOf(const zqx::ModelFile& file, const zqx2csv::RunConfig& config) {
-  zqx2csv::ModelInventory inventory;
-  inventory.stepCount = file.stepCount();
-  inventory.modelVariableCount = file.variableCount();
-  inventory.startTime = file.startTime();
-  inventory.endTime = file.endTime();
-  const zqx::DateTime& date = file.referenceDate();
-  inventory.referenceDayNumber = zqx2csv::dayNumberFromDate(date.year, date.month, date.day);
-  std::vector<std::int32_t> used(config.variableIndices.begin(), config.variableIndices.end());
-  if (config.zonesDefined()) used.push_back(config.volumeVariableIndex);
-  std::sort(used.begin(), used.end());
-  used.erase(std::unique(used.begin(), used.end()), used.end());
-  for (const std::int32_t number : used) {
-    if (file.holdsVariable(number)) inventory.keepName(number, file.variableName(number).bytes);
-  }
-  return inventory;
-}
 
 // Values of one batch of series: about 128 MiB.
 constexpr std::int64_t BatchValues = std::int64_t{1} << 25;
@@ -239,7 +216,7 @@ ReportContent compute(const ReportSource& source, const zqx::ModelFile& file) {
   content.steps = file.stepCount();
   content.referenceDate = file.referenceDate();
 
-  const zqx2csv::ModelInventory inventory = inventoryOf(file, config);
+  const zqx2csv::ModelInventory inventory = runInventory(file, config);
   content.referenceDayNumber = inventory.referenceDayNumber;
   const bool zones = config.zonesDefined();
   const std::int64_t segments = config.segmentCount();
@@ -259,7 +236,7 @@ ReportContent compute(const ReportSource& source, const zqx::ModelFile& file) {
   content.segmentNumbers.assign(config.segmentNumbers.begin(), config.segmentNumbers.end());
   if (zones) {
     content.volumeVariable = config.volumeVariableIndex;
-    content.volumeName = trimmed(inventory.variableName(config.volumeVariableIndex));
+    content.volumeName = trimmedName(inventory.variableName(config.volumeVariableIndex));
     for (const auto& zone : config.zoneSegments) content.zoneSizes.push_back(static_cast<std::int32_t>(zone.size()));
   }
 
@@ -277,8 +254,8 @@ ReportContent compute(const ReportSource& source, const zqx::ModelFile& file) {
   for (std::size_t v = 0; v < sections; ++v) {
     VariableReport& variable = content.variables[v];
     variable.number = config.variableIndices[v];
-    variable.name = trimmed(inventory.variableName(variable.number));
-    if (file.holdsVariable(variable.number)) variable.description = trimmed(file.variableDescription(variable.number).view());
+    variable.name = trimmedName(inventory.variableName(variable.number));
+    if (file.holdsVariable(variable.number)) variable.description = trimmedName(file.variableDescription(variable.number).view());
     if (v < config.csvFileNames.size() && !source.controlPath.empty())
       variable.csvName = std::string(zqx2csv::nameFieldFileName(config.csvFileNames[v]));
   }
@@ -330,6 +307,29 @@ std::int32_t chartColumns(std::int64_t segmentLines, std::int64_t zoneLines, std
   if (bytesPerColumn == 0) return FullWidthColumns;
   return static_cast<std::int32_t>(
       std::clamp<std::int64_t>(byteBudget / bytesPerColumn, FullWidthColumns / 24, FullWidthColumns));
+}
+
+std::string trimmedName(std::string_view field) {
+  const std::size_t last = field.find_last_not_of(' ');
+  return std::string(field.substr(0, last == std::string_view::npos ? 0 : last + 1));
+}
+
+zqx2csv::ModelInventory runInventory(const zqx::ModelFile& file, const zqx2csv::RunConfig& config) {
+  zqx2csv::ModelInventory inventory;
+  inventory.stepCount = file.stepCount();
+  inventory.modelVariableCount = file.variableCount();
+  inventory.startTime = file.startTime();
+  inventory.endTime = file.endTime();
+  const zqx::DateTime& date = file.referenceDate();
+  inventory.referenceDayNumber = zqx2csv::dayNumberFromDate(date.year, date.month, date.day);
+  std::vector<std::int32_t> used(config.variableIndices.begin(), config.variableIndices.end());
+  if (config.zonesDefined()) used.push_back(config.volumeVariableIndex);
+  std::sort(used.begin(), used.end());
+  used.erase(std::unique(used.begin(), used.end()), used.end());
+  for (const std::int32_t number : used) {
+    if (file.holdsVariable(number)) inventory.keepName(number, file.variableName(number).bytes);
+  }
+  return inventory;
 }
 
 ReportContent buildReportContent(const ReportSource& source) {

@@ -7,9 +7,11 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/run-config.h"
+#include "model/model-inventory.h"
 #include "report/series-downsampling.h"
 #include "stats/percentile-positions.h"
 #include "zqxread/model-file.h"
@@ -98,6 +100,13 @@ std::int32_t spreadMarksPerSection(std::int64_t sections);
 // about 10 bytes of path data; one of a zone line about 38, with the exact
 // values of its points. Never fewer than a 24th of the full width.
 std::int32_t chartColumns(std::int64_t segmentLines, std::int64_t zoneLines, std::int64_t byteBudget);
+
+// The inventory as a run takes it: the model file's counts and times, and the
+// names of the variables the run uses only.
+zqx2csv::ModelInventory runInventory(const zqx::ModelFile& file, const zqx2csv::RunConfig& config);
+
+// A name field without its trailing blanks.
+std::string trimmedName(std::string_view field);
 
 // Reads the model file as zqx2csv does, and computes everything the report
 // shows. The series are read a batch at a time, each batch at most about
