@@ -11,15 +11,16 @@
 #include "civil-days.h"
 #include "command-line.h"
 #include "compare/measurements.h"
+#include "support/run-program.h"
 
 namespace {
 
 using zqxcompare::parseMeasurementDate;
 
 std::filesystem::path writeFile(const std::string& name, const std::string& text) {
-  const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                     ("zqx-compare-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                      "-" + name);
+  // One folder of this process's own: tests of this file run as processes side by side.
+  static const zqxtest::TempDir folder;
+  const std::filesystem::path path = folder / name;
   std::ofstream(path, std::ios::binary) << text;
   return path;
 }

@@ -11,6 +11,7 @@
 #include "compare/model-pairing.h"
 #include "compare/station-table.h"
 #include "compare/tidy-csv.h"
+#include "support/run-program.h"
 #include "zqxread/model-fixture.h"
 
 namespace {
@@ -54,15 +55,12 @@ TEST(NearestStep, WithinTheTolerance) {
 class ModelPairing : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = std::filesystem::temp_directory_path() /
-            ("zqx-pairing-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".zqx");
+    path_ = folder_ / "pairing.zqx";
     zqxtest::writeFixture(path_, 6, 3, 24);  // hourly steps from 12:00 of the first day
     file_.emplace(path_);
   }
-  void TearDown() override {
-    file_.reset();
-    std::filesystem::remove(path_);
-  }
+  void TearDown() override { file_.reset(); }
+  zqxtest::TempDir folder_;  // its own: the tests run as processes side by side
   std::filesystem::path path_;
   std::optional<zqx::ModelFile> file_;
 };
