@@ -22,6 +22,7 @@
 #include "config/control-file-format.h"
 #include "config/control-file.h"
 #include "records/channels.h"
+#include "records/csv-file-format.h"
 #include "records/formatted-output.h"
 #include "records/io-error.h"
 #include "records/name-field.h"
@@ -145,13 +146,14 @@ void checkOutputs(std::vector<Problem>& problems, const zqx2csv::RunConfig& conf
     if (!withZones) continue;
     const std::string zoneName(zqx2csv::nameFieldFileName(config.zoneCsvFileNames[i]));
     outputs.push_back({zoneName, line});
-    if (!name.empty() && zoneName != "Zone-" + name) {
-      problems.push_back({line, "the zone file of '" + name + "' would be Zone- followed by it, more than " +
+    if (!name.empty() && zoneName != std::string(zqx2csv::ZoneFileNamePrefix) + name) {
+      problems.push_back({line, "the zone file of '" + name + "' would be " + std::string(zqx2csv::ZoneFileNamePrefix) +
+                                    " followed by it, more than " +
                                     std::to_string(zqx2csv::NameFieldWidth) + " characters: zqx2csv would use '" +
                                     zoneName + "'"});
     }
   }
-  outputs.push_back({"SummaryStats.csv", 0});
+  outputs.push_back({std::string(zqx2csv::SummaryFileName), 0});
 
   std::map<Identity, const Output*> seen;
   const Identity model = identityOf(modelPath);
@@ -172,13 +174,14 @@ void checkOutputs(std::vector<Problem>& problems, const zqx2csv::RunConfig& conf
     const fs::path path = zqx::platform::pathFromUtf8(output.name);
     std::error_code error;
     if (path.has_parent_path() && !fs::is_directory(path.parent_path(), error)) {
-      const bool zoneName = output.name.starts_with("Zone-") && output.line != 0 && withZones &&
+      const bool zoneName = output.name.starts_with(zqx2csv::ZoneFileNamePrefix) && output.line != 0 && withZones &&
                             output.name.find('/') != std::string::npos;
       problems.push_back({output.line, "the output '" + output.name + "' is in a folder '" +
                                            path.parent_path().string() + "' that does not exist" +
-                                           (zoneName ? " (a zone file is Zone- followed by the CSV name, folder "
-                                                       "part included): the run would stop there"
-                                                     : ": the run would stop there")});
+                                           (zoneName ? " (a zone file is " + std::string(zqx2csv::ZoneFileNamePrefix) +
+                                                           " followed by the CSV name, folder part included): the run "
+                                                           "would stop there"
+                                                     : std::string(": the run would stop there"))});
       continue;
     }
     if (fs::is_directory(path, error)) {
@@ -256,13 +259,14 @@ void checkNameLengths(std::vector<Problem>& problems, const std::string& content
 // rest of the step's record continues on following lines.
 void checkRecordWidth(std::vector<Problem>& problems, const zqx2csv::RunConfig& config,
                       const zqx2csv::ControlFileLines& lines) {
-  constexpr std::size_t SegmentsPerLine = 200;
+  constexpr std::size_t SegmentsPerLine = zqx2csv::DatedValuesRecord.perRecord;
   if (config.segmentNumbers.size() <= SegmentsPerLine) return;
   const std::int64_t line = lines.segmentNumbers.empty() ? 0 : lines.segmentNumbers.front();
   problems.push_back({line,
-                      std::to_string(config.segmentNumbers.size()) +
-                          " segments are selected: a CSV line holds 200, so each step's record continues on "
-                          "following lines, which CSV readers count as rows of their own",
+                      std::to_string(config.segmentNumbers.size()) + " segments are selected: a CSV line holds " +
+                          std::to_string(SegmentsPerLine) +
+                          ", so each step's record continues on following lines, which CSV readers count as rows "
+                          "of their own",
                       true});
 }
 
@@ -279,8 +283,9 @@ struct Extremes {
   }
 };
 
-bool showsAsterisks(const char* layoutText, float value) {
-  const zqx2csv::RecordLayout layout = zqx2csv::RecordLayout::parse(layoutText);
+// Whether the value field of `record` shows `value` as asterisks.
+bool showsAsterisks(const zqx2csv::ValuesRecordFormat& record, float value) {
+  const zqx2csv::RecordLayout layout = zqx2csv::RecordLayout::parse("(" + std::string(record.valueEdit) + ")");
   char field[32];
   zqx2csv::formatToText(std::span<char>(field, sizeof field), layout, zqx2csv::OutputItem(value));
   return std::string_view(field, sizeof field).find('*') != std::string_view::npos;
@@ -294,18 +299,21 @@ float largestMagnitude(const Extremes& extremes) {
 void reportFit(std::vector<Problem>& problems, std::int64_t line, std::int32_t variable, const Extremes& extremes,
                bool zones, bool percentiles) {
   if (!extremes.any) return;
+  const zqx2csv::ValuesRecordFormat& csvRecord = zones ? zqx2csv::TimedValuesRecord : zqx2csv::DatedValuesRecord;
+  const zqx2csv::ValuesRecordFormat& percentileRecord = zqx2csv::PercentileRowRecord;
   std::string fields;
   for (const float value : {extremes.largest, extremes.smallest}) {
-    if (showsAsterisks("(F15.5)", value) && fields.empty()) {
-      fields = zones ? "the zone CSV fields (F15.5)" : "the CSV fields (F15.5)";
+    if (showsAsterisks(csvRecord, value) && fields.empty()) {
+      fields = std::string(zones ? "the zone CSV fields (" : "the CSV fields (") + std::string(csvRecord.valueEdit) + ")";
     }
   }
   bool percentileFault = false;
   for (const float value : {extremes.largest, extremes.smallest})
-    percentileFault = percentileFault || (percentiles && showsAsterisks("(F10.5)", value));
+    percentileFault = percentileFault || (percentiles && showsAsterisks(percentileRecord, value));
   if (percentileFault) {
     if (!fields.empty()) fields += " and ";
-    fields += zones ? "the zone percentile fields (F10.5)" : "the percentile fields (F10.5)";
+    fields += std::string(zones ? "the zone percentile fields (" : "the percentile fields (") +
+              std::string(percentileRecord.valueEdit) + ")";
   }
   if (fields.empty()) return;
   char magnitude[64];

@@ -21,6 +21,7 @@
 #include "config/control-file-writer.h"
 #include "config/run-config.h"
 #include "records/channels.h"
+#include "records/csv-file-format.h"
 #include "records/io-error.h"
 #include "records/run-time-messages.h"
 #include "selection-lists.h"
@@ -99,17 +100,21 @@ std::vector<std::string> csvNames(const CommandLine& commandLine, const zqx::Mod
   std::set<std::string> seen;
   for (const std::string& name : names) {
     if (name.find('/') != std::string::npos && withZones) {
-      throw UsageError("CSV name '" + name + "' has a folder part: its zone file would be Zone-" + name +
-                       ", in a folder Zone-... that does not exist");
+      const std::string prefix(zqx2csv::ZoneFileNamePrefix);
+      throw UsageError("CSV name '" + name + "' has a folder part: its zone file would be " + prefix + name +
+                       ", in a folder " + prefix + "... that does not exist");
     }
     if (!isUsableName(name)) {
       throw UsageError("CSV name '" + name + "' is empty, starts or ends with a blank, or holds a control character");
     }
-    if (name.size() > zqx2csv::NameFieldWidth - 5) {
-      throw UsageError("CSV name '" + name + "' is longer than 175 characters");
+    // Its zone file's name, the prefix and the name, must fit the name field.
+    constexpr std::size_t LongestName =
+        static_cast<std::size_t>(zqx2csv::NameFieldWidth) - zqx2csv::ZoneFileNamePrefix.size();
+    if (name.size() > LongestName) {
+      throw UsageError("CSV name '" + name + "' is longer than " + std::to_string(LongestName) + " characters");
     }
     if (!seen.insert(name).second) throw UsageError("CSV name '" + name + "' is given twice");
-    if (name == "SummaryStats.csv" || name == zqx2csv::ControlFileName) {
+    if (name == zqx2csv::SummaryFileName || name == zqx2csv::ControlFileName) {
       throw UsageError("CSV name '" + name + "' is a file zqx2csv writes or reads itself");
     }
   }
