@@ -101,13 +101,13 @@ std::optional<std::string> unwritable(const fs::path& path) {
   std::error_code notFound;
   if (fs::exists(fs::status(path, notFound))) {
     if (!zqx::platform::realUserMayWrite(path, false)) {
-      return "the output '" + path.string() + "' cannot be written by this user";
+      return "the output '" + zqx::platform::utf8Name(path) + "' cannot be written by this user";
     }
     return std::nullopt;
   }
   if (!zqx::platform::realUserMayWrite(folder, true)) {
-    return "the output '" + path.string() + "' cannot be created: this user cannot write in the folder '" +
-           folder.string() + "'";
+    return "the output '" + zqx::platform::utf8Name(path) + "' cannot be created: this user cannot write in the folder '" +
+           zqx::platform::utf8Name(folder) + "'";
   }
   return std::nullopt;
 }
@@ -115,12 +115,12 @@ std::optional<std::string> unwritable(const fs::path& path) {
 // zqx2csv writes wherever an output's name leads; one that leads out of the
 // working folder, or through a link, is noted so that it is not a surprise.
 void noteWhereItGoes(std::vector<Problem>& problems, const Output& output) {
-  const fs::path path(output.name);
+  const fs::path path = zqx::platform::pathFromUtf8(output.name);
   std::error_code error;
   if (fs::is_symlink(fs::symlink_status(path, error))) {
     const fs::path target = fs::read_symlink(path, error);
     problems.push_back({output.line,
-                        "the output '" + output.name + "' is written through a link to '" + target.string() + "'",
+                        "the output '" + output.name + "' is written through a link to '" + zqx::platform::utf8Name(target) + "'",
                         false, true});
     return;
   }
@@ -130,7 +130,7 @@ void noteWhereItGoes(std::vector<Problem>& problems, const Output& output) {
   const fs::path inside = where.lexically_relative(here);
   if (inside.empty() || *inside.begin() == "..") {
     problems.push_back({output.line,
-                        "the output '" + output.name + "' is outside the working folder ('" + where.string() + "')",
+                        "the output '" + output.name + "' is outside the working folder ('" + zqx::platform::utf8Name(where) + "')",
                         false, true});
   }
 }
@@ -177,7 +177,7 @@ void checkOutputs(std::vector<Problem>& problems, const zqx2csv::RunConfig& conf
       const bool zoneName = output.name.starts_with(zqx2csv::ZoneFileNamePrefix) && output.line != 0 && withZones &&
                             output.name.find('/') != std::string::npos;
       problems.push_back({output.line, "the output '" + output.name + "' is in a folder '" +
-                                           path.parent_path().string() + "' that does not exist" +
+                                           zqx::platform::utf8Name(path.parent_path()) + "' that does not exist" +
                                            (zoneName ? " (a zone file is " + std::string(zqx2csv::ZoneFileNamePrefix) +
                                                            " followed by the CSV name, folder part included): the run "
                                                            "would stop there"
