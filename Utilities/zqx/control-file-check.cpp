@@ -106,8 +106,8 @@ std::optional<std::string> unwritable(const fs::path& path) {
     return std::nullopt;
   }
   if (!zqx::platform::realUserMayWrite(folder, true)) {
-    return "the output '" + zqx::platform::utf8Name(path) + "' cannot be created: this user cannot write in the folder '" +
-           zqx::platform::utf8Name(folder) + "'";
+    return "the output '" + zqx::platform::utf8Name(path) +
+           "' cannot be created: this user cannot write in the folder '" + zqx::platform::utf8Name(folder) + "'";
   }
   return std::nullopt;
 }
@@ -120,7 +120,8 @@ void noteWhereItGoes(std::vector<Problem>& problems, const Output& output) {
   if (fs::is_symlink(fs::symlink_status(path, error))) {
     const fs::path target = fs::read_symlink(path, error);
     problems.push_back({output.line,
-                        "the output '" + output.name + "' is written through a link to '" + zqx::platform::utf8Name(target) + "'",
+                        "the output '" + output.name + "' is written through a link to '" +
+                            zqx::platform::utf8Name(target) + "'",
                         false, true});
     return;
   }
@@ -130,7 +131,8 @@ void noteWhereItGoes(std::vector<Problem>& problems, const Output& output) {
   const fs::path inside = where.lexically_relative(here);
   if (inside.empty() || *inside.begin() == "..") {
     problems.push_back({output.line,
-                        "the output '" + output.name + "' is outside the working folder ('" + zqx::platform::utf8Name(where) + "')",
+                        "the output '" + output.name + "' is outside the working folder ('" +
+                            zqx::platform::utf8Name(where) + "')",
                         false, true});
   }
 }

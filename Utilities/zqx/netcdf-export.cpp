@@ -438,7 +438,9 @@ class NetcdfWriter {
 // file once it is complete.
 void copyToStream(const std::filesystem::path& from, std::FILE* to, const std::string& outputName) {
   std::FILE* in = zqx::platform::openStream(from, "rb");
-  if (in == nullptr) throw CommandError("cannot read back " + zqx::platform::utf8Name(from) + ": " + zqx::platform::errorText(errno));
+  if (in == nullptr) {
+    throw CommandError("cannot read back " + zqx::platform::utf8Name(from) + ": " + zqx::platform::errorText(errno));
+  }
   std::vector<char> buffer(1 << 20);
   for (;;) {
     const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), in);

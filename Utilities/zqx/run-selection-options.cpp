@@ -47,18 +47,16 @@ bool selectsByOptions(const CommandLine& commandLine) {
 }
 
 std::string selectedModelPath(const CommandLine& commandLine) {
-  requireCompleteOptions(commandLine);
   const auto model = commandLine.option("model");
-  if (model && model->empty()) throw UsageError("needs --model");
-  if (model && !commandLine.operands.empty()) {
-    throw UsageError("names the model file twice: give it with -m or as the one operand");
+  const std::vector<std::string>& operands = commandLine.operands;
+  if (model && !operands.empty()) throw UsageError("names the model file twice: give it with -m or as the one operand");
+  if (operands.size() > 1) {
+    throw UsageError("takes one model file, not " + std::to_string(operands.size()) + " operands");
   }
-  if (model) return *model;
-  if (commandLine.operands.size() != 1) {
-    throw UsageError("with --variables and --segments, give one model file (-m FILE, or FILE as the operand)");
-  }
-  if (commandLine.operands[0].empty()) throw UsageError("needs --model");
-  return commandLine.operands[0];
+  const std::string path = model ? *model : operands.empty() ? std::string() : operands[0];
+  if (path.empty()) throw UsageError("needs the model file (-m FILE, or FILE as the one operand)");
+  requireCompleteOptions(commandLine);
+  return path;
 }
 
 zqx::ModelFile openSelectedModel(const std::string& path) {
@@ -83,7 +81,9 @@ void selectFromOptions(const CommandLine& commandLine, const zqx::ModelFile& fil
 
 void refuseSelectionOptions(const CommandLine& commandLine, std::string_view why) {
   for (const KnownOption& option : SelectionOptions) {
-    if (given(commandLine, option.longName)) throw UsageError("--" + std::string(option.longName) + ": " + std::string(why));
+    if (given(commandLine, option.longName)) {
+      throw UsageError("--" + std::string(option.longName) + ": " + std::string(why));
+    }
   }
 }
 

@@ -24,9 +24,9 @@ std::vector<KnownOption> withSelectionOptions(std::span<const KnownOption> own);
 bool selectsByOptions(const CommandLine& commandLine);
 
 // The model file the options select from: -m FILE, or the one operand.
-// Throws UsageError when neither or both are given, or more operands. Checks
-// first that the options are complete: --variables and --segments, and
-// --zones and --volume each only with the other.
+// Throws UsageError when neither or both are given, or more operands, or when
+// the options are not complete: --variables and --segments, and --zones and
+// --volume each only with the other.
 std::string selectedModelPath(const CommandLine& commandLine);
 
 // The model file opened for the selection; CommandError when it cannot be.

@@ -132,8 +132,8 @@ bool writeRunsAhead(const std::vector<double>& stepTimes, const SeriesTable& zon
 void writeZoneHeaders(const RunConfig& config, std::span<const std::string_view> variableNames,
                       std::int32_t zoneCount) {
   for (const std::int32_t j : numbersUpTo(config.variableCount())) {
-    writeNumberedCsvHeaderRecord(zoneCsvChannel(j, config.variableCount()), variableNames[static_cast<std::size_t>(j - 1)],
-                                 zoneCount);
+    writeNumberedCsvHeaderRecord(zoneCsvChannel(j, config.variableCount()),
+                                 variableNames[static_cast<std::size_t>(j - 1)], zoneCount);
   }
 }
 
