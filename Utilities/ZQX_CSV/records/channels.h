@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "records/channel-units.h"
+#include "run/run-end.h"
 
 namespace zqx2csv {
 
@@ -136,6 +137,10 @@ std::int64_t linesTakenFrom(int channel);
 // Completes (writes pending blocks of) and closes every connected file channel.
 // Errors met here are reported through the error report unless `quiet`.
 void closeAllChannels(bool quiet);
+
+// The channel table's files as the run's end completes them (see OpenFiles):
+// every connected file channel is completed and closed.
+OpenFiles& channelFiles();
 
 // Marks the file connected to the channel as unfinished (`removed`) or
 // finished. An unfinished file is removed when it is closed, after it has been

@@ -14,11 +14,11 @@
 #include "containers/numbers-up-to.h"
 #include "parallel/run-threads.h"
 #include "parallel/task-thread.h"
-#include "progress-line.h"
 #include "records/csv-header-record.h"
 #include "records/csv-record-writers.h"
 #include "records/io-error.h"
-#include "records/table-storage.h"
+#include "containers/table-storage.h"
+#include "run/phase-hooks.h"
 
 namespace zqx2csv {
 
@@ -65,18 +65,11 @@ void formatRun(const SeriesTable& zoneSeries, const std::vector<double>& stepTim
   }
 }
 
-// The worker formatting the next run, waited for before the run ends.
-TaskThread* formattingAhead = nullptr;
-
-void waitForFormattingAhead() {
-  if (formattingAhead != nullptr) formattingAhead->stop();
-}
-
 // The data records with the next run of steps formatted by a worker while
 // the main thread writes the current one, record by record in the one-thread
 // order. False when the records are not formatted ahead (nothing written then).
 bool writeRunsAhead(const std::vector<double>& stepTimes, const SeriesTable& zoneSeries,
-                    std::vector<RecordChannel>& zoneFiles) {
+                    std::vector<RecordChannel>& zoneFiles, const PhaseHooks& hooks) {
   const std::int32_t steps = zoneSeries.steps();
   const auto variables = static_cast<std::size_t>(zoneSeries.variables());
   const auto zones = static_cast<std::size_t>(zoneSeries.places());
@@ -97,9 +90,10 @@ bool writeRunsAhead(const std::vector<double>& stepTimes, const SeriesTable& zon
   } catch (const std::bad_alloc&) {
     return false;
   }
+  // The worker formatting the next run is waited for before the run ends.
   TaskThread ahead;
-  formattingAhead = &ahead;
-  setBackgroundWorkStop(waitForFormattingAhead);
+  const RunEnd::WorkBeside stoppedAtRunEnd(hooks.runEnd, [](void* task) { static_cast<TaskThread*>(task)->stop(); },
+                                           &ahead);
   formatRun(zoneSeries, stepTimes, 0, std::min(runSteps, steps), runs[0]);
   for (std::int32_t done = 0, r = 0; done < steps; ++r) {
     const std::int32_t count = std::min(runSteps, steps - done);
@@ -113,7 +107,7 @@ bool writeRunsAhead(const std::vector<double>& stepTimes, const SeriesTable& zon
     }
     const FormattedRun& run = runs[r % 2];
     for (std::int32_t i = 0; i < count; ++i) {
-      advanceProgress(done + i + 1);
+      hooks.progress.advance(done + i + 1);
       for (std::size_t j = 0; j < variables; ++j) {
         writeFormattedTimedValuesRecords(zoneFiles[j],
                                          run.text.data() + (static_cast<std::size_t>(i) * variables + j) * recordBytes,
@@ -124,8 +118,6 @@ bool writeRunsAhead(const std::vector<double>& stepTimes, const SeriesTable& zon
     done = next;
   }
   ahead.stop();
-  formattingAhead = nullptr;
-  setBackgroundWorkStop(nullptr);
   return true;
 }
 
@@ -140,7 +132,7 @@ void writeZoneHeaders(const RunConfig& config, std::span<const std::string_view>
 }  // namespace
 
 void writeZoneFiles(const RunConfig& config, std::span<const std::string_view> variableNames,
-                    const std::vector<double>& stepTimes, const SeriesTable& zoneSeries) {
+                    const std::vector<double>& stepTimes, const SeriesTable& zoneSeries, const PhaseHooks& hooks) {
   writeZoneHeaders(config, variableNames, config.zoneCount());
   const std::int32_t steps = zoneSeries.steps();
   const std::int32_t variables = zoneSeries.variables();
@@ -149,16 +141,16 @@ void writeZoneFiles(const RunConfig& config, std::span<const std::string_view> v
   std::vector<float> gathered = allocateTable<float>({GatheredSteps, variables, zoneSeries.places()});
   std::vector<RecordChannel> zoneFiles;
   for (const std::int32_t j : numbersUpTo(variables)) zoneFiles.emplace_back(zoneCsvChannel(j, config.variableCount()));
-  beginProgressPhase("Writing the zone files, step", steps);
-  if (runThreads() > 1 && writeRunsAhead(stepTimes, zoneSeries, zoneFiles)) {
-    endProgress();
+  hooks.progress.begin("Writing the zone files, step", steps);
+  if (runThreads() > 1 && writeRunsAhead(stepTimes, zoneSeries, zoneFiles, hooks)) {
+    hooks.progress.end();
     return;
   }
   for (std::int32_t done = 0; done < steps;) {
     const std::int32_t count = std::min(GatheredSteps, steps - done);
     gatherRun(zoneSeries, done, count, gathered);
     for (std::int32_t i = 0; i < count; ++i) {
-      advanceProgress(done + i + 1);
+      hooks.progress.advance(done + i + 1);
       const double stepTime = stepTimes[static_cast<std::size_t>(done + i)];
       for (const std::int32_t j : numbersUpTo(variables)) {
         const std::size_t at =
@@ -168,7 +160,7 @@ void writeZoneFiles(const RunConfig& config, std::span<const std::string_view> v
     }
     done += count;
   }
-  endProgress();
+  hooks.progress.end();
 }
 
 }  // namespace zqx2csv
