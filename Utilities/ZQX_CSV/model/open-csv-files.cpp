@@ -11,6 +11,7 @@
 #include "records/channel-units.h"
 #include "containers/numbers-up-to.h"
 #include "records/channels.h"
+#include "records/csv-file-format.h"
 
 namespace zqx2csv {
 
