@@ -17,6 +17,7 @@
 #include "records/io-error.h"
 #include "support/config-expectations.h"
 #include "support/config-text.h"
+#include "support/error-report.h"
 #include "support/run-program.h"
 
 #ifdef O_BINARY

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/config-text.h"
+#include "support/error-report.h"
 #include "support/run-program.h"
 #include "support/program-under-test.h"
 

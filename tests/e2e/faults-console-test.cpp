@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "e2e/run-fixture.h"
+#include "support/config-text.h"
+#include "support/control-file.h"
+#include "support/error-report.h"
 #include "support/process.h"
 #include "support/run-program.h"
 #include "zqxread/model-fixture.h"

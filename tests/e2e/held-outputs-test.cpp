@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e/run-fixture.h"
+#include "support/control-file.h"
+#include "support/error-report.h"
 #include "support/file-held-open.h"
 #include "support/held-file.h"
 #include "support/program-under-test.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e/stats-run-fixture.h"
+#include "support/error-report.h"
 #include "support/process.h"
 
 namespace zqxtest::stats {
@@ -80,7 +81,7 @@ TEST(MemoryLimit, EveryRefusedAllocationEndsInTheReport) {
     }
     ++refused;
     ASSERT_EQ(run.exitStatus, 255) << run.err;
-    EXPECT_EQ(run.err, "? ZQX2CSV Runtime Error:\r\n? Runtime memory allocation fails\r\n");
+    EXPECT_EQ(run.err, runtimeErrorReport("Runtime memory allocation fails"));
     if (std::filesystem::exists(dir / "Var1.csv")) {
       EXPECT_TRUE(endsAtAWholeRecordOf(readFile(dir / "Var1.csv"), values));
     }

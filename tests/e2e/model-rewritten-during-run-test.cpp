@@ -19,7 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/run-fixture.h"
+#include "support/control-file.h"
+#include "support/error-report.h"
 #include "support/process.h"
 #include "support/run-program.h"
 #include "zqxread/model-fixture.h"

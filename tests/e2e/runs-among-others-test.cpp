@@ -24,7 +24,9 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/run-fixture.h"
+#include "support/config-text.h"
+#include "support/control-file.h"
+#include "support/error-report.h"
 #include "support/held-file.h"
 #include "support/process.h"
 #include "support/run-program.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/run-fixture.h"
+#include "support/control-file.h"
 #include "support/process.h"
 #include "support/run-program.h"
 #include "zqxread/model-fixture.h"

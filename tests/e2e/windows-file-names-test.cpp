@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e/run-fixture.h"
+#include "support/control-file.h"
+#include "support/error-report.h"
 #include "support/program-under-test.h"
 #include "support/run-program.h"
 #include "zqxread/model-fixture.h"

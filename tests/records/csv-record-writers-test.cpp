@@ -198,7 +198,7 @@ TEST_F(CsvRecordWriters, ChannelsThatAreNotFilesGoThroughTheGeneralWrite) {
 
   const RunEnd unconnected = capture([&] { zqx2csv::writeDatedValuesRecord(77, "d", "t", values); });
   EXPECT_EQ(unconnected.exitStatus, 255);
-  EXPECT_EQ(unconnected.standardError, report("Unit not connected", "WRITE(UNIT=77,..."));
+  EXPECT_EQ(unconnected.standardError, runtimeErrorReport("Unit not connected", "WRITE(UNIT=77,..."));
 }
 
 // A disk that fills after `room` bytes of the file named full.csv.

@@ -16,7 +16,7 @@ using zqx2csv::OpenStatus;
 using zqx2csv::OutputItem;
 using zqx2csv::RecordLayout;
 using zqxtest::crlf;
-using zqxtest::report;
+using zqxtest::runtimeErrorReport;
 using zqxtest::RunEnd;
 
 class RecordWrites : public zqxtest::RunEndCapture {
@@ -98,16 +98,16 @@ TEST_F(RecordWrites, FailuresNameTheWriteAndItsChannel) {
   RunEnd end = capture([&] { zqx2csv::writeFormatted(zqx2csv::ConsoleOutputChannel, deep, {OutputItem(1)}); });
   EXPECT_TRUE(end.ended);
   EXPECT_EQ(end.exitStatus, 255);
-  EXPECT_EQ(end.standardError, report("Format group table overflow", "WRITE(UNIT=6,..."));
+  EXPECT_EQ(end.standardError, runtimeErrorReport("Format group table overflow", "WRITE(UNIT=6,..."));
 
   std::array<char, 4> text{};
   end = capture([&] { zqx2csv::formatToText(text, deep, OutputItem(1)); });
   EXPECT_EQ(end.exitStatus, 255);
-  EXPECT_EQ(end.standardError, report("Format group table overflow", "WRITE(UNIT=INTERNAL,..."));
+  EXPECT_EQ(end.standardError, runtimeErrorReport("Format group table overflow", "WRITE(UNIT=INTERNAL,..."));
 
   end = capture([&] { zqx2csv::FormattedWrite write(20, RecordLayout::parse("(I5")); });
   EXPECT_EQ(end.exitStatus, 255);
-  EXPECT_EQ(end.standardError, report("Syntax error in format", "WRITE(UNIT=20,..."));
+  EXPECT_EQ(end.standardError, runtimeErrorReport("Syntax error in format", "WRITE(UNIT=20,..."));
 }
 
 TEST_F(RecordWrites, RecordsCompletedBeforeAFailureAreKept) {
@@ -119,7 +119,7 @@ TEST_F(RecordWrites, RecordsCompletedBeforeAFailureAreKept) {
     zqx2csv::writeFormatted(20, layout, {OutputItem(1), OutputItem(2)});
   });
   EXPECT_EQ(end.exitStatus, 255);
-  EXPECT_EQ(end.standardError, report("Format has no data field for the remaining items", "WRITE(UNIT=20,..."));
+  EXPECT_EQ(end.standardError, runtimeErrorReport("Format has no data field for the remaining items", "WRITE(UNIT=20,..."));
   EXPECT_EQ(content("partial.csv"), "1\r\n");
 }
 
