@@ -12,7 +12,7 @@
 #include "support/config-text.h"
 #include "support/control-file.h"
 #include "support/run-program.h"
-#include "zqxread/model-fixture.h"
+#include "support/model-fixture.h"
 #include "support/program-under-test.h"
 
 namespace zqxtest {

@@ -17,7 +17,7 @@
 #include "support/control-file.h"
 #include "support/error-report.h"
 #include "support/run-program.h"
-#include "zqxread/model-fixture.h"
+#include "support/model-fixture.h"
 #include "support/program-under-test.h"
 
 namespace zqxtest {

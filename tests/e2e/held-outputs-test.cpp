@@ -19,7 +19,7 @@
 #include "support/held-file.h"
 #include "support/program-under-test.h"
 #include "support/run-program.h"
-#include "zqxread/model-fixture.h"
+#include "support/model-fixture.h"
 
 namespace zqxtest {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/stats-run-fixture.h"
+#include "support/stats-run-fixture.h"
 #include "support/error-report.h"
 #include "support/process.h"
 

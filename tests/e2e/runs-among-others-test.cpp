@@ -30,7 +30,7 @@
 #include "support/held-file.h"
 #include "support/process.h"
 #include "support/run-program.h"
-#include "zqxread/model-fixture.h"
+#include "support/model-fixture.h"
 #include "support/program-under-test.h"
 
 namespace zqxtest {

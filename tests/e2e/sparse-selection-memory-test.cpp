@@ -19,7 +19,7 @@
 #include "support/control-file.h"
 #include "support/process.h"
 #include "support/run-program.h"
-#include "zqxread/model-fixture.h"
+#include "support/model-fixture.h"
 #include "zqxread/model-writer.h"
 #include "support/program-under-test.h"
 

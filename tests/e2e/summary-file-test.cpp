@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/stats-run-fixture.h"
+#include "support/stats-run-fixture.h"
 #include "support/error-report.h"
 
 namespace zqxtest::stats {

@@ -14,7 +14,7 @@
 #include "support/error-report.h"
 #include "support/program-under-test.h"
 #include "support/run-program.h"
-#include "zqxread/model-fixture.h"
+#include "support/model-fixture.h"
 
 namespace zqxtest {
 namespace {

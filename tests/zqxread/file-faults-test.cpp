@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "model-fixture.h"
+#include "support/model-fixture.h"
 #include "platform/errors.h"
 #include "platform/system-calls.h"
 #include "support/run-program.h"

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "model-fixture.h"
+#include "support/model-fixture.h"
 #include "netcdf-fixture.h"
 #include "support/process.h"
 #include "support/run-program.h"

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "model-fixture.h"
+#include "support/model-fixture.h"
 #include "support/run-program.h"
 #include "zqxread/format.h"
 #include "zqxread/model-file.h"

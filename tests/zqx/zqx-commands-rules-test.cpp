@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "model-fixture.h"
+#include "support/model-fixture.h"
 #include "netcdf-fixture.h"
 #include "support/process.h"
 #include "support/run-program.h"

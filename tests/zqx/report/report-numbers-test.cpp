@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/stats-run-fixture.h"
+#include "support/stats-run-fixture.h"
 #include "report/report-content.h"
 #include "records/formatted-output.h"
 #include "records/output-item.h"
