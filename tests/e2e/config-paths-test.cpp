@@ -18,10 +18,6 @@ namespace {
 using zqxtest::bannerOutput;
 using zqxtest::crlf;
 
-bool startsWith(const std::string& text, const std::string& prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 std::vector<std::string> directoryContent(const std::filesystem::path& dir) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir))
@@ -44,7 +40,7 @@ TEST(ConfigPathsE2E, FoundControlFileIsReadWithoutQuestions) {
   const auto run = zqxtest::runProgram(ZQX2CSV_EXE, {}, dir.path(), "N\nN\n");
   EXPECT_EQ(run.exitStatus, 1);  // the model file it names is absent
   EXPECT_EQ(run.err, "");
-  EXPECT_TRUE(startsWith(run.out, bannerOutput() + FoundMessage)) << run.out;
+  EXPECT_TRUE(run.out.starts_with(bannerOutput() + FoundMessage)) << run.out;
   EXPECT_EQ(run.out.find("Would You Like"), std::string::npos);
   EXPECT_EQ(zqxtest::readFile(dir / "ZQX2CSV.CTL"), ValidControlFile);
 }
@@ -58,8 +54,7 @@ TEST(ConfigPathsE2E, NamedControlFileIsReadAfterTheQuestions) {
     const auto run = zqxtest::runProgram(ZQX2CSV_EXE, {}, dir.path(), answer);
     EXPECT_EQ(run.exitStatus, 1);  // the model file it names is absent
     EXPECT_EQ(run.err, "");
-    EXPECT_TRUE(startsWith(run.out, bannerOutput() + Question + " Enter Control File Name\r\n" +
-                                        FoundMessage))
+    EXPECT_TRUE(run.out.starts_with(bannerOutput() + Question + " Enter Control File Name\r\n" + FoundMessage))
         << run.out;
     EXPECT_FALSE(std::filesystem::exists(dir / "ZQX2CSV.CTL"));
   }

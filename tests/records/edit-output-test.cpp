@@ -11,6 +11,7 @@
 namespace {
 
 using zqx2csv::OutputItem;
+using zqxtest::blanks;
 using zqxtest::real32Bits;
 using zqxtest::real64Bits;
 using zqxtest::renderRecords;
@@ -20,8 +21,6 @@ struct FieldCase {
   OutputItem item;
   std::string expected;
 };
-
-std::string blanks(std::size_t count) { return std::string(count, ' '); }
 
 void expectFields(const std::vector<FieldCase>& cases) {
   for (const FieldCase& c : cases) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "collecting-sink.h"
 #include "records/formatted-output.h"
 #include "run-end-capture.h"
 
@@ -16,6 +17,7 @@ using zqx2csv::OpenStatus;
 using zqx2csv::OutputItem;
 using zqx2csv::RecordLayout;
 using zqxtest::crlf;
+using zqxtest::nestedLayout;
 using zqxtest::runtimeErrorReport;
 using zqxtest::RunEnd;
 
@@ -24,11 +26,6 @@ class RecordWrites : public zqxtest::RunEndCapture {
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
   std::string content(const std::string& name) const { return zqxtest::readFile(dir_ / name); }
 };
-
-std::string nestedLayout(int depth) {
-  return "(" + std::string(static_cast<std::size_t>(depth), '(') + "I1" +
-         std::string(static_cast<std::size_t>(depth), ')') + ")";
-}
 
 TEST_F(RecordWrites, ConsoleRecordsEndWithCrLf) {
   useConsole("");

@@ -63,4 +63,10 @@ std::string crlf(const std::vector<std::string>& lines) {
   return text;
 }
 
+std::string answerLines(const std::vector<std::string>& answers) {
+  std::string text;
+  for (const auto& answer : answers) text += answer + "\n";
+  return text;
+}
+
 }  // namespace zqxtest

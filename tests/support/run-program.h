@@ -55,4 +55,7 @@ void writeFile(const std::filesystem::path& file, const std::string& bytes);
 // Lines joined with CR LF, each line followed by CR LF.
 std::string crlf(const std::vector<std::string>& lines);
 
+// Answers as typed at the console: each followed by LF.
+std::string answerLines(const std::vector<std::string>& answers);
+
 }  // namespace zqxtest

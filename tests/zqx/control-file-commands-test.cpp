@@ -25,12 +25,6 @@ void makeModel(const TempDir& dir) {
   ASSERT_EQ(made.exitStatus, 0) << made.err;
 }
 
-std::string answerLines(const std::vector<std::string>& answers) {
-  std::string text;
-  for (const std::string& answer : answers) text += answer + "\n";
-  return text;
-}
-
 TEST(ZqxCtl, WritesTheDialoguesControlFileAndTheRunIsTheSame) {
   const struct {
     std::vector<std::string> options;
