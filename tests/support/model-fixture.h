@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/bit-patterns.h"
 #include "support/model-file.h"
 #include "zqxread/model-file.h"
 
@@ -75,8 +75,5 @@ inline void appendBytes(const std::filesystem::path& path, const std::string& by
   std::ofstream file(path, std::ios::binary | std::ios::app);
   file << bytes;
 }
-
-inline std::uint32_t bitsOf(float value) { return std::bit_cast<std::uint32_t>(value); }
-inline std::uint64_t bitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
 
 }  // namespace zqxtest
