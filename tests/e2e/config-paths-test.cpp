@@ -3,7 +3,6 @@
 // ZQX2CSV.CTL, a control file named at the prompt, and the failures of each.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,14 +16,6 @@ namespace {
 
 using zqxtest::bannerOutput;
 using zqxtest::crlf;
-
-std::vector<std::string> directoryContent(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // A small complete control file whose model-output file does not exist.
 const std::string ValidControlFile =
@@ -76,7 +67,7 @@ TEST(ConfigPathsE2E, NamedControlFileThatCannotBeOpenedStopsTheRunWithStatus1) {
     EXPECT_EQ(run.out, bannerOutput() + Question + " Enter Control File Name\r\n" +
                            " Error Opening Control File: " + c.typedName +
                            std::string(180 - c.typedName.size(), ' ') + "\r\n");
-    EXPECT_EQ(directoryContent(dir.path()), std::vector<std::string>{});
+    EXPECT_EQ(zqxtest::folderEntries(dir.path()), std::vector<std::string>{});
   }
 }
 
@@ -135,7 +126,7 @@ TEST(ConfigPathsE2E, ControlFileThatExistsButDoesNotOpenIsNeverReplaced) {
             zqxtest::runtimeErrorReport("Status 'NEW' specified for an existing file", "OPEN", 1));
   EXPECT_EQ(run.out, bannerOutput() + Question + " User Will Be Prompted for Information\r\n");
   EXPECT_TRUE(std::filesystem::is_directory(dir / "ZQX2CSV.CTL"));
-  EXPECT_EQ(directoryContent(dir / "ZQX2CSV.CTL"), std::vector<std::string>{});
+  EXPECT_EQ(zqxtest::folderEntries(dir / "ZQX2CSV.CTL"), std::vector<std::string>{});
 }
 
 TEST(ConfigPathsE2E, NamedFileThatEndsEarlyEndsTheRunWithTheReport) {

@@ -5,7 +5,6 @@
 // read and no other file is created.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -68,13 +67,6 @@ std::string answers(std::size_t count) {
   return input;
 }
 
-std::vector<std::string> directoryEntries(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(Faults, CompleteDialogueWritesTheWholeControlFile) {
   TempDir dir;
   writeFixture(dir / "model.zqx", 3, 3, 24);
@@ -97,7 +89,7 @@ TEST(Faults, EndOfConsoleInputAtEveryPrompt) {
     EXPECT_EQ(result.err, runtimeErrorReport("Attempt to read past end of file", "READ", 5));
     EXPECT_TRUE(result.out.ends_with(consoleLine(read.prompt))) << result.out;
     // The control file begun by the dialogue is removed: the next run asks again.
-    EXPECT_EQ(directoryEntries(dir.path()), std::vector<std::string>{"model.zqx"});
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"model.zqx"});
   }
 }
 
@@ -121,7 +113,7 @@ TEST(Faults, UnreadableConsoleInputIsItsEnd) {
     EXPECT_EQ(result.exitStatus, 255);
     EXPECT_EQ(result.err, runtimeErrorReport("Attempt to read past end of file", "READ", 5));
     EXPECT_TRUE(result.out.ends_with(consoleLine(Dialogue[0].prompt))) << result.out;
-    EXPECT_EQ(directoryEntries(dir.path()), std::vector<std::string>{"model.zqx"});
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"model.zqx"});
   }
 #endif
 }

@@ -52,6 +52,9 @@ class TempDir {
 std::string readFile(const std::filesystem::path& file);
 void writeFile(const std::filesystem::path& file, const std::string& bytes);
 
+// The names of the folder's entries, sorted.
+std::vector<std::string> folderEntries(const std::filesystem::path& folder);
+
 // Lines joined with CR LF, each line followed by CR LF.
 std::string crlf(const std::vector<std::string>& lines);
 

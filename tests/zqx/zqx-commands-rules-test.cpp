@@ -182,8 +182,7 @@ TEST(ZqxCommandsRules, CtlWritesOnlyWhatCheckAcceptsAndSaysWhere) {
     EXPECT_EQ(result.exitStatus, c.exitStatus);
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(fs::exists(dir / "run.ctl"), c.exitStatus == 0);
-    std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename().string());
+    const std::vector<std::string> left = folderEntries(dir.path());
     EXPECT_EQ(left.size(), c.exitStatus == 0 ? 3u : 2u) << ::testing::PrintToString(left);
   }
 }

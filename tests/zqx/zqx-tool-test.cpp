@@ -3,7 +3,6 @@
 // errors of each.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <string>
@@ -20,13 +19,6 @@ namespace {
 
 using namespace zqxtest;
 namespace fs = std::filesystem;
-
-std::vector<std::string> directoryListing(const fs::path& path) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(path)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST(ZqxTool, InfoListsCountsTimesAndTheNumberedVariables) {
   TempDir dir;
@@ -222,7 +214,7 @@ TEST(ZqxTool, ImportReportsBadRowsByLineAndWritesNothing) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err.rfind("zqx import: in.csv: " + c.message, 0), 0u) << result.err;
-    EXPECT_EQ(directoryListing(dir.path()), std::vector<std::string>{"in.csv"});
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"in.csv"});
   }
 }
 
@@ -233,7 +225,7 @@ TEST(ZqxTool, AFailedImportLeavesAnEarlierOutputAsItWas) {
   writeFile(dir / "in.csv", "time,segment,A\n0,1,1\n0,2,bad\n");
   EXPECT_EQ(runZqx(dir, {"import", "in.csv", "-o", "m.zqx"}).exitStatus, 1);
   EXPECT_EQ(readFile(dir / "m.zqx"), before);
-  EXPECT_EQ(directoryListing(dir.path()), (std::vector<std::string>{"in.csv", "m.zqx"}));
+  EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"in.csv", "m.zqx"}));
 }
 
 TEST(ZqxTool, ImportOfCrLfLinesAByteOrderMarkAndAHeaderWithoutRows) {
@@ -314,7 +306,7 @@ TEST(ZqxTool, UsageErrorsGoToStandardErrorWithANonZeroStatus) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err.rfind(c.errorStart, 0), 0u) << result.err;
   }
-  EXPECT_EQ(directoryListing(dir.path()), std::vector<std::string>{"not.zqx"});
+  EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"not.zqx"});
 }
 
 TEST(ZqxTool, EveryCommandHasHelp) {
