@@ -50,17 +50,6 @@ const std::vector<DialogueRead> Dialogue = {
     {"Y", "Do you want percentiles calculated (Y or N)", 30},
 };
 
-ControlSpec dialogueSettings() {
-  ControlSpec settings;
-  settings.variables = {2, 3};
-  settings.volumeVariable = 1;
-  settings.segments = {1, 3};
-  settings.zones = {{1, 2}, {3}};
-  settings.csvNames = std::vector<std::string>{"a.csv", "b.csv"};
-  settings.percentiles = true;
-  return settings;
-}
-
 std::string answers(std::size_t count) {
   std::string input;
   for (std::size_t i = 0; i < count; ++i) input += std::string(Dialogue[i].answer) + "\n";
@@ -72,7 +61,7 @@ TEST(Faults, CompleteDialogueWritesTheWholeControlFile) {
   writeFixture(dir / "model.zqx", 3, 3, 24);
   const ProgramResult result = runProgram(ZQX2CSV_EXE, {}, dir.path(), answers(Dialogue.size()));
   ASSERT_EQ(result.exitStatus, 0) << result.err;
-  EXPECT_EQ(readFile(dir / "ZQX2CSV.CTL"), dialogueControlFile(dialogueSettings()));
+  EXPECT_EQ(readFile(dir / "ZQX2CSV.CTL"), dialogueControlFile(everyOutputControl()));
 }
 
 TEST(Faults, EndOfConsoleInputAtEveryPrompt) {
@@ -124,7 +113,7 @@ TEST(Faults, ControlFileThatCannotBeOpenedCanBeNamedInstead) {
   TempDir dir;
   writeFixture(dir / "model.zqx", 3, 3, 24);
   fs::create_directory(dir / "ZQX2CSV.CTL");
-  writeFile(dir / "other.ctl", dialogueControlFile(dialogueSettings()));
+  writeFile(dir / "other.ctl", dialogueControlFile(everyOutputControl()));
 
   const ProgramResult result = runProgram(ZQX2CSV_EXE, {}, dir.path(), "Y\nother.ctl\n");
 

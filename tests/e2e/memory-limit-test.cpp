@@ -14,13 +14,6 @@
 namespace zqxtest::stats {
 namespace {
 
-#ifndef _WIN32
-// The last record of `part` is whole, and `part` is where `whole` begins.
-bool endsAtAWholeRecordOf(const std::string& part, const std::string& whole) {
-  return whole.starts_with(part) && (part.empty() || part.ends_with("\r\n"));
-}
-#endif
-
 // One series of a million steps (4 MB) with percentiles. A sweep of limits
 // from below what the run's tables need to well above it meets the run's
 // allocations in turn, those of its worker threads among them.
@@ -50,7 +43,7 @@ TEST(MemoryLimit, EveryRefusedAllocationEndsInTheReport) {
     ASSERT_EQ(run.exitStatus, 255) << run.err;
     EXPECT_EQ(run.err, runtimeErrorReport("Runtime memory allocation fails"));
     if (std::filesystem::exists(dir / "Var1.csv")) {
-      EXPECT_TRUE(endsAtAWholeRecordOf(readFile(dir / "Var1.csv"), values));
+      EXPECT_TRUE(isWholeRecordsPrefix(readFile(dir / "Var1.csv"), values));
     }
   }
   // The lowest limits refuse the run's tables.

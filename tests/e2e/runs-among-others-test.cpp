@@ -228,13 +228,6 @@ std::vector<std::string> soloOutputs(const ControlSpec& settings, const std::vec
 }
 #endif
 
-#ifndef _WIN32
-// True when `part` is `whole` cut after one of its records.
-bool isWholeRecordsPrefix(const std::string& part, const std::string& whole) {
-  return whole.starts_with(part) && (part.empty() || part.ends_with("\r\n"));
-}
-#endif
-
 TEST(NamedControlFile, RunsWithoutAPromptAsAFoundOneDoes) {
   const ControlSpec settings = twoVariables("a.csv", "b.csv");
   TempDir found;
