@@ -24,7 +24,7 @@
 
 namespace {
 
-using zqxtest::answerLines;
+using zqxtest::lfLines;
 using zqxtest::bannerOutput;
 using zqxtest::crlf;
 using zqxtest::nameLine;
@@ -55,8 +55,8 @@ zqx2csv::RunConfig readControlFileAt(const std::filesystem::path& path) {
 TEST(ConfigDialogueE2E, WritesTheControlFileThatTheNextRunFinds) {
   zqxtest::TempDir dir;
   const std::string answers =
-      answerLines({"N", "my model.zqx", "2", "3", "1", "4", "3", "10", "20", "30", "2", "2", "10", "20",
-                   "1", "30", "first.csv", "'second file.csv'", "y"});
+      lfLines({"N", "my model.zqx", "2", "3", "1", "4", "3", "10", "20", "30", "2", "2", "10", "20",
+               "1", "30", "first.csv", "'second file.csv'", "y"});
   const auto first = zqxtest::runProgram(ZQX2CSV_EXE, {}, dir.path(), answers);
   EXPECT_EQ(first.exitStatus, 1);  // the model file it names is absent
   EXPECT_EQ(first.err, "");
@@ -161,7 +161,7 @@ TEST(ConfigDialogueE2E, WritesTheNamesInUtf8) {
     SCOPED_TRACE(t.description);
     zqxtest::TempDir dir;
     const auto run = zqxtest::runProgram(ZQX2CSV_EXE, {}, dir.path(),
-                                         answerLines({"N", t.model, "1", "2", "1", "1", "1", "0", t.csv, "n"}));
+                                         lfLines({"N", t.model, "1", "2", "1", "1", "1", "0", t.csv, "n"}));
     EXPECT_EQ(run.exitStatus, 1);  // the model file it names is absent
     const std::string written = zqxtest::readFile(dir / "ZQX2CSV.CTL");
     EXPECT_NE(written.find(nameLine(model)), std::string::npos) << written;
@@ -172,7 +172,7 @@ TEST(ConfigDialogueE2E, WritesTheNamesInUtf8) {
 TEST(ConfigDialogueE2E, NoVariablesAndNoZonesStillWriteEveryBlock) {
   zqxtest::TempDir dir;
   const auto run =
-      zqxtest::runProgram(ZQX2CSV_EXE, {}, dir.path(), answerLines({"n", "m.zqx", "0", "5", "0", "0", "N"}));
+      zqxtest::runProgram(ZQX2CSV_EXE, {}, dir.path(), lfLines({"n", "m.zqx", "0", "5", "0", "0", "N"}));
   EXPECT_EQ(run.exitStatus, 1);  // the model file it names is absent
   EXPECT_EQ(run.err, "");
   EXPECT_CONSOLE_STARTS_WITH(
@@ -232,8 +232,8 @@ TEST(ConfigDialogueE2E, BadAnswersEndTheRunAndLeaveNoControlFile) {
     return all;
   };
   const BrokenDialogue cases[] = {
-      {"a word for the variable count", answerLines({"N", "m.zqx", "two"}), illegal, upToVariables},
-      {"input ends at the segment numbers", answerLines({"N", "m.zqx", "1", "2", "3", "4"}), eof,
+      {"a word for the variable count", lfLines({"N", "m.zqx", "two"}), illegal, upToVariables},
+      {"input ends at the segment numbers", lfLines({"N", "m.zqx", "1", "2", "3", "4"}), eof,
        upTo({"   1",
              " ====== Index Number of Variable Numbers Determine by Looking at ZQXFile in TRUXL 1 "
              "to the Number Above",
@@ -242,7 +242,7 @@ TEST(ConfigDialogueE2E, BadAnswersEndTheRunAndLeaveNoControlFile) {
              "weighted Averages",
              "   3", " ====== Number of Segments to extract", "   4",
              " ====== Segment Number to extract, 1 to number of segments to extract"})},
-      {"an absurd variable count with few answers", answerLines({"N", "m.zqx", "2000000000", "1", "2"}),
+      {"an absurd variable count with few answers", lfLines({"N", "m.zqx", "2000000000", "1", "2"}),
        eof,
        upTo({"   2000000000",
              " ====== Index Number of Variable Numbers Determine by Looking at ZQXFile in TRUXL 1 "
@@ -251,7 +251,7 @@ TEST(ConfigDialogueE2E, BadAnswersEndTheRunAndLeaveNoControlFile) {
       {"input ends at the model-output file name", "N\n", eof,
        {" ====== ZQXFILE Name to Process"}},
       {"a decimal zone segment count",
-       answerLines({"N", "m.zqx", "0", "1", "0", "1", "2.5"}), illegal,
+       lfLines({"N", "m.zqx", "0", "1", "0", "1", "2.5"}), illegal,
        upTo({"   0",
              " ====== Index Number of Variable Numbers Determine by Looking at ZQXFile in TRUXL 1 "
              "to the Number Above",

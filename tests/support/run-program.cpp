@@ -71,9 +71,9 @@ std::string crlf(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::string answerLines(const std::vector<std::string>& answers) {
+std::string lfLines(const std::vector<std::string>& lines) {
   std::string text;
-  for (const auto& answer : answers) text += answer + "\n";
+  for (const auto& line : lines) text += line + "\n";
   return text;
 }
 

@@ -64,7 +64,8 @@ inline bool isWholeRecordsPrefix(const std::string& part, const std::string& who
 // Lines joined with CR LF, each line followed by CR LF.
 std::string crlf(const std::vector<std::string>& lines);
 
-// Answers as typed at the console: each followed by LF.
-std::string answerLines(const std::vector<std::string>& answers);
+// Lines each followed by LF alone: answers as typed at the console, or a file
+// written with LF line ends.
+std::string lfLines(const std::vector<std::string>& lines);
 
 }  // namespace zqxtest

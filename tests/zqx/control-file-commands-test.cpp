@@ -49,7 +49,7 @@ TEST(ZqxCtl, WritesTheDialoguesControlFileAndTheRunIsTheSame) {
     const ProgramResult written = runZqx(fromCtl, c.options);
     ASSERT_EQ(written.exitStatus, 0) << written.err;
     const ProgramResult dialogue =
-        runProgram(ZQX2CSV_EXE, {}, fromDialogue.path(), answerLines(c.dialogueAnswers));
+        runProgram(ZQX2CSV_EXE, {}, fromDialogue.path(), lfLines(c.dialogueAnswers));
     ASSERT_EQ(dialogue.exitStatus, 0) << dialogue.err;
     EXPECT_EQ(readFile(fromCtl / "ZQX2CSV.CTL"), readFile(fromDialogue / "ZQX2CSV.CTL"));
 
@@ -108,8 +108,6 @@ std::vector<std::string> goodControlLines() {
           " c", " Y"};
 }
 
-std::string joined(const std::vector<std::string>& lines) { return crlf(lines); }
-
 TEST(ZqxCheck, ReportsEachProblemWithItsLine) {
   const struct {
     const char* name;
@@ -147,7 +145,7 @@ TEST(ZqxCheck, ReportsEachProblemWithItsLine) {
     makeModel(dir);
     std::vector<std::string> lines = goodControlLines();
     for (const auto& [line, text] : c.changes) lines[line - 1] = text;
-    writeFile(dir / "run.ctl", joined(lines));
+    writeFile(dir / "run.ctl", crlf(lines));
     const ProgramResult result = runZqx(dir, {"check", "run.ctl"});
     EXPECT_EQ(result.exitStatus, c.expected.empty() ? 0 : 1) << result.out << result.err;
     std::string expected;
@@ -211,7 +209,7 @@ TEST(ZqxCheck, NamesFoldersLongNamesNegativeCountsAndNotesWhereOutputsGo) {
     std::vector<std::string> lines = goodControlLines();
     for (const auto& [line, text] : c.changes) lines[line - 1] = text == "ABSOLUTE" ? (dir / "o.csv").string() : text;
     for (auto at = c.removed.rbegin(); at != c.removed.rend(); ++at) lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*at - 1));
-    writeFile(here / "run.ctl", joined(lines));
+    writeFile(here / "run.ctl", crlf(lines));
     const ProgramResult result = runProgram(ZQX_TOOL_EXE, {"check", "run.ctl"}, here);
     EXPECT_EQ(result.exitStatus, c.exitStatus) << result.out << result.err;
     std::size_t at = 0;
@@ -257,7 +255,7 @@ TEST(ZqxCheck, ExplainsAnEarlyEndAndCrOnlyLineEnds) {
   makeModel(dir);
   std::vector<std::string> lines = goodControlLines();
   lines.resize(12);
-  writeFile(dir / "short.ctl", joined(lines));
+  writeFile(dir / "short.ctl", crlf(lines));
   std::string crOnly;
   for (const std::string& line : goodControlLines()) crOnly += line + "\r";
   writeFile(dir / "cr.ctl", crOnly);
