@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "collecting-sink.h"
+#include "support/collecting-sink.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "collecting-sink.h"
+#include "support/collecting-sink.h"
 #include "records/layout-executor.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "collecting-sink.h"
+#include "support/collecting-sink.h"
 #include "records/formatted-output.h"
 #include "run-end-capture.h"
 
