@@ -31,8 +31,8 @@ set(ZQX_COMMAND_SOURCES
 # The CSV reading and number texts that the commands, the comparison and the
 # workbook share.
 set(ZQX_TEXT_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/csv-reader.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/number-text.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/common/csv-reader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/common/number-text.cpp)
 
 # netCDF export and import when the library is built in; netcdf-library.cpp
 # loads it at run time, netcdf-unavailable.cpp stands in without it.
