@@ -40,22 +40,32 @@ int closeFile(int fd) {
 int writeAll(int fd, std::string_view bytes, std::size_t& written) {
   written = 0;
   while (written < bytes.size()) {
-    if (interruptionUnanswered()) return EINTR;
-    std::size_t piece = bytes.size() - written;
-    if (interruption() != 0) {
-      // Completing the records of an interrupted run never waits for a pipe
-      // whose reader has stopped: the run must end on the user's signal.
-      // Pieces small enough to go into a pipe that has room at once.
-      if (!writableWithoutWaiting(fd)) return EAGAIN;
-      piece = std::min(piece, PipeRoomWhenWritable);
-    }
-    errno = 0;
-    const ByteCount n = systemCalls().write(fd, bytes.data() + written, piece);
+    const ByteCount n = retryInterrupted(
+        [&]() -> ByteCount {
+          if (interruptionUnanswered()) {
+            errno = EINTR;
+            return -1;
+          }
+          std::size_t piece = bytes.size() - written;
+          if (interruption() != 0) {
+            // Completing the records of an interrupted run never waits for a pipe
+            // whose reader has stopped: the run must end on the user's signal.
+            // Pieces small enough to go into a pipe that has room at once.
+            if (!writableWithoutWaiting(fd)) {
+              errno = EAGAIN;
+              return -1;
+            }
+            piece = std::min(piece, PipeRoomWhenWritable);
+          }
+          return systemCalls().write(fd, bytes.data() + written, piece);
+        },
+        // A signal the run has not answered ends the write; any other is retried.
+        [] { return !interruptionUnanswered(); });
     if (n > 0) {
       written += static_cast<std::size_t>(n);
     } else if (n == 0) {
       return ENOSPC;
-    } else if (errno != EINTR || interruptionUnanswered()) {
+    } else {
       return lastError();
     }
   }
@@ -65,18 +75,21 @@ int writeAll(int fd, std::string_view bytes, std::size_t& written) {
 int readSome(int fd, char* buffer, std::size_t size, std::size_t& got) {
   got = 0;
   const unsigned before = interruptionsSoFar();
-  for (;;) {
-    // An interrupted run reads nothing more: a read that waits for input
-    // would not be woken by a signal that has already come.
-    if (interruption() != 0) return EINTR;
-    errno = 0;
-    const ByteCount n = systemCalls().read(fd, buffer, size);
-    if (n >= 0) {
-      got = static_cast<std::size_t>(n);
-      return 0;
-    }
-    if (errno != EINTR || interruptionsSoFar() != before) return lastError();
-  }
+  const ByteCount n = retryInterrupted(
+      [&]() -> ByteCount {
+        // An interrupted run reads nothing more: a read that waits for input
+        // would not be woken by a signal that has already come.
+        if (interruption() != 0) {
+          errno = EINTR;
+          return -1;
+        }
+        return systemCalls().read(fd, buffer, size);
+      },
+      // A stray signal is retried; the user's interruption ends the read.
+      [&] { return interruptionsSoFar() == before && interruption() == 0; });
+  if (n < 0) return lastError();
+  got = static_cast<std::size_t>(n);
+  return 0;
 }
 
 int readFully(int fd, std::uint64_t offset, unsigned char* destination, std::size_t bytes) {

@@ -25,16 +25,23 @@ enum class ErrorKind { NotFound, PathNotFound, AccessDenied, InUse, DiskFull, No
 // The error number of the call that just failed; EIO when it left none.
 inline int lastError() { return errno != 0 ? errno : EIO; }
 
-// Repeats `call` while it fails (a negative result) with EINTR: the signal
-// came before the call did anything. Any other result is returned as it is,
-// with errno as the call left it. The one loop of its kind.
-template <typename Call>
-auto retryInterrupted(Call call) {
+// Repeats `call` while it fails (a negative result) with EINTR and `mayRetry()`
+// agrees: the signal came before the call did anything. Any other result is
+// returned as it is, with errno as the call left it. The one loop of its kind:
+// the record writes and reads pass a `mayRetry` that ends the loop on the
+// user's interruption, every other call retries every time.
+template <typename Call, typename MayRetry>
+auto retryInterrupted(Call call, MayRetry mayRetry) {
   for (;;) {
     errno = 0;
     const auto result = call();
-    if (result >= 0 || errno != EINTR) return result;
+    if (result >= 0 || errno != EINTR || !mayRetry()) return result;
   }
+}
+
+template <typename Call>
+auto retryInterrupted(Call call) {
+  return retryInterrupted(call, [] { return true; });
 }
 
 }  // namespace zqx::platform
