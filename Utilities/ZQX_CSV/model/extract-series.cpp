@@ -21,6 +21,7 @@
 #include "model/step-block-reader.h"
 #include "model/step-texts.h"
 #include "parallel/run-threads.h"
+#include "parallel/touch-pages.h"
 #include "progress-line.h"
 #include "records/channels.h"
 #include "records/csv-record-writers.h"
@@ -507,6 +508,9 @@ bool Extraction::runOnThreads() {
   } catch (const std::bad_alloc&) {
     raiseTableAllocationError();
   }
+  // The first block stored would otherwise bring in every page of the tables.
+  touchPagesOnThreads(series_.segmentSeries.values());
+  touchPagesOnThreads(series_.zoneSeries.values());
   // The first slot reads with the one-thread pass's reader into its block buffers.
   pipeline.readSlots[0].reader = &reader_;
   pipeline.readSlots[0].segmentBlock = std::move(segmentBlock_);
