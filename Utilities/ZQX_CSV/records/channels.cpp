@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "records/io-error.h"
@@ -50,6 +54,110 @@ struct InputBuffer {
   std::size_t end = 0;
 };
 
+// The cut of a replaced file's earlier content, handed to the cutting worker
+// once the file's first block is written. Its lock is held by whoever makes
+// the cut while making it, and by the writer around each write to the file
+// until the cut is made: the cut then falls at the end of what was written.
+struct HandedCut {
+  std::mutex lock;
+  int fd = -1;
+  bool pending = true;  // under the lock
+  int error = 0;        // the cut's failure, reported at the file's next write or its close
+};
+
+// Cuts the file at its current position, once; under the cut's lock.
+void makeCut(HandedCut& cut) {
+  if (!cut.pending) return;
+  platform::FileOffset end = 0;
+  cut.error = platform::currentOffset(cut.fd, end);
+  if (cut.error == 0) cut.error = platform::truncateFile(cut.fd, end);
+  cut.pending = false;
+}
+
+// The worker that makes the handed cuts, in the order they were handed.
+class CutWorker {
+ public:
+  CutWorker() = default;
+  CutWorker(const CutWorker&) = delete;
+  CutWorker& operator=(const CutWorker&) = delete;
+  ~CutWorker() { finish(); }
+
+  bool running() const { return thread_.joinable(); }
+
+  void start(const WorkerStart& startThread) {
+    if (running()) return;
+    try {
+      thread_ = startThread([this] { loop(); });
+    } catch (const std::exception&) {
+      // No thread: the writes cut their files themselves.
+    }
+  }
+
+  // Hands over a cut; false when it cannot be queued (the writer cuts then).
+  bool hand(const std::shared_ptr<HandedCut>& cut) {
+    {
+      const std::lock_guard hold(lock_);
+      try {
+        queue_.push_back(cut);
+      } catch (const std::bad_alloc&) {
+        return false;
+      }
+    }
+    changed_.notify_all();
+    return true;
+  }
+
+  // Waits until every cut handed so far is made. The caller holds no cut's lock.
+  void makeAll() {
+    std::unique_lock hold(lock_);
+    changed_.wait(hold, [this] { return queue_.empty() && !cutting_; });
+  }
+
+  // Makes every cut still queued, then ends the worker.
+  void finish() noexcept {
+    if (!running()) return;
+    {
+      const std::lock_guard hold(lock_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+    stopping_ = false;
+  }
+
+ private:
+  void loop() {
+    std::unique_lock hold(lock_);
+    for (;;) {
+      changed_.wait(hold, [this] { return !queue_.empty() || stopping_; });
+      if (queue_.empty()) return;
+      const std::shared_ptr<HandedCut> cut = std::move(queue_.front());
+      queue_.pop_front();
+      cutting_ = true;
+      hold.unlock();
+      {
+        const std::lock_guard cutHeld(cut->lock);
+        makeCut(*cut);
+      }
+      hold.lock();
+      cutting_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::deque<std::shared_ptr<HandedCut>> queue_;
+  bool cutting_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+CutWorker& cutWorker() {
+  static CutWorker worker;
+  return worker;
+}
+
 struct Channel {
   enum class Kind { ConsoleInput, ConsoleOutput, File };
   Kind kind = Kind::File;
@@ -61,6 +169,8 @@ struct Channel {
   // first block has gone out, so that it ends up holding only the new records.
   bool cutPending = false;
   bool blockAttempted = false;
+  // That cut, once handed to the cutting worker and until the writer sees it made.
+  std::shared_ptr<HandedCut> handedCut;
   // A regular file: after a write that fails part-way it is cut back to its
   // last whole record.
   bool regular = false;
@@ -156,7 +266,31 @@ void cutBackToWholeRecords(Channel& channel, std::size_t written) {
   if (cut < 0 || platform::truncateFile(channel.fd, cut) != 0) return;
   (void)platform::seekTo(channel.fd, cut);
   channel.cutPending = false;
+  if (channel.handedCut) channel.handedCut->pending = false;  // its lock is held by the failing write
   channel.writtenPastRecordEnd = 0;
+}
+
+// Hands the cut of the channel's earlier content to the cutting worker; false
+// when the writer is to make it.
+bool handCut(Channel& channel) {
+  if (!cutWorker().running()) return false;
+  try {
+    auto cut = std::make_shared<HandedCut>();
+    cut->fd = channel.fd;
+    if (!cutWorker().hand(cut)) return false;
+    channel.handedCut = std::move(cut);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+// A full disk or quota: the room that the cuts not yet made would free.
+bool isOutOfRoom(int error) {
+#ifdef EDQUOT
+  if (error == EDQUOT) return true;
+#endif
+  return error == ENOSPC;
 }
 
 // Writes the pending block. The block is emptied whatever happens, so that a
@@ -164,8 +298,33 @@ void cutBackToWholeRecords(Channel& channel, std::size_t written) {
 int writeBlock(Channel& channel) {
   if (channel.blockUsed == 0) return 0;
   channel.blockAttempted = true;
+  // Until the worker has cut the file, each write holds the cut's lock.
+  std::unique_lock<std::mutex> cutHeld;
+  if (channel.handedCut) {
+    cutHeld = std::unique_lock(channel.handedCut->lock);
+    if (!channel.handedCut->pending) {
+      const int cutError = channel.handedCut->error;
+      cutHeld = {};
+      channel.handedCut.reset();
+      if (cutError != 0) {
+        channel.recordEnds.clear();
+        channel.blockUsed = 0;
+        return cutError;
+      }
+    }
+  }
+  const std::string_view bytes(channel.block.get(), channel.blockUsed);
   std::size_t written = 0;
-  const int error = platform::writeAll(channel.fd, std::string_view(channel.block.get(), channel.blockUsed), written);
+  int error = platform::writeAll(channel.fd, bytes, written);
+  if (isOutOfRoom(error) && cutWorker().running()) {
+    // One thread would have cut every replaced file by now: their room is
+    // freed first, and the rest of the block tried again.
+    cutHeld = {};
+    cutWorker().makeAll();
+    std::size_t more = 0;
+    error = platform::writeAll(channel.fd, bytes.substr(written), more);
+    written += more;
+  }
   if (error != 0) cutBackToWholeRecords(channel, written);
   if (error == 0) {
     channel.writtenPastRecordEnd = channel.recordEnds.empty() ? channel.writtenPastRecordEnd + channel.blockUsed
@@ -175,6 +334,10 @@ int writeBlock(Channel& channel) {
   channel.blockUsed = 0;
   if (error != 0) return error;
   if (channel.cutPending) {
+    if (handCut(channel)) {
+      channel.cutPending = false;
+      return 0;
+    }
     platform::FileOffset end = 0;
     if (const int offsetError = platform::currentOffset(channel.fd, end); offsetError != 0) return offsetError;
     if (const int cutError = platform::truncateFile(channel.fd, end); cutError != 0) return cutError;
@@ -183,10 +346,25 @@ int writeBlock(Channel& channel) {
   return 0;
 }
 
+// The channel's handed cut made, by the worker or now, before its file is
+// closed; the cut's error, or 0.
+int settleHandedCut(Channel& channel) {
+  if (!channel.handedCut) return 0;
+  int error = 0;
+  {
+    const std::lock_guard hold(channel.handedCut->lock);
+    makeCut(*channel.handedCut);
+    error = channel.handedCut->error;
+  }
+  channel.handedCut.reset();
+  return error;
+}
+
 // Writes what is pending and closes the file (a file never finished is noted
 // for removal). Returns the first error met.
 int completeAndClose(Channel& channel) {
   int error = writeBlock(channel);
+  if (const int cutError = settleHandedCut(channel); error == 0) error = cutError;
   if (error == 0 && channel.cutPending && channel.blockAttempted) {
     // The first block failed part-way: still drop the old content behind it.
     platform::FileOffset end = 0;
@@ -684,7 +862,11 @@ std::int64_t linesTakenFrom(int number) {
   return channel != nullptr ? channel->linesTaken : 0;
 }
 
+void cutReplacedFilesOnWorker(const WorkerStart& start) { cutWorker().start(start); }
+
 void closeAllChannels(bool quiet) {
+  // Every cut handed over is made before any file is completed.
+  cutWorker().finish();
   auto& channels = table().channels;
   for (;;) {
     const auto file = std::find_if(channels.begin(), channels.end(),
@@ -728,6 +910,7 @@ std::optional<int> channelConnectedTo(FileIdentity identity) {
 void protectFile(FileIdentity identity) { table().protectedFiles.push_back(identity); }
 
 void resetChannelsForTesting(int consoleInputFd, int consoleOutputFd) {
+  cutWorker().finish();
   ChannelTable& current = table();
   for (auto& [number, channel] : current.channels) {
     if (channel.kind == Channel::Kind::File) (void)platform::closeFile(channel.fd);

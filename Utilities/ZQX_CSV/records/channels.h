@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "records/channel-units.h"
 
@@ -63,6 +65,19 @@ std::string channelOpenStatusText(const ChannelOpenStatus& status, std::string_v
 // write call for every 64 KiB, not for every 8 KiB, costs the kernel less per
 // byte, and a run holds one block per open file.
 inline constexpr std::size_t FileBlockBytes = 65536;
+
+// Starts a worker thread (the run's startWorker).
+using WorkerStart = std::function<std::thread(std::function<void()>)>;
+
+// From now on, the earlier content of a replaced file is cut by a worker
+// soon after the file's first block is written, not by the write itself:
+// the writes go on meanwhile, each waiting only while its file is being cut,
+// and the cut falls at the end of what has been written by then. Every cut
+// is made before any file is completed (at the end of the run or at a
+// failure) and before a write that finds the disk full gives up, so that the
+// files then hold what cutting at the first block gives. Without a thread to
+// be had, the writes cut as before. closeAllChannels ends the worker.
+void cutReplacedFilesOnWorker(const WorkerStart& start);
 
 // Writes one complete record to the channel followed by CR LF. Console output
 // goes out at once; file output is collected in blocks of FileBlockBytes.
