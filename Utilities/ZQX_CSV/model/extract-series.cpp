@@ -222,6 +222,10 @@ class Extraction {
   // ahead), else the next piece. False when there is nothing to do yet.
   bool doNextTask(Pipeline& pipeline, ZoneAverager& zones, zqx::SelectionBuffer& scratch,
                   std::unique_lock<std::mutex>& hold);
+  // The main thread, while what it writes next is not ready: a task only when
+  // no worker waits for one, since a task it takes delays the writes, which
+  // bound the pass once the workers keep up.
+  bool mainTakesTask(Pipeline& pipeline, zqx::SelectionBuffer& scratch, std::unique_lock<std::mutex>& hold);
   // Takes the next part of the next block's read when a slot is free for it,
   // and reads it; the thread that ends a block's read checks the file.
   bool readNextPart(Pipeline& pipeline, zqx::SelectionBuffer& scratch, std::unique_lock<std::mutex>& hold);
@@ -279,6 +283,7 @@ struct Extraction::Pipeline {
   bool readFailed = false;    // no block is read after a failed one
   std::vector<Piece> pieces;
   std::int64_t nextPiece = 0;  // the next piece to be formatted
+  std::int32_t idleWorkers = 0;  // workers waiting for a task
   std::vector<std::thread> threads;
 
   bool allPiecesTaken() const { return nextPiece >= std::int64_t{blocks} * piecesPerBlock; }
@@ -330,13 +335,21 @@ void Extraction::work(Pipeline& pipeline, ZoneAverager zones) {
   zqx::SelectionBuffer scratch;  // this thread's read space
   std::unique_lock hold(pipeline.lock);
   while (!pipeline.stopping && !pipeline.allPiecesTaken()) {
-    if (!doNextTask(pipeline, zones, scratch, hold)) pipeline.workersWait.wait(hold);
+    if (!doNextTask(pipeline, zones, scratch, hold)) {
+      ++pipeline.idleWorkers;
+      pipeline.workersWait.wait(hold);
+      --pipeline.idleWorkers;
+    }
   }
 }
 
 bool Extraction::doNextTask(Pipeline& pipeline, ZoneAverager& zones, zqx::SelectionBuffer& scratch,
                             std::unique_lock<std::mutex>& hold) {
   return readNextPart(pipeline, scratch, hold) || formatNextPiece(pipeline, zones, hold);
+}
+
+bool Extraction::mainTakesTask(Pipeline& pipeline, zqx::SelectionBuffer& scratch, std::unique_lock<std::mutex>& hold) {
+  return pipeline.idleWorkers == 0 && doNextTask(pipeline, zones_, scratch, hold);
 }
 
 bool Extraction::readNextPart(Pipeline& pipeline, zqx::SelectionBuffer& scratch, std::unique_lock<std::mutex>& hold) {
@@ -541,7 +554,7 @@ bool Extraction::runOnThreads() {
     {
       std::unique_lock hold(pipeline.lock);
       while (slot.block != block || !slot.ready) {
-        if (!doNextTask(pipeline, zones_, scratch, hold)) pipeline.mainWaits.wait(hold);
+        if (!mainTakesTask(pipeline, scratch, hold)) pipeline.mainWaits.wait(hold);
       }
     }
     if (slot.failure) raiseWorkerFailure(pipeline, slot.failure);
@@ -552,7 +565,7 @@ bool Extraction::runOnThreads() {
       {
         std::unique_lock hold(pipeline.lock);
         while (piece.number != number || !piece.ready) {
-          if (!doNextTask(pipeline, zones_, scratch, hold)) pipeline.mainWaits.wait(hold);
+          if (!mainTakesTask(pipeline, scratch, hold)) pipeline.mainWaits.wait(hold);
         }
       }
       if (piece.failure) raiseWorkerFailure(pipeline, piece.failure);
