@@ -204,6 +204,7 @@ struct Channel {
 
 struct ChannelTable {
   std::map<int, Channel> channels;
+  std::function<void()> pendingRecordsSource;
   std::vector<FileIdentity> protectedFiles;
   std::string consoleRecord;
   std::vector<std::string> unfinishedFiles;  // closed, to be removed
@@ -293,9 +294,10 @@ bool isOutOfRoom(int error) {
   return error == ENOSPC;
 }
 
-// Writes the pending block. The block is emptied whatever happens, so that a
-// failed block is never written twice. Returns 0 or the error number.
-int writeBlock(Channel& channel) {
+// Writes the pending block, whose bytes are at `data` (the channel's block,
+// or a whole block built outside it). The block is emptied whatever happens,
+// so that a failed block is never written twice. Returns 0 or the error number.
+int writeBlock(Channel& channel, const char* data) {
   if (channel.blockUsed == 0) return 0;
   channel.blockAttempted = true;
   // Until the worker has cut the file, each write holds the cut's lock.
@@ -313,7 +315,7 @@ int writeBlock(Channel& channel) {
       }
     }
   }
-  const std::string_view bytes(channel.block.get(), channel.blockUsed);
+  const std::string_view bytes(data, channel.blockUsed);
   std::size_t written = 0;
   int error = platform::writeAll(channel.fd, bytes, written);
   if (isOutOfRoom(error) && cutWorker().running()) {
@@ -345,6 +347,8 @@ int writeBlock(Channel& channel) {
   }
   return 0;
 }
+
+int writeBlock(Channel& channel) { return writeBlock(channel, channel.block.get()); }
 
 // The channel's handed cut made, by the worker or now, before its file is
 // closed; the cut's error, or 0.
@@ -729,6 +733,48 @@ void RecordChannel::putFormattedRecord(std::string_view recordWithLineEnd) {
   appendToBlock(number_, *channel, recordWithLineEnd, true);
 }
 
+bool RecordChannel::takePendingBlock(char* into, std::size_t& bytes, std::vector<std::size_t>& recordEnds) {
+  auto* channel = static_cast<Channel*>(channel_);
+  if (channel == nullptr || channel->kind != Channel::Kind::File || !channel->writable) return false;
+  if (channel->input.begin != channel->input.end) return false;  // read ahead: the usual writes set the position
+  try {
+    recordEnds.assign(channel->recordEnds.begin(), channel->recordEnds.end());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  bytes = channel->blockUsed;
+  std::memcpy(into, channel->block.get(), bytes);
+  channel->blockUsed = 0;
+  channel->recordEnds.clear();
+  return true;
+}
+
+void RecordChannel::writeWholeBlock(const char* block, std::span<const std::size_t> recordEnds) {
+  auto& channel = *static_cast<Channel*>(channel_);
+  try {
+    channel.recordEnds.assign(recordEnds.begin(), recordEnds.end());
+  } catch (const std::bad_alloc&) {
+    raiseAllocationFailure(IoOperation::Write, number_);
+  }
+  channel.blockUsed = BlockSize;
+  if (const int error = writeBlock(channel, block); error != 0)
+    raiseSystemError(error, channel.name, IoOperation::Write, number_);
+}
+
+void RecordChannel::putPendingBlock(std::string_view bytes, std::span<const std::size_t> recordEnds) {
+  auto& channel = *static_cast<Channel*>(channel_);
+  std::memcpy(channel.block.get(), bytes.data(), bytes.size());
+  channel.blockUsed = bytes.size();
+  try {
+    channel.recordEnds.assign(recordEnds.begin(), recordEnds.end());
+  } catch (const std::bad_alloc&) {
+    // Within the room reserved at the opening: not reached.
+    channel.recordEnds.clear();
+  }
+}
+
+void RecordChannel::stopIfInterrupted() const { zqx2csv::stopIfInterrupted(IoOperation::Write, number_); }
+
 namespace {
 
 // The next bytes of the channel's input, as UTF-8, into its buffer (begin 0,
@@ -864,8 +910,12 @@ std::int64_t linesTakenFrom(int number) {
 
 void cutReplacedFilesOnWorker(const WorkerStart& start) { cutWorker().start(start); }
 
+void setPendingRecordsSource(std::function<void()> source) { table().pendingRecordsSource = std::move(source); }
+
 void closeAllChannels(bool quiet) {
-  // Every cut handed over is made before any file is completed.
+  // Records waiting outside the channels go back into their blocks, and every
+  // cut handed over is made, before any file is completed.
+  if (auto source = std::exchange(table().pendingRecordsSource, nullptr)) source();
   cutWorker().finish();
   auto& channels = table().channels;
   for (;;) {
@@ -912,6 +962,7 @@ void protectFile(FileIdentity identity) { table().protectedFiles.push_back(ident
 void resetChannelsForTesting(int consoleInputFd, int consoleOutputFd) {
   cutWorker().finish();
   ChannelTable& current = table();
+  current.pendingRecordsSource = nullptr;
   for (auto& [number, channel] : current.channels) {
     if (channel.kind == Channel::Kind::File) (void)platform::closeFile(channel.fd);
   }

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "records/channel-units.h"
 
@@ -108,6 +110,22 @@ class RecordChannel {
   // beginRecord and endRecord would write it (same checks, same blocks).
   void putFormattedRecord(std::string_view recordWithLineEnd);
 
+  // For a writer that builds the file's blocks itself (FileBlockRing): the
+  // bytes of the pending block (fewer than FileBlockBytes) are moved to
+  // `into`, with the ends of the records in them; the block is then empty.
+  // False, with nothing moved, when the channel is not a file open for writing.
+  bool takePendingBlock(char* into, std::size_t& bytes, std::vector<std::size_t>& recordEnds);
+  // A whole block of the file's next bytes, its records ending at
+  // `recordEnds` (offsets past their CR LF), written as a block filled record
+  // by record is written (the same call, checks and cut-back at a failure).
+  // The pending block must be empty.
+  void writeWholeBlock(const char* block, std::span<const std::size_t> recordEnds);
+  // Bytes (fewer than FileBlockBytes) put back as the pending block, as
+  // takePendingBlock took them. The pending block must be empty.
+  void putPendingBlock(std::string_view bytes, std::span<const std::size_t> recordEnds);
+  // Ends the run, as the next record's writing would, when it was interrupted.
+  void stopIfInterrupted() const;
+
  private:
   int number_;
   void* channel_;  // the channel's entry in the table; null when not connected
@@ -147,6 +165,11 @@ bool skipLine(int channel);
 // How many lines takeLine has given from the channel: the number of the line
 // that the last read ended on, for messages that name it.
 std::int64_t linesTakenFrom(int channel);
+
+// A writer whose records wait outside the channels' blocks (FileBlockRing)
+// puts them back through `source`, which closeAllChannels calls (once) before
+// it completes any file. Null: none.
+void setPendingRecordsSource(std::function<void()> source);
 
 // Completes (writes pending blocks of) and closes every connected file channel.
 // Errors met here are reported through the error report unless `quiet`.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include "records/channels.h"
 #include "records/edit-output.h"
@@ -54,6 +55,20 @@ void writeThroughLayout(int channel, const RecordLayout& layout, std::span<const
 std::size_t recordsBytes(std::size_t prefixBytes, std::size_t values, std::size_t perRecord) {
   const std::size_t records = values <= perRecord ? 1 : (values + perRecord - 1) / perRecord;
   return prefixBytes + values * ValueFieldBytes + 2 * records;
+}
+
+// Where each record of such a group ends.
+std::vector<std::size_t> recordEnds(std::size_t prefixBytes, std::size_t values, std::size_t perRecord) {
+  std::vector<std::size_t> ends;
+  std::size_t first = std::min(values, perRecord);
+  std::size_t end = prefixBytes + first * ValueFieldBytes + 2;
+  ends.push_back(end);
+  for (values -= first; values != 0; values -= first) {
+    first = std::min(values, perRecord);
+    end += first * ValueFieldBytes + 2;
+    ends.push_back(end);
+  }
+  return ends;
 }
 
 // The value fields and line ends of a group whose prefix is already at `out`.
@@ -113,6 +128,10 @@ void writeDatedValuesRecord(RecordChannel& channel, std::string_view dateText, s
 
 std::size_t datedValuesRecordsBytes(std::size_t values) {
   return recordsBytes(DatedPrefixBytes, values, DatedValuesPerRecord);
+}
+
+std::vector<std::size_t> datedValuesRecordEnds(std::size_t values) {
+  return recordEnds(DatedPrefixBytes, values, DatedValuesPerRecord);
 }
 
 void formatDatedValuesRecords(char* out, std::string_view dateText, std::string_view clockText,
