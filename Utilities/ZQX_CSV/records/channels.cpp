@@ -84,17 +84,26 @@ class CutWorker {
 
   bool running() const { return thread_.joinable(); }
 
-  void start(const WorkerStart& startThread) {
-    if (running()) return;
+  // The worker is started at the first cut handed over, not before: a run
+  // with nothing to cut has no thread (nor its stack) for it.
+  void allow(const WorkerStart& startThread) {
     try {
-      thread_ = startThread([this] { loop(); });
-    } catch (const std::exception&) {
-      // No thread: the writes cut their files themselves.
+      start_ = startThread;
+    } catch (const std::bad_alloc&) {
+      // The writes cut their files themselves.
     }
   }
 
   // Hands over a cut; false when it cannot be queued (the writer cuts then).
   bool hand(const std::shared_ptr<HandedCut>& cut) {
+    if (!running() && start_) {
+      try {
+        thread_ = std::exchange(start_, nullptr)([this] { loop(); });
+      } catch (const std::exception&) {
+        // No thread to be had: the writes cut their files themselves.
+      }
+    }
+    if (!running()) return false;
     {
       const std::lock_guard hold(lock_);
       try {
@@ -125,6 +134,9 @@ class CutWorker {
     stopping_ = false;
   }
 
+  // Forgets a worker allowed but never started.
+  void disallow() noexcept { start_ = nullptr; }
+
  private:
   void loop() {
     std::unique_lock hold(lock_);
@@ -150,6 +162,7 @@ class CutWorker {
   std::deque<std::shared_ptr<HandedCut>> queue_;
   bool cutting_ = false;
   bool stopping_ = false;
+  WorkerStart start_;  // how the worker is started, until it is
   std::thread thread_;
 };
 
@@ -274,7 +287,6 @@ void cutBackToWholeRecords(Channel& channel, std::size_t written) {
 // Hands the cut of the channel's earlier content to the cutting worker; false
 // when the writer is to make it.
 bool handCut(Channel& channel) {
-  if (!cutWorker().running()) return false;
   try {
     auto cut = std::make_shared<HandedCut>();
     cut->fd = channel.fd;
@@ -908,7 +920,7 @@ std::int64_t linesTakenFrom(int number) {
   return channel != nullptr ? channel->linesTaken : 0;
 }
 
-void cutReplacedFilesOnWorker(const WorkerStart& start) { cutWorker().start(start); }
+void cutReplacedFilesOnWorker(const WorkerStart& start) { cutWorker().allow(start); }
 
 void setPendingRecordsSource(std::function<void()> source) { table().pendingRecordsSource = std::move(source); }
 
@@ -917,6 +929,7 @@ void closeAllChannels(bool quiet) {
   // cut handed over is made, before any file is completed.
   if (auto source = std::exchange(table().pendingRecordsSource, nullptr)) source();
   cutWorker().finish();
+  cutWorker().disallow();
   auto& channels = table().channels;
   for (;;) {
     const auto file = std::find_if(channels.begin(), channels.end(),
@@ -961,6 +974,7 @@ void protectFile(FileIdentity identity) { table().protectedFiles.push_back(ident
 
 void resetChannelsForTesting(int consoleInputFd, int consoleOutputFd) {
   cutWorker().finish();
+  cutWorker().disallow();
   ChannelTable& current = table();
   current.pendingRecordsSource = nullptr;
   for (auto& [number, channel] : current.channels) {

@@ -77,8 +77,9 @@ using WorkerStart = std::function<std::thread(std::function<void()>)>;
 // and the cut falls at the end of what has been written by then. Every cut
 // is made before any file is completed (at the end of the run or at a
 // failure) and before a write that finds the disk full gives up, so that the
-// files then hold what cutting at the first block gives. Without a thread to
-// be had, the writes cut as before. closeAllChannels ends the worker.
+// files then hold what cutting at the first block gives. The worker starts
+// with the first cut handed over; without a thread to be had, the writes cut
+// as before. closeAllChannels ends the worker.
 void cutReplacedFilesOnWorker(const WorkerStart& start);
 
 // Writes one complete record to the channel followed by CR LF. Console output
