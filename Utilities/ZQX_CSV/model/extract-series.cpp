@@ -311,7 +311,8 @@ struct Extraction::Pipeline {
     const auto block = static_cast<std::int32_t>(number / piecesPerBlock);
     const std::int32_t first = block * blockSteps;
     const std::int32_t count = std::min(blockSteps, steps - first);
-    const std::int32_t to = std::min(count, static_cast<std::int32_t>(number % piecesPerBlock) * pieceSteps + pieceSteps);
+    const auto from = static_cast<std::int32_t>(number % piecesPerBlock) * pieceSteps;
+    const std::int32_t to = std::min(count, from + pieceSteps);
     const auto endStep = static_cast<std::uint64_t>(std::max(first + to, 0));
     return ringStart + endStep * recordBytes <= ringRoomEnd;
   }
@@ -445,7 +446,8 @@ bool Extraction::formatNextPiece(Pipeline& pipeline, ZoneAverager& zones, std::u
   const std::int32_t to = std::min(count, from + pipeline.pieceSteps);
   std::exception_ptr failure;
   try {
-    if (from < to) takePiece(slot, firstStep, from, to, piece, zones, pipeline.rings.empty() ? nullptr : &pipeline.rings);
+    std::vector<FileBlockRing>* rings = pipeline.rings.empty() ? nullptr : &pipeline.rings;
+    if (from < to) takePiece(slot, firstStep, from, to, piece, zones, rings);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -467,7 +469,7 @@ bool Extraction::formatNextPiece(Pipeline& pipeline, ZoneAverager& zones, std::u
 
 // Steps from .. to - 1 of the block in `slot` (which starts at firstStep):
 // their values and zone averages into the slot's block, their records into
-// the piece.
+// the files' rings (or the piece, without rings).
 void Extraction::takePiece(ReadSlot& slot, std::int32_t firstStep, std::int32_t from, std::int32_t to, Piece& piece,
                            ZoneAverager& zones, std::vector<FileBlockRing>* rings) {
   const StepBlockReader& reader = *slot.reader;
@@ -680,7 +682,8 @@ bool Extraction::runOnThreads() {
         piece.ready = false;
         if (!pipeline.rings.empty()) {
           pipeline.ringRoomEnd = pipeline.rings.front().roomEnd();
-          for (const FileBlockRing& ring : pipeline.rings) pipeline.ringRoomEnd = std::min(pipeline.ringRoomEnd, ring.roomEnd());
+          for (const FileBlockRing& ring : pipeline.rings)
+            pipeline.ringRoomEnd = std::min(pipeline.ringRoomEnd, ring.roomEnd());
         }
         pipeline.wake();
       }
