@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -116,10 +117,18 @@ class CutWorker {
     return true;
   }
 
-  // Waits until every cut handed so far is made. The caller holds no cut's lock.
-  void makeAll() {
+  // How many cuts the worker has made so far.
+  std::uint64_t cutsMade() {
+    const std::lock_guard hold(lock_);
+    return cutsMade_;
+  }
+
+  // Waits until every cut handed so far is made; true when the worker made
+  // any since it had made `madeBefore`. The caller holds no cut's lock.
+  bool makeAll(std::uint64_t madeBefore) {
     std::unique_lock hold(lock_);
     changed_.wait(hold, [this] { return queue_.empty() && !cutting_; });
+    return cutsMade_ != madeBefore;
   }
 
   // Makes every cut still queued, then ends the worker.
@@ -153,6 +162,7 @@ class CutWorker {
       }
       hold.lock();
       cutting_ = false;
+      ++cutsMade_;
       changed_.notify_all();
     }
   }
@@ -162,6 +172,7 @@ class CutWorker {
   std::deque<std::shared_ptr<HandedCut>> queue_;
   bool cutting_ = false;
   bool stopping_ = false;
+  std::uint64_t cutsMade_ = 0;
   WorkerStart start_;  // how the worker is started, until it is
   std::thread thread_;
 };
@@ -328,16 +339,19 @@ int writeBlock(Channel& channel, const char* data) {
     }
   }
   const std::string_view bytes(data, channel.blockUsed);
+  const std::uint64_t cutsBefore = cutWorker().running() ? cutWorker().cutsMade() : 0;
   std::size_t written = 0;
   int error = platform::writeAll(channel.fd, bytes, written);
   if (isOutOfRoom(error) && cutWorker().running()) {
-    // One thread would have cut every replaced file by now: their room is
-    // freed first, and the rest of the block tried again.
+    // One thread would have cut every replaced file by now: once the cuts
+    // still waiting have freed their room, the rest of the block is tried
+    // again, when any cut was made meanwhile.
     cutHeld = {};
-    cutWorker().makeAll();
-    std::size_t more = 0;
-    error = platform::writeAll(channel.fd, bytes.substr(written), more);
-    written += more;
+    if (cutWorker().makeAll(cutsBefore)) {
+      std::size_t more = 0;
+      error = platform::writeAll(channel.fd, bytes.substr(written), more);
+      written += more;
+    }
   }
   if (error != 0) cutBackToWholeRecords(channel, written);
   if (error == 0) {
