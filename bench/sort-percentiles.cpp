@@ -57,14 +57,15 @@ int main() {
   zqx2csv::SeriesTable sortedSegments = syntheticTable(Segments, 1);
   zqx2csv::SeriesTable sortedZones = syntheticTable(Zones, 2);
 
+  zqx2csv::NoProgress noProgress;
   const std::clock_t selectStart = std::clock();
-  const zqx2csv::SeriesTable selectedSegments = zqx2csv::percentilesOfEverySeries(segments);
-  const zqx2csv::SeriesTable selectedZones = zqx2csv::percentilesOfEverySeries(zones);
+  const zqx2csv::SeriesTable selectedSegments = zqx2csv::percentilesOfEverySeries(segments, noProgress);
+  const zqx2csv::SeriesTable selectedZones = zqx2csv::percentilesOfEverySeries(zones, noProgress);
   const double selectSeconds = cpuSecondsSince(selectStart);
 
   const std::clock_t sortStart = std::clock();
-  zqx2csv::sortEverySeries(sortedSegments);
-  zqx2csv::sortEverySeries(sortedZones);
+  zqx2csv::sortEverySeries(sortedSegments, noProgress);
+  zqx2csv::sortEverySeries(sortedZones, noProgress);
   const double sortSeconds = cpuSecondsSince(sortStart);
 
   const std::clock_t percentileStart = std::clock();

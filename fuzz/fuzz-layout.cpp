@@ -152,9 +152,9 @@ template <typename Write>
 Outcome runOnFile(const std::string& path, Write write) {
   zqxfuzz::beginInput();
   KeptReport kept;
-  setReportSink(&kept);
   Outcome outcome;
   try {
+    const RunEnd toKept(&channelFiles(), &kept, &endByThrowing());
     openChannel(20, path, OpenStatus::Unknown);
     write();
     closeAllChannels(false);
@@ -162,7 +162,6 @@ Outcome runOnFile(const std::string& path, Write write) {
     if (end.exitStatus != 255) std::abort();
     outcome.reported = true;
   }
-  setReportSink(nullptr);
   outcome.report = std::move(kept.text);
   zqxfuzz::endInput();
   return outcome;

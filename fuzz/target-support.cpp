@@ -12,13 +12,11 @@
 #include <string>
 
 #include "records/channels.h"
-#include "records/io-error.h"
+#include "run/run-end.h"
 
 namespace zqxfuzz {
 
 namespace {
-
-[[noreturn]] void throwRunEnded(int exitStatus) { throw RunEnded{exitStatus}; }
 
 [[noreturn]] void fail(const char* what) {
   std::perror(what);
@@ -66,11 +64,7 @@ const std::string& scratchDirectory() {
 }  // namespace
 
 void beginInput(int consoleInputFd) {
-  static const bool hooked = [] {
-    zqx2csv::setRunEndHook(&throwRunEnded);
-    return true;
-  }();
-  (void)hooked;
+  static const zqx2csv::RunEnd throwing(&zqx2csv::channelFiles(), nullptr, &zqx2csv::endByThrowing());
   zqx2csv::resetChannelsForTesting(consoleInputFd >= 0 ? consoleInputFd : emptyInput(),
                                    nullOutput());
 }

@@ -8,15 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "run/run-end.h"
+
 namespace zqxfuzz {
 
-// Thrown by the run-end hook in place of ending the process: the error report
+// Thrown by the run's end in place of ending the process: the error report
 // and the orderly stop are ordinary outcomes of an input, not crashes.
-struct RunEnded {
-  int exitStatus;
-};
+using RunEnded = zqx2csv::RunEnded;
 
-// Starts one input: installs the hook (once), disconnects every channel, and
+// Starts one input: puts a throwing run's end in force (once), disconnects every channel, and
 // routes console input to `consoleInputFd` (or nothing) and console output to
 // /dev/null.
 void beginInput(int consoleInputFd = -1);

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records/floating-point-environment.h"
+#include "numeric/floating-point-environment.h"
 #include "parallel/run-threads.h"
 #include "platform/console.h"
 #include "platform/errors.h"

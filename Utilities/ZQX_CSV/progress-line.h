@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "run/phase-hooks.h"
+
 namespace zqx2csv {
 
 // Starts a phase of `total` steps. Its name, shown first on the line, ends
@@ -20,6 +22,14 @@ void advanceProgress(std::int64_t reached);
 
 // Erases the line, so the console text that follows starts on a clean line.
 void endProgress();
+
+// The progress line as the phases' progress hook.
+class ProgressLine final : public PhaseProgress {
+ public:
+  void begin(std::string_view phase, std::int64_t total) override { beginProgressPhase(phase, total); }
+  void advance(std::int64_t reached) override { advanceProgress(reached); }
+  void end() override { endProgress(); }
+};
 
 // Tests only: draw (or not) whatever standard error is, and read the clock
 // through `clock` (nanoseconds) instead of the steady clock.

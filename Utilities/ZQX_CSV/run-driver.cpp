@@ -15,8 +15,9 @@
 #include "progress-line.h"
 #include "records/channels.h"
 #include "records/formatted-output.h"
-#include "records/io-error.h"
 #include "platform/interruptions.h"
+#include "run/phase-hooks.h"
+#include "run/run-end.h"
 #include "stats/sorted-series.h"
 #include "stats/summary-file.h"
 #include "stats/zone-phase.h"
@@ -34,13 +35,17 @@ void announce(std::string_view message) {
 // The report starts on a line of its own: the progress line goes first.
 class ReportAfterProgressLine final : public ReportSink {
  public:
+  explicit ReportAfterProgressLine(ProgressLine& progress) : progress_(progress) {}
   void write(std::string_view report) override {
-    endProgress();
+    progress_.end();
     writeToStandardError(report);
   }
+
+ private:
+  ProgressLine& progress_;
 };
 
-[[noreturn]] void runPhases(std::optional<std::string_view> controlFile) {
+[[noreturn]] void runPhases(std::optional<std::string_view> controlFile, const PhaseHooks& hooks) {
   writeBanner();
   const RunConfig config = acquireRunConfig(controlFile);
   openCsvFiles(config);
@@ -48,9 +53,9 @@ class ReportAfterProgressLine final : public ReportSink {
   const ModelInventory& inventory = model.inventory;
   printRunListing(config, inventory);
   const std::vector<std::string_view> variableNames = inventory.namesOf(config.variableIndices);
-  ExtractedSeries extracted = extractSeries(config, inventory, model.file);
+  ExtractedSeries extracted = extractSeries(config, inventory, model.file, hooks);
   const bool zonesDefined = config.zonesDefined();
-  if (zonesDefined) writeZoneFiles(config, variableNames, extracted.stepTimes, extracted.zoneSeries);
+  if (zonesDefined) writeZoneFiles(config, variableNames, extracted.stepTimes, extracted.zoneSeries, hooks);
 
   const SeriesMeans segmentMeans = meansOf(extracted.segmentSeries);
   const SeriesMeans zoneMeans = zonesDefined ? meansOf(extracted.zoneSeries) : SeriesMeans{};
@@ -60,28 +65,33 @@ class ReportAfterProgressLine final : public ReportSink {
     announce("Sorting Data, this could take awhile. . . . . .");
     // The values at the percentile positions of the sorted series are
     // selected without sorting; the series stay in their step order.
-    segmentPercentiles = percentilesOfEverySeries(extracted.segmentSeries);
-    zonePercentiles = percentilesOfEverySeries(extracted.zoneSeries);
+    segmentPercentiles = percentilesOfEverySeries(extracted.segmentSeries, hooks.progress);
+    zonePercentiles = percentilesOfEverySeries(extracted.zoneSeries, hooks.progress);
     announce("Calculating Percentiles");
     announce("Calculating Summary Statistics and Writing CSV Files");
   }
 
   writeSummary(config, variableNames, {segmentMeans, zoneMeans, segmentPercentiles, zonePercentiles});
-  stopRun();
+  hooks.runEnd.stop();
 }
 
 }  // namespace
 
 void runJob(std::optional<std::string_view> controlFile) {
-  static ReportAfterProgressLine reportSink;
-  setReportSink(&reportSink);
+  // The run ends here or through the report: the files of the channel table
+  // are completed first, the report follows the progress line, and the
+  // process exits.
+  ProgressLine progressLine;
+  ReportAfterProgressLine reportSink(progressLine);
+  RunEnd runEnd(&channelFiles(), &reportSink);
+  const PhaseHooks hooks{runEnd, progressLine};
   platform::catchInterruptions();
   // Storage that a phase cannot obtain, on whichever thread it was asked
   // for, ends the run with the report; the files keep every record whole.
   try {
-    runPhases(controlFile);
+    runPhases(controlFile, hooks);
   } catch (const std::bad_alloc&) {
-    raiseTableAllocationError();
+    runEnd.report(TableAllocationFailure);
   }
 }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Reading a control file with the program's reader, its error report caught.
+// Reading a control file with the program's reader, its failure returned.
 #include "control-file-reading.h"
 
 #include <cstdio>
@@ -9,7 +9,6 @@
 #include "command-line.h"
 #include "config/control-file-format.h"
 #include "records/channels.h"
-#include "records/io-error.h"
 #include "platform/utf8-names.h"
 #include "records/run-time-messages.h"
 
@@ -18,10 +17,6 @@ namespace zqxtool {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The run's error report, caught instead of ending the process.
-struct ReadFailed {};
-[[noreturn]] void readFailed(int) { throw ReadFailed{}; }
 
 // Line `number` (from 1) of the text, without its line end; nothing past the end.
 std::optional<std::string> lineOf(const std::string& text, std::int64_t number) {
@@ -35,39 +30,6 @@ std::optional<std::string> lineOf(const std::string& text, std::int64_t number) 
   std::string line = text.substr(start, text.find('\n', start) - start);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
-}
-
-// Keeps the report of the program's own reader instead of showing it.
-class KeptReport final : public zqx2csv::ReportSink {
- public:
-  void write(std::string_view report) override { text.assign(report); }
-  std::string text;
-};
-
-// Runs the program's own reader with its report kept; the report's message
-// line comes back when the read fails.
-std::optional<std::string> readAsTheProgramDoes(zqx2csv::RunConfig& config, zqx2csv::ControlFileLines& lines) {
-  KeptReport report;
-  std::optional<std::string> message;
-  zqx2csv::setReportSink(&report);
-  zqx2csv::setRunEndHook(readFailed);
-  try {
-    config = zqx2csv::readControlFile(&lines);
-  } catch (const ReadFailed&) {
-    message = "";
-  }
-  zqx2csv::setRunEndHook(nullptr);
-  zqx2csv::setReportSink(nullptr);
-  if (message) {
-    // The second line: "? <message>" followed by CR LF.
-    const std::string& text = report.text;
-    const std::size_t start = text.find("\n? ");
-    if (start != std::string::npos) {
-      const std::size_t end = text.find_first_of("\r\n", start + 3);
-      message = text.substr(start + 3, end == std::string::npos ? std::string::npos : end - start - 3);
-    }
-  }
-  return message;
 }
 
 ControlFileProblem explainReadFailure(const std::string& message, const zqx2csv::ControlFileLines& lines,
@@ -94,7 +56,8 @@ std::optional<ControlFileProblem> readControlFileAsTheProgramDoes(const std::str
       !opened.opened()) {
     throw CommandError("cannot open " + path + ": " + zqx2csv::channelOpenStatusText(opened, path));
   }
-  if (const auto message = readAsTheProgramDoes(config, lines)) return explainReadFailure(*message, lines, content);
+  if (const zqx2csv::ControlFileReading reading = zqx2csv::tryReadControlFile(config, &lines); !reading.read)
+    return explainReadFailure(reading.failure, lines, content);
   return std::nullopt;
 }
 

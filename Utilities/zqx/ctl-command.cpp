@@ -21,7 +21,7 @@
 #include "config/control-file-writer.h"
 #include "config/run-config.h"
 #include "records/channels.h"
-#include "records/io-error.h"
+#include "run/run-end.h"
 #include "records/run-time-messages.h"
 #include "selection-lists.h"
 #include "selection.h"
@@ -123,8 +123,6 @@ char percentileAnswer(const CommandLine& commandLine) {
   throw UsageError("--percentiles takes yes or no, not '" + answer + "'");
 }
 
-[[noreturn]] void endOfWrite(int) { throw CommandError("the control file could not be written"); }
-
 }  // namespace
 
 int runCtl(std::span<const std::string> arguments) {
@@ -186,16 +184,17 @@ int runCtl(std::span<const std::string> arguments) {
       !opened.opened()) {
     throw CommandError("cannot create " + output + ": " + zqx2csv::channelOpenStatusText(opened, output));
   }
-  zqx2csv::setRunEndHook(endOfWrite);
+  // A failed write is reported as zqx2csv reports it, and ends the command.
   try {
+    const zqx2csv::RunEnd writing(&zqx2csv::channelFiles(), nullptr, &zqx2csv::endByThrowing());
     zqx2csv::writeControlFile(zqx2csv::ControlFileChannel, config, answer);
     zqx2csv::closeAllChannels(false);
+  } catch (const zqx2csv::RunEnded&) {
+    throw CommandError("the control file could not be written");
   } catch (...) {
-    zqx2csv::setRunEndHook(nullptr);
     zqx2csv::closeAllChannels(false);
     throw;
   }
-  zqx2csv::setRunEndHook(nullptr);
 
   const std::string shownName = output == "-" ? "standard output" : output;
   bool refused = false;

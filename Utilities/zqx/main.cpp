@@ -15,6 +15,8 @@
 #include "platform/console.h"
 #include "platform/interruptions.h"
 #include "process-end.h"
+#include "records/channels.h"
+#include "run/run-end.h"
 
 namespace {
 
@@ -124,6 +126,9 @@ int main(int argc, char** argv) {
   // First of all, before any file is opened or created.
   zqx::platform::removeTemporariesOnInterruption();
   zqx::platform::prepareStandardStreams();
+  // A failure in zqx2csv's own parts that no command takes up ends the
+  // process with zqx2csv's error report, the channel table's files completed.
+  const zqx2csv::RunEnd programEnd(&zqx2csv::channelFiles());
   const std::vector<std::string> arguments = zqx::platform::commandLineArguments(argc, argv);
   const int status = checkStandardOutput(runCommand(arguments), arguments);
   zqxtool::endProcess(status);

@@ -28,14 +28,8 @@ std::string joinLines(const std::vector<std::string>& lines, const std::string& 
 
 class ControlFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    resetChannelsForTesting();
-    setRunEndHook(&zqxtest::throwRunEnded);
-  }
-  void TearDown() override {
-    resetChannelsForTesting();
-    setRunEndHook(nullptr);
-  }
+  void SetUp() override { resetChannelsForTesting(); }
+  void TearDown() override { resetChannelsForTesting(); }
 
   RunConfig readFile(const std::string& bytes) {
     const auto path = dir_ / "control.ctl";
@@ -45,6 +39,7 @@ class ControlFileTest : public ::testing::Test {
   }
 
   zqxtest::TempDir dir_;
+  const RunEnd runEnd_{&channelFiles(), nullptr, &endByThrowing()};
 };
 
 // A control file exactly as the set-up dialogue writes it.
@@ -315,6 +310,47 @@ TEST_F(ControlFileTest, BadFilesEndTheRunWithTheReadReport) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               zqxtest::runtimeErrorReport(c.message, "READ", 1));
     EXPECT_EQ(status, 255);
+  }
+}
+
+// The reader behind zqx check and zqx ctl: the failure comes back as a
+// status and the report's message, nothing is written to standard error, and
+// the files are closed as the report would close them.
+TEST_F(ControlFileTest, ATriedReadReturnsTheFailureInsteadOfReportingIt) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string failure;  // empty: read whole
+  } cases[] = {
+      {"the standard file", StandardFile, ""},
+      {"empty file", "", "Attempt to read past end of file"},
+      {"a word where the variable count belongs", joinLines({"c", "m", "c", "two"}),
+       "Illegal character in numeric input"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetChannelsForTesting();
+    const auto path = dir_ / "control.ctl";
+    zqxtest::writeFile(path, c.bytes);
+    openChannel(1, path.string(), OpenStatus::Old);
+    openChannel(20, (dir_ / "pending.csv").string(), OpenStatus::Unknown);
+    writeRecord(20, "kept");
+    RunConfig config;
+    config.modelFileName = makeNameField("as it was");
+    testing::internal::CaptureStderr();
+    const ControlFileReading reading = tryReadControlFile(config);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(reading.read, c.failure.empty());
+    EXPECT_EQ(reading.failure, c.failure);
+    if (c.failure.empty()) {
+      EXPECT_EQ(nameFieldFileName(config.modelFileName), "model.zqx");
+      EXPECT_TRUE(isChannelConnected(1));
+    } else {
+      EXPECT_EQ(nameFieldFileName(config.modelFileName), "as it was");
+      EXPECT_FALSE(isChannelConnected(1));
+      EXPECT_FALSE(isChannelConnected(20));
+      EXPECT_EQ(zqxtest::readFile(dir_ / "pending.csv"), "kept\r\n");
+    }
   }
 }
 

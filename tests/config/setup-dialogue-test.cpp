@@ -41,12 +41,10 @@ class SetupDialogueTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previousDirectory_ = std::filesystem::current_path();
-    setRunEndHook(&zqxtest::throwRunEnded);
   }
   void TearDown() override {
     resetChannelsForTesting();
     closeConsole();
-    setRunEndHook(nullptr);
     std::filesystem::current_path(previousDirectory_);
   }
 
@@ -77,6 +75,7 @@ class SetupDialogueTest : public ::testing::Test {
 
  private:
   std::filesystem::path previousDirectory_;
+  const RunEnd runEnd_{&channelFiles(), nullptr, &endByThrowing()};
   int inputFd_ = -1;
   int outputFd_ = -1;
 };

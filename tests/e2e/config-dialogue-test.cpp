@@ -50,11 +50,13 @@ const std::string DialogueStart = bannerOutput() + crlf({
 
 zqx2csv::RunConfig readControlFileAt(const std::filesystem::path& path) {
   zqx2csv::resetChannelsForTesting();
-  zqx2csv::setRunEndHook(&zqxtest::throwRunEnded);
-  zqx2csv::openChannel(1, path.string(), zqx2csv::OpenStatus::Old);
-  zqx2csv::RunConfig config = zqx2csv::readControlFile();
+  zqx2csv::RunConfig config;
+  {
+    const zqx2csv::RunEnd reading(&zqx2csv::channelFiles(), nullptr, &zqx2csv::endByThrowing());
+    zqx2csv::openChannel(1, path.string(), zqx2csv::OpenStatus::Old);
+    config = zqx2csv::readControlFile();
+  }
   zqx2csv::resetChannelsForTesting();
-  zqx2csv::setRunEndHook(nullptr);
   return config;
 }
 

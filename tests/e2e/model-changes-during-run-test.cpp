@@ -91,7 +91,7 @@ TEST_F(ModelChangesDuringRun, CutOrReplacedEndsTheRunWithTheReport) {
     inventory.modelVariableCount = file.variableCount();
 
     c.change(modelPath, dir);
-    const RunEnd end = capture([&] { zqx2csv::extractSeries(config, inventory, file); });
+    const RunEnd end = capture([&] { zqx2csv::extractSeries(config, inventory, file, hooks()); });
 
     EXPECT_TRUE(end.ended);
     EXPECT_EQ(end.exitStatus, 255);
@@ -119,7 +119,7 @@ TEST_F(ModelChangesDuringRun, StepsAppendedByTheWriterAreNoFault) {
   inventory.stepCount = file.stepCount();
 
   writeInPlace(modelPath, readFile(dir / "longer.zqx"));
-  const RunEnd end = capture([&] { zqx2csv::extractSeries(config, inventory, file); });
+  const RunEnd end = capture([&] { zqx2csv::extractSeries(config, inventory, file, hooks()); });
   EXPECT_FALSE(end.ended) << end.standardError;
   zqx2csv::closeAllChannels(false);
   const std::string csv = readFile(dir / "out.csv");

@@ -130,9 +130,9 @@ class ExtractionOnThreads : public RunEndCapture {
 
     Outcome outcome;
     outcome.end = capture([&] {
-      zqx2csv::ExtractedSeries series = zqx2csv::extractSeries(config, inventory, file);
-      zqx2csv::sortEverySeries(series.segmentSeries);
-      zqx2csv::sortEverySeries(series.zoneSeries);
+      zqx2csv::ExtractedSeries series = zqx2csv::extractSeries(config, inventory, file, hooks());
+      zqx2csv::sortEverySeries(series.segmentSeries, noProgress_);
+      zqx2csv::sortEverySeries(series.zoneSeries, noProgress_);
       for (const double time : series.stepTimes) {
         const auto bits = std::bit_cast<std::uint64_t>(time);
         outcome.tables.push_back(static_cast<std::uint32_t>(bits));

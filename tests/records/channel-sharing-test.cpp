@@ -191,9 +191,8 @@ class KeptReport final : public zqx2csv::ReportSink {
 
 TEST_F(ChannelSharing, TheReportGoesToTheSinkGivenInsteadOfStandardError) {
   KeptReport sink;
-  zqx2csv::setReportSink(&sink);
+  const zqx2csv::RunEnd toSink(&zqx2csv::channelFiles(), &sink, &zqx2csv::endByThrowing());
   const RunEnd end = capture([] { zqx2csv::raiseRuntimeError(zqx2csv::message::NotConnected, zqx2csv::IoOperation::Write, 44); });
-  zqx2csv::setReportSink(nullptr);
   EXPECT_EQ(end.exitStatus, 255);
   EXPECT_EQ(end.standardError, "");
   EXPECT_EQ(sink.kept, report(zqx2csv::message::NotConnected, "WRITE(UNIT=44,..."));

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "records/table-storage.h"
+#include "containers/table-storage.h"
 #include "run-end-capture.h"
 
 namespace zqxtest {

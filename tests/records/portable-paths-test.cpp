@@ -13,7 +13,7 @@
 
 #include "records/edit-output.h"
 #include "records/fixed-real-field.h"
-#include "records/floating-point-environment.h"
+#include "numeric/floating-point-environment.h"
 
 namespace zqxtest {
 namespace {

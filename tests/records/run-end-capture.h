@@ -12,10 +12,13 @@
 #endif
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "records/channels.h"
 #include "records/io-error.h"
+#include "run/phase-hooks.h"
+#include "run/run-end.h"
 #include "platform/files.h"
 #include "platform/system-calls.h"
 #include "platform/utf8-names.h"
@@ -23,9 +26,8 @@
 
 namespace zqxtest {
 
-struct RunEnded {
-  int exitStatus;
-};
+// Thrown in place of ending the process.
+using RunEnded = zqx2csv::RunEnded;
 
 struct RunEnd {
   bool ended = false;
@@ -44,13 +46,13 @@ class RunEndCapture : public ::testing::Test {
   void SetUp() override {
     zqx::platform::setSystemCalls(zqx::platform::defaultSystemCalls());
     zqx2csv::resetChannelsForTesting(0, 1);
-    zqx2csv::setRunEndHook([](int status) { throw RunEnded{status}; });
+    runEnd_.emplace(&zqx2csv::channelFiles(), nullptr, &zqx2csv::endByThrowing());
   }
 
   void TearDown() override {
     zqx::platform::setSystemCalls(zqx::platform::defaultSystemCalls());
     zqx2csv::resetChannelsForTesting(0, 1);
-    zqx2csv::setRunEndHook(nullptr);
+    runEnd_.reset();
     for (int fd : openedFds_) (void)zqx::platform::closeFile(fd);
   }
 
@@ -102,6 +104,12 @@ class RunEndCapture : public ::testing::Test {
 
   TempDir dir_;
   std::vector<int> openedFds_;
+  // The run's end in force during the test: the channel table's files are
+  // completed, then RunEnded is thrown.
+  std::optional<zqx2csv::RunEnd> runEnd_;
+  zqx2csv::NoProgress noProgress_;
+  // What a phase run by the test is handed: the run's end above, no progress shown.
+  zqx2csv::PhaseHooks hooks() { return {*runEnd_, noProgress_}; }
 };
 
 }  // namespace zqxtest

@@ -20,11 +20,11 @@
 #include "model/step-calendar.h"
 #include "model/step-texts.h"
 #include "records/channels.h"
-#include "records/floating-point-environment.h"
+#include "numeric/floating-point-environment.h"
 #include "records/formatted-output.h"
 #include "records/io-error.h"
 #include "records/record-layout.h"
-#include "records/table-storage.h"
+#include "containers/table-storage.h"
 #include "numeric/single-precision.h"
 #include "stats/sort-series.h"
 #include "stats/sorted-series.h"
@@ -187,6 +187,8 @@ SeriesTable sortedCopy(const SeriesTable& series) {
 }  // namespace
 
 int main() {
+  // The run ends as zqx2csv's does: the files of the channel table completed.
+  const RunEnd runEnd(&channelFiles());
   setFloatingPointEnvironment();
   writeBanner();
   const RunConfig config = acquireRunConfig();

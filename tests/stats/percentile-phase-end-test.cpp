@@ -29,7 +29,7 @@ TEST_F(PercentilePhaseEnd, AnInterruptionStopsTheSelectionBetweenSeries) {
     SCOPED_TRACE(threads);
     zqx2csv::setRunThreads(threads);
     zqx::platform::setInterruptionForTesting(SIGINT);
-    const RunEnd end = capture([&] { (void)zqx2csv::percentilesOfEverySeries(table); });
+    const RunEnd end = capture([&] { (void)zqx2csv::percentilesOfEverySeries(table, noProgress_); });
     EXPECT_TRUE(end.ended);
     EXPECT_EQ(end.exitStatus, 130);
     EXPECT_EQ(end.standardError, report(zqx2csv::message::RunInterrupted, "WRITE(UNIT=6,..."));

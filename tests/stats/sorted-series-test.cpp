@@ -15,6 +15,8 @@
 namespace zqx2csv {
 namespace {
 
+NoProgress noProgress;
+
 // A table whose series (v, p) holds the values steps, steps - 1, ..., 1, each
 // plus 1000 v + 100 p, so every series is reversed and tells where it is.
 SeriesTable descendingTable(std::int32_t steps, std::int32_t variables, std::int32_t places) {
@@ -28,7 +30,7 @@ SeriesTable descendingTable(std::int32_t steps, std::int32_t variables, std::int
 
 // Sorted in place: the table of a sorted series.
 SeriesTable sorted(SeriesTable table) {
-  sortEverySeries(table);
+  sortEverySeries(table, noProgress);
   return table;
 }
 
@@ -93,15 +95,15 @@ TEST(SortedSeries, SelectionOnEveryThreadCountMatchesTheSortedTable) {
     for (const int threads : {1, 2, 4}) {
       SCOPED_TRACE(testing::Message() << steps << " steps, " << threads << " threads");
       setRunThreads(threads);
-      const SeriesTable selected = percentilesOfEverySeries(table);
+      const SeriesTable selected = percentilesOfEverySeries(table, noProgress);
       setRunThreads(0);
       EXPECT_EQ(selected.steps(), PercentileCount);
       EXPECT_EQ(bitsOf(selected), expected);
       EXPECT_EQ(bitsOf(table), before);
     }
   }
-  EXPECT_EQ(bitsOf(percentilesOfEverySeries(SeriesTable(0, 2, 3))), bitsOf(percentileTable(SeriesTable(0, 2, 3))));
-  EXPECT_EQ(percentilesOfEverySeries(SeriesTable(10, 0, 4)).values().size(), 0u);
+  EXPECT_EQ(bitsOf(percentilesOfEverySeries(SeriesTable(0, 2, 3), noProgress)), bitsOf(percentileTable(SeriesTable(0, 2, 3))));
+  EXPECT_EQ(percentilesOfEverySeries(SeriesTable(10, 0, 4), noProgress).values().size(), 0u);
 }
 
 }  // namespace

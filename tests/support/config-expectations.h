@@ -11,14 +11,13 @@
 
 #include "config/run-config.h"
 #include "records/name-field.h"
+#include "run/run-end.h"
 
 namespace zqxtest {
 
-// Thrown by the run-end hook in place of ending the process.
-struct RunEnded {
-  int exitStatus;
-};
-[[noreturn]] inline void throwRunEnded(int exitStatus) { throw RunEnded{exitStatus}; }
+// Thrown in place of ending the process by a run's end made with
+// zqx2csv::endByThrowing().
+using RunEnded = zqx2csv::RunEnded;
 
 // A configuration as the tests expect it; names as the file names they yield.
 struct ExpectedConfig {

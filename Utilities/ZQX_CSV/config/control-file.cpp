@@ -6,6 +6,7 @@
 #include "config/control-file-format.h"
 #include "records/channels.h"
 #include "records/record-input.h"
+#include "run/run-end.h"
 
 namespace zqx2csv {
 
@@ -140,6 +141,22 @@ RunConfig readControlFile(ControlFileLines* lines) {
   for (const NameField& csvFileName : config.csvFileNames)
     appendEntry(config.zoneCsvFileNames, zoneCsvFileNameFor(csvFileName));
   return config;
+}
+
+ControlFileReading tryReadControlFile(RunConfig& config, ControlFileLines* lines) {
+  // The report is not shown: its message is what the read returns.
+  class NoReport final : public ReportSink {
+   public:
+    void write(std::string_view) override {}
+  };
+  NoReport noReport;
+  const RunEnd reading(&channelFiles(), &noReport, &endByThrowing());
+  try {
+    config = readControlFile(lines);
+  } catch (const RunEnded& ended) {
+    return {false, std::string(ended.message())};
+  }
+  return {true, {}};
 }
 
 }  // namespace zqx2csv

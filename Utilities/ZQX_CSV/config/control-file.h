@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,5 +43,17 @@ struct ControlFileLines {
 // an integer belongs) ends the run through the error report. When `lines` is
 // given, it follows the reading.
 RunConfig readControlFile(ControlFileLines* lines = nullptr);
+
+// What a read that must not end the run came to.
+struct ControlFileReading {
+  bool read = false;    // the file was read whole into the configuration
+  std::string failure;  // else the message its error report would give
+};
+
+// As readControlFile, for a caller that goes on after a failed read (zqx
+// check, zqx ctl): the failure is returned, not reported, and `config` is
+// left as it was. The files of the channel table are completed and closed,
+// as a report would complete them.
+[[nodiscard]] ControlFileReading tryReadControlFile(RunConfig& config, ControlFileLines* lines = nullptr);
 
 }  // namespace zqx2csv

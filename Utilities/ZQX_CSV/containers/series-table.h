@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "containers/large-table-allocator.h"
-#include "records/table-storage.h"
+#include "containers/table-storage.h"
 
 namespace zqx2csv {
 

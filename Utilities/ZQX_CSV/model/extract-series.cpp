@@ -22,14 +22,14 @@
 #include "model/step-texts.h"
 #include "parallel/run-threads.h"
 #include "parallel/touch-pages.h"
-#include "progress-line.h"
 #include "records/channels.h"
 #include "records/csv-record-writers.h"
 #include "records/file-block-ring.h"
 #include "records/formatted-output.h"
 #include "records/io-error.h"
 #include "records/record-layout.h"
-#include "records/table-storage.h"
+#include "run/phase-hooks.h"
+#include "containers/table-storage.h"
 #include "model/zone-averaging.h"
 
 namespace zqx2csv {
@@ -87,8 +87,9 @@ void storeBlock(std::span<const float> block, std::int32_t count, SeriesTable& t
 class Extraction {
  public:
   Extraction(const RunConfig& config, const ModelInventory& inventory, const zqx::ModelFile& file,
-             ExtractedSeries& series, VariableRecords records)
-      : config_(config),
+             ExtractedSeries& series, VariableRecords records, const PhaseHooks& hooks)
+      : hooks_(hooks),
+        config_(config),
         inventory_(inventory),
         series_(series),
         variables_(config.variableIndices),
@@ -117,9 +118,9 @@ class Extraction {
 
   void run() {
     const std::int32_t steps = series_.segmentSeries.steps();
-    beginProgressPhase("Reading the model file, step", steps);
+    hooks_.progress.begin("Reading the model file, step", steps);
     if (runThreads() > 1 && runOnThreads()) {
-      endProgress();
+      hooks_.progress.end();
       return;
     }
     for (std::int32_t done = 0; done < steps;) {
@@ -131,14 +132,14 @@ class Extraction {
         raiseModelReadError(error);
       }
       for (std::int32_t i = 0; i < count; ++i) {
-        advanceProgress(firstStep + i);
+        hooks_.progress.advance(firstStep + i);
         extractStep(i, firstStep + i);
       }
       storeBlock(segmentBlock_, count, series_.segmentSeries, firstStep);
       if (zonesDefined_) storeBlock(zoneBlock_, count, series_.zoneSeries, firstStep);
       done += count;
     }
-    endProgress();
+    hooks_.progress.end();
   }
 
  private:
@@ -255,6 +256,7 @@ class Extraction {
     return {first + 1, std::min(blockSteps_, series_.segmentSeries.steps() - first)};
   }
 
+  const PhaseHooks& hooks_;
   const RunConfig& config_;
   const ModelInventory& inventory_;
   ExtractedSeries& series_;
@@ -343,8 +345,6 @@ struct Extraction::Pipeline {
     if (readPartWaiting() || pieceWaiting()) workersWait.notify_one();
   }
 
-  static inline Pipeline* running = nullptr;  // for the stop at the end of the run
-
   // Stops the threads (each ends the piece or block it is on) and waits for them.
   void stop() {
     {
@@ -356,10 +356,6 @@ struct Extraction::Pipeline {
     for (std::thread& thread : threads)
       if (thread.joinable()) thread.join();
     threads.clear();
-    if (running == this) {
-      running = nullptr;
-      setBackgroundWorkStop(nullptr);
-    }
   }
   ~Pipeline() { stop(); }
 };
@@ -621,10 +617,9 @@ bool Extraction::runOnThreads() {
   pipeline.readSlots[0].segmentBlock = std::move(segmentBlock_);
   pipeline.readSlots[0].zoneBlock = std::move(zoneBlock_);
 
-  Pipeline::running = &pipeline;
-  setBackgroundWorkStop([] {
-    if (Pipeline::running != nullptr) Pipeline::running->stop();
-  });
+  // The threads are stopped before the run ends.
+  const RunEnd::WorkBeside stoppedAtRunEnd(
+      hooks_.runEnd, [](void* threads) { static_cast<Pipeline*>(threads)->stop(); }, &pipeline);
   try {
     for (int worker = 0; worker < workers; ++worker)
       pipeline.threads.push_back(
@@ -666,7 +661,7 @@ bool Extraction::runOnThreads() {
       const std::int32_t from = p * pipeline.pieceSteps;
       const std::int32_t to = std::min(count, from + pipeline.pieceSteps);
       for (std::int32_t i = from; i < to; ++i) {
-        advanceProgress(firstStep + i);
+        hooks_.progress.advance(firstStep + i);
         if (!writeRecords_) continue;
         if (!pipeline.rings.empty()) {
           for (FileBlockRing& ring : pipeline.rings) ring.append(firstStep + i - 1);
@@ -707,7 +702,7 @@ bool Extraction::runOnThreads() {
 }  // namespace
 
 ExtractedSeries extractSeries(const RunConfig& config, const ModelInventory& inventory,
-                              const zqx::ModelFile& file, VariableRecords records) {
+                              const zqx::ModelFile& file, const PhaseHooks& hooks, VariableRecords records) {
   const std::int32_t steps = std::max<std::int32_t>(inventory.stepCount, 0);
   const std::int32_t variables = config.variableCount();
   const std::int32_t segments = config.segmentCount();
@@ -720,7 +715,7 @@ ExtractedSeries extractSeries(const RunConfig& config, const ModelInventory& inv
     if (config.zonesDefined()) series.zoneSeries = SeriesTable(steps, 0, ZoneAverager(config, {}).zones());
     return series;
   }
-  Extraction(config, inventory, file, series, records).run();
+  Extraction(config, inventory, file, series, records, hooks).run();
   return series;
 }
 

@@ -8,6 +8,7 @@
 #include "config/run-config.h"
 #include "model/model-inventory.h"
 #include "containers/series-table.h"
+#include "run/phase-hooks.h"
 #include "zqxread/model-file.h"
 
 namespace zqx2csv {
@@ -31,7 +32,9 @@ enum class VariableRecords { Written, Skipped };
 // variable selected nothing is read. A failed read, or a file cut or replaced
 // during the run, ends the run with the system error report. With
 // VariableRecords::Skipped no record is written and the tables are the same.
-ExtractedSeries extractSeries(const RunConfig& config, const ModelInventory& inventory,
-                              const zqx::ModelFile& file, VariableRecords records = VariableRecords::Written);
+// The reading shows its progress through `hooks`, and its workers stop with
+// the run's end.
+ExtractedSeries extractSeries(const RunConfig& config, const ModelInventory& inventory, const zqx::ModelFile& file,
+                              const PhaseHooks& hooks, VariableRecords records = VariableRecords::Written);
 
 }  // namespace zqx2csv

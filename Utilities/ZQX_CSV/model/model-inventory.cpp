@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "config/config-values.h"
-#include "records/table-storage.h"
+#include "containers/table-storage.h"
 
 namespace zqx2csv {
 

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "records/io-error.h"
-#include "records/table-storage.h"
+#include "containers/table-storage.h"
 
 namespace zqx2csv {
 

@@ -22,7 +22,7 @@
 #include "platform/utf8-names.h"
 #include "records/record-layout.h"
 #include "records/run-time-messages.h"
-#include "records/table-storage.h"
+#include "containers/table-storage.h"
 
 namespace platform = zqx::platform;
 

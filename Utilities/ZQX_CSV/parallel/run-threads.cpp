@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "records/floating-point-environment.h"
+#include "numeric/floating-point-environment.h"
 #include "platform/interruptions.h"
 #include "platform/process.h"
 

@@ -242,14 +242,11 @@ Channel consoleChannel(Channel::Kind kind, int fd) {
   return channel;
 }
 
-void closeAllChannelsFor(bool reportFailures) { closeAllChannels(!reportFailures); }
-
 ChannelTable& table() {
   static ChannelTable instance = [] {
     // A console or file that is a closed pipe gives a write error (reported
     // like a full disk) instead of ending the process silently.
     platform::prepareStandardStreams();
-    setOpenFilesCompletion(closeAllChannelsFor);
     ChannelTable initial;
     initial.channels.emplace(ConsoleInputChannel, consoleChannel(Channel::Kind::ConsoleInput, 0));
     initial.channels.emplace(ConsoleOutputChannel, consoleChannel(Channel::Kind::ConsoleOutput, 1));
@@ -982,6 +979,15 @@ std::optional<int> channelConnectedTo(FileIdentity identity) {
     if (channel.kind == Channel::Kind::File && sameFile(channel.identity, identity)) return number;
   }
   return std::nullopt;
+}
+
+OpenFiles& channelFiles() {
+  class ChannelFiles final : public OpenFiles {
+   public:
+    void complete(bool reportFailures) override { closeAllChannels(!reportFailures); }
+  };
+  static ChannelFiles files;
+  return files;
 }
 
 void protectFile(FileIdentity identity) { table().protectedFiles.push_back(identity); }

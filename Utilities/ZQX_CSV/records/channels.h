@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "records/channel-units.h"
+#include "run/run-end.h"
 
 namespace zqx2csv {
 
@@ -175,6 +176,10 @@ void setPendingRecordsSource(std::function<void()> source);
 // Completes (writes pending blocks of) and closes every connected file channel.
 // Errors met here are reported through the error report unless `quiet`.
 void closeAllChannels(bool quiet);
+
+// The channel table's files as the run's end completes them (see OpenFiles):
+// every connected file channel is completed and closed.
+OpenFiles& channelFiles();
 
 // Marks the file connected to the channel as unfinished (`removed`) or
 // finished. An unfinished file is removed when it is closed, after it has been

@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The run-time error report and the orderly stop.
+// The reports of failed record operations.
 #include "records/io-error.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <utility>
+#include <cerrno>
 
-#include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/interruptions.h"
@@ -19,41 +15,6 @@ namespace zqx2csv {
 
 namespace {
 
-constexpr int ErrorExitStatus = 255;
-constexpr std::string_view RuntimeErrorHeader = "ZQX2CSV Runtime Error:";
-
-RunEndHook runEndHook = nullptr;
-BackgroundWorkStop backgroundWorkStop = nullptr;
-OpenFilesCompletion openFilesCompletion = nullptr;
-bool reporting = false;
-ReportSink* reportSink = nullptr;
-
-// The report is assembled in a fixed buffer: it must work when storage is gone.
-class ReportText {
- public:
-  void add(std::string_view text) {
-    const std::size_t take = std::min(text.size(), sizeof buffer_ - size_);
-    std::memcpy(buffer_ + size_, text.data(), take);
-    size_ += take;
-  }
-  void addNumber(int value) {
-    char digits[16];
-    std::size_t count = 0;
-    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-    do {
-      digits[count++] = static_cast<char>('0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) add("-");
-    while (count > 0) add(std::string_view(&digits[--count], 1));
-  }
-  std::string_view text() const { return {buffer_, size_}; }
-
- private:
-  char buffer_[2048];
-  std::size_t size_ = 0;
-};
-
 std::string_view operationName(IoOperation operation) {
   switch (operation) {
     case IoOperation::Read: return "READ";
@@ -63,48 +24,36 @@ std::string_view operationName(IoOperation operation) {
   return "READ";
 }
 
-[[noreturn]] void endRun(int exitStatus) {
-  reporting = false;
-  // No worker may run on while the process ends under it.
-  if (backgroundWorkStop != nullptr) std::exchange(backgroundWorkStop, nullptr)();
-  if (runEndHook != nullptr) runEndHook(exitStatus);
-  std::exit(exitStatus);
-}
-
-// Every open file is completed first, quietly: the records written before
-// the failure reach the disk wherever it has room.
-void completeFilesForReport() {
-  if (reporting) return;
-  reporting = true;
-  if (openFilesCompletion != nullptr) openFilesCompletion(false);
-}
-
-[[noreturn]] void report(std::string_view header, std::string_view message, bool withOperation,
-                         IoOperation operation, int channel, int exitStatus = ErrorExitStatus) {
-  completeFilesForReport();
-  ReportText text;
-  text.add("? ");
-  text.add(header);
-  text.add("\r\n? ");
-  text.add(message);
-  text.add("\r\n");
-  if (withOperation) {
-    text.add("? ");
-    text.add(operationName(operation));
-    text.add("(UNIT=");
+// The channel as the report's third line names it, in a buffer of the
+// caller's: the report needs no storage.
+class UnitText {
+ public:
+  explicit UnitText(int channel) {
     if (channel == InternalChannel) {
-      text.add("INTERNAL");
-    } else {
-      text.addNumber(channel);
+      text_ = "INTERNAL";
+      return;
     }
-    text.add(",...\n");
+    char* end = digits_ + sizeof digits_;
+    char* at = end;
+    unsigned magnitude = channel < 0 ? 0u - static_cast<unsigned>(channel) : static_cast<unsigned>(channel);
+    do {
+      *--at = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (channel < 0) *--at = '-';
+    text_ = std::string_view(at, static_cast<std::size_t>(end - at));
   }
-  if (reportSink != nullptr) {
-    reportSink->write(text.text());
-  } else {
-    writeToStandardError(text.text());
-  }
-  endRun(exitStatus);
+  std::string_view text() const { return text_; }
+
+ private:
+  char digits_[16];
+  std::string_view text_;
+};
+
+[[noreturn]] void report(std::string_view header, std::string_view message, IoOperation operation, int channel,
+                         int exitStatus = ErrorExitStatus) {
+  const UnitText unit(channel);
+  RunEnd::current().report({header, message, operationName(operation), unit.text(), exitStatus});
 }
 
 bool isDirectory(const std::string& path) {
@@ -165,7 +114,7 @@ std::string systemErrorText(int errorNumber, std::string_view path) {
 }
 
 void raiseRuntimeError(std::string_view message, IoOperation operation, int channel) {
-  report(RuntimeErrorHeader, message, true, operation, channel);
+  report(RuntimeErrorHeader, message, operation, channel);
 }
 
 void raiseSystemError(int errorNumber, std::string_view path, IoOperation operation, int channel) {
@@ -178,34 +127,12 @@ void raiseSystemError(int errorNumber, std::string_view path, IoOperation operat
   } catch (...) {
     text.clear();
   }
-  report("System Error:", text, true, operation, channel);
+  report(SystemErrorHeader, text, operation, channel);
 }
 
 void raiseInterruption(IoOperation operation, int channel) {
   platform::answerInterruption();
-  report(RuntimeErrorHeader, message::RunInterrupted, true, operation, channel, platform::interruptedExitStatus());
+  report(RuntimeErrorHeader, message::RunInterrupted, operation, channel, platform::interruptedExitStatus());
 }
-
-void raiseTableAllocationError() {
-  report(RuntimeErrorHeader, message::TableAllocationFailed, false, IoOperation::Read, 0);
-}
-
-void stopRun(int exitStatus) {
-  if (openFilesCompletion != nullptr) openFilesCompletion(true);
-  endRun(exitStatus);
-}
-
-void setRunEndHook(RunEndHook hook) { runEndHook = hook; }
-
-void setBackgroundWorkStop(BackgroundWorkStop stop) { backgroundWorkStop = stop; }
-
-void setReportSink(ReportSink* sink) { reportSink = sink; }
-
-void writeToStandardError(std::string_view text) {
-  // Standard error is unbuffered: one raw write, resumed after short writes.
-  (void)platform::writeToStandardError(text);
-}
-
-void setOpenFilesCompletion(OpenFilesCompletion completion) { openFilesCompletion = completion; }
 
 }  // namespace zqx2csv

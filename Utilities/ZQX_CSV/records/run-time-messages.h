@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "run/run-end.h"
+
 namespace zqx2csv {
 
 // The longest record a channel accepts, and the longest a layout may build.
@@ -41,8 +43,7 @@ inline constexpr std::string_view InputRecordTooLong = "Input record too long";
 // An interruption by a signal.
 inline constexpr std::string_view RunInterrupted = "Run interrupted";
 
-// Tables of the run.
-inline constexpr std::string_view TableAllocationFailed = "Runtime memory allocation fails";
+// Tables of the run: TableAllocationFailed, with the run's end (run/run-end.h).
 
 }  // namespace message
 

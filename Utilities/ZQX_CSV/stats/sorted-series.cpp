@@ -10,9 +10,9 @@
 
 #include "containers/numbers-up-to.h"
 #include "parallel/run-threads.h"
-#include "progress-line.h"
 #include "records/channel-units.h"
 #include "records/io-error.h"
+#include "run/phase-hooks.h"
 #include "platform/interruptions.h"
 #include "stats/percentile-positions.h"
 #include "numeric/single-precision.h"
@@ -21,9 +21,9 @@
 
 namespace zqx2csv {
 
-void sortEverySeries(SeriesTable& series) {
+void sortEverySeries(SeriesTable& series, PhaseProgress& progress) {
   const std::int64_t total = std::int64_t{series.places()} * series.variables();
-  beginProgressPhase("Sorting, series", total);
+  progress.begin("Sorting, series", total);
   const auto threads = static_cast<int>(std::min<std::int64_t>(runThreads(), total));
   if (threads <= 1) {
     std::int64_t sorted = 0;
@@ -31,7 +31,7 @@ void sortEverySeries(SeriesTable& series) {
     for (const std::int32_t place : numbersUpTo(series.places())) {
       for (const std::int32_t variable : numbersUpTo(series.variables())) {
         sortSeries(series.series(variable, place), scratch);
-        advanceProgress(++sorted);
+        progress.advance(++sorted);
       }
     }
   } else {
@@ -47,14 +47,14 @@ void sortEverySeries(SeriesTable& series) {
         const auto variable = static_cast<std::int32_t>(index % variables + 1);
         sortSeries(series.series(variable, place), scratch);
         const std::int64_t done = sorted.fetch_add(1) + 1;
-        if (worker == 0) advanceProgress(done);
+        if (worker == 0) progress.advance(done);
       }
     });
     // The count reached, shown even where the other threads took every
     // series before the main thread took one.
-    advanceProgress(total);
+    progress.advance(total);
   }
-  endProgress();
+  progress.end();
 }
 
 SeriesTable percentileTable(const SeriesTable& sorted) {
@@ -73,7 +73,7 @@ SeriesTable percentileTable(const SeriesTable& sorted) {
   return percentiles;
 }
 
-SeriesTable percentilesOfEverySeries(const SeriesTable& series) {
+SeriesTable percentilesOfEverySeries(const SeriesTable& series, PhaseProgress& progress) {
   const std::int64_t total = std::int64_t{series.places()} * series.variables();
   SeriesTable percentiles(PercentileCount, series.variables(), series.places());
   const auto positions = percentilePositions(series.steps());
@@ -88,7 +88,7 @@ SeriesTable percentilesOfEverySeries(const SeriesTable& series) {
       valuesAtSortedPositions(series.series(variable, place), positions, out, scratch);
     }
   };
-  beginProgressPhase("Sorting, series", total);
+  progress.begin("Sorting, series", total);
   const auto threads = static_cast<int>(std::clamp<std::int64_t>(total, 1, runThreads()));
   try {
     // The threads take the series in turn; the main thread (worker 0) keeps
@@ -101,7 +101,7 @@ SeriesTable percentilesOfEverySeries(const SeriesTable& series) {
            index = next.fetch_add(1)) {
         selectOne(index, scratch);
         const std::int64_t done = selected.fetch_add(1) + 1;
-        if (worker == 0) advanceProgress(done);
+        if (worker == 0) progress.advance(done);
       }
     });
   } catch (const std::bad_alloc&) {
@@ -110,8 +110,8 @@ SeriesTable percentilesOfEverySeries(const SeriesTable& series) {
   if (zqx::platform::interruption() != 0) raiseInterruption(IoOperation::Write, ConsoleOutputChannel);
   // The count reached, shown even where the other threads took every
   // series before the main thread took one.
-  advanceProgress(total);
-  endProgress();
+  progress.advance(total);
+  progress.end();
   return percentiles;
 }
 

@@ -16,7 +16,7 @@
 #include "records/channels.h"
 #include "records/formatted-output.h"
 #include "records/record-layout.h"
-#include "records/table-storage.h"
+#include "containers/table-storage.h"
 #include "stats/percentile-positions.h"
 #include "stats/series-mean.h"
 

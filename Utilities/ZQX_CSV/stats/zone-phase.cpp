@@ -15,12 +15,12 @@
 #include "containers/numbers-up-to.h"
 #include "parallel/run-threads.h"
 #include "parallel/task-thread.h"
-#include "progress-line.h"
 #include "records/csv-record-writers.h"
 #include "records/formatted-output.h"
 #include "records/io-error.h"
 #include "records/record-layout.h"
-#include "records/table-storage.h"
+#include "containers/table-storage.h"
+#include "run/phase-hooks.h"
 
 namespace zqx2csv {
 
@@ -71,20 +71,13 @@ void formatRun(const SeriesTable& zoneSeries, const std::vector<double>& stepTim
   }
 }
 
-// The workers formatting the next runs, waited for before the run ends.
-std::span<TaskThread> formattingAhead;
-
-void waitForFormattingAhead() {
-  for (TaskThread& worker : formattingAhead) worker.stop();
-}
-
 // The data records with the next runs of steps formatted by workers while the
 // main thread writes the current one, record by record in the one-thread
 // order. Run r is formatted by worker r % workers into buffer r % (workers +
 // 1): while run r is written, the next `workers` runs are being formatted.
 // False when the records are not formatted ahead (nothing written then).
 bool writeRunsAhead(const std::vector<double>& stepTimes, const SeriesTable& zoneSeries,
-                    std::vector<RecordChannel>& zoneFiles) {
+                    std::vector<RecordChannel>& zoneFiles, const PhaseHooks& hooks) {
   const std::int32_t steps = zoneSeries.steps();
   const auto variables = static_cast<std::size_t>(zoneSeries.variables());
   const auto zones = static_cast<std::size_t>(zoneSeries.places());
@@ -112,8 +105,14 @@ bool writeRunsAhead(const std::vector<double>& stepTimes, const SeriesTable& zon
   } catch (const std::bad_alloc&) {
     return false;
   }
-  formattingAhead = {ahead.get(), static_cast<std::size_t>(workers)};
-  setBackgroundWorkStop(waitForFormattingAhead);
+  // The workers formatting the next runs are waited for before the run ends.
+  std::span<TaskThread> workersAhead(ahead.get(), static_cast<std::size_t>(workers));
+  const RunEnd::WorkBeside stoppedAtRunEnd(
+      hooks.runEnd,
+      [](void* task) {
+        for (TaskThread& worker : *static_cast<std::span<TaskThread>*>(task)) worker.stop();
+      },
+      &workersAhead);
   const auto startRun = [&](std::int32_t r) {
     const std::int32_t first = r * runSteps;
     const std::int32_t count = std::min(runSteps, steps - first);
@@ -130,7 +129,7 @@ bool writeRunsAhead(const std::vector<double>& stepTimes, const SeriesTable& zon
     const std::int32_t count = std::min(runSteps, steps - done);
     const FormattedRun& run = runs[static_cast<std::size_t>(r) % buffers];
     for (std::int32_t i = 0; i < count; ++i) {
-      advanceProgress(done + i + 1);
+      hooks.progress.advance(done + i + 1);
       for (std::size_t j = 0; j < variables; ++j) {
         writeFormattedTimedValuesRecords(zoneFiles[j],
                                          run.text.data() + (static_cast<std::size_t>(i) * variables + j) * recordBytes,
@@ -138,9 +137,7 @@ bool writeRunsAhead(const std::vector<double>& stepTimes, const SeriesTable& zon
       }
     }
   }
-  for (TaskThread& worker : formattingAhead) worker.stop();
-  formattingAhead = {};
-  setBackgroundWorkStop(nullptr);
+  for (TaskThread& worker : workersAhead) worker.stop();
   return true;
 }
 
@@ -158,7 +155,7 @@ void writeZoneHeaders(const RunConfig& config, std::span<const std::string_view>
 }  // namespace
 
 void writeZoneFiles(const RunConfig& config, std::span<const std::string_view> variableNames,
-                    const std::vector<double>& stepTimes, const SeriesTable& zoneSeries) {
+                    const std::vector<double>& stepTimes, const SeriesTable& zoneSeries, const PhaseHooks& hooks) {
   writeZoneHeaders(config, variableNames, config.zoneCount());
   const std::int32_t steps = zoneSeries.steps();
   const std::int32_t variables = zoneSeries.variables();
@@ -167,16 +164,16 @@ void writeZoneFiles(const RunConfig& config, std::span<const std::string_view> v
   std::vector<float> gathered = allocateTable<float>({GatheredSteps, variables, zoneSeries.places()});
   std::vector<RecordChannel> zoneFiles;
   for (const std::int32_t j : numbersUpTo(variables)) zoneFiles.emplace_back(zoneCsvChannel(j, config.variableCount()));
-  beginProgressPhase("Writing the zone files, step", steps);
-  if (runThreads() > 1 && writeRunsAhead(stepTimes, zoneSeries, zoneFiles)) {
-    endProgress();
+  hooks.progress.begin("Writing the zone files, step", steps);
+  if (runThreads() > 1 && writeRunsAhead(stepTimes, zoneSeries, zoneFiles, hooks)) {
+    hooks.progress.end();
     return;
   }
   for (std::int32_t done = 0; done < steps;) {
     const std::int32_t count = std::min(GatheredSteps, steps - done);
     gatherRun(zoneSeries, done, count, gathered);
     for (std::int32_t i = 0; i < count; ++i) {
-      advanceProgress(done + i + 1);
+      hooks.progress.advance(done + i + 1);
       const double stepTime = stepTimes[static_cast<std::size_t>(done + i)];
       for (const std::int32_t j : numbersUpTo(variables)) {
         const std::size_t at =
@@ -186,7 +183,7 @@ void writeZoneFiles(const RunConfig& config, std::span<const std::string_view> v
     }
     done += count;
   }
-  endProgress();
+  hooks.progress.end();
 }
 
 }  // namespace zqx2csv

@@ -9,6 +9,7 @@
 
 #include "config/run-config.h"
 #include "containers/series-table.h"
+#include "run/phase-hooks.h"
 
 namespace zqx2csv {
 
@@ -17,6 +18,6 @@ namespace zqx2csv {
 // then for every step the model time and the zone averages. Steps outer,
 // variables inner. `variableNames` holds the name of every selected variable.
 void writeZoneFiles(const RunConfig& config, std::span<const std::string_view> variableNames,
-                    const std::vector<double>& stepTimes, const SeriesTable& zoneSeries);
+                    const std::vector<double>& stepTimes, const SeriesTable& zoneSeries, const PhaseHooks& hooks);
 
 }  // namespace zqx2csv

@@ -16,7 +16,10 @@
 #include "number-text.h"
 #include "model/step-calendar.h"
 #include "model/step-texts.h"
-#include "records/io-error.h"
+#include "progress-line.h"
+#include "records/channels.h"
+#include "run/phase-hooks.h"
+#include "run/run-end.h"
 #include "stats/sorted-series.h"
 #include "stats/summary-file.h"
 
@@ -25,9 +28,6 @@ namespace zqxcompare {
 namespace {
 
 using zqxtool::CommandError;
-
-struct RunEnded {};
-[[noreturn]] void runEnded(int) { throw RunEnded{}; }
 
 
 std::optional<double> share(std::int64_t part, std::int64_t whole) {
@@ -90,8 +90,9 @@ void appendDifferences(std::vector<DifferenceRow>& rows, zqx2csv::SeriesTable& a
       rows.push_back(row);
     }
   }
-  zqx2csv::sortEverySeries(a);
-  zqx2csv::sortEverySeries(b);
+  zqx2csv::ProgressLine progress;
+  zqx2csv::sortEverySeries(a, progress);
+  zqx2csv::sortEverySeries(b, progress);
   const zqx2csv::SeriesTable percentilesA = zqx2csv::percentileTable(a), percentilesB = zqx2csv::percentileTable(b);
   std::size_t index = first;
   for (std::int32_t v = 1; v <= a.variables(); ++v) {
@@ -119,25 +120,21 @@ ExtractedRun extractRun(const RunSource& source) {
     throw CommandError(error.what());
   }
   // A failed read ends the program's run through its error report; here it ends the command.
-  zqx2csv::setRunEndHook(runEnded);
   try {
+    zqx2csv::RunEnd reading(&zqx2csv::channelFiles(), nullptr, &zqx2csv::endByThrowing());
+    zqx2csv::ProgressLine progress;
     ExtractedRun run;
     run.modelPath = source.modelPath;
     const zqx2csv::ModelInventory inventory = zqxreport::runInventory(*file, source.config);
     run.referenceDayNumber = inventory.referenceDayNumber;
     for (std::int32_t k = 1; k <= file->variableCount(); ++k) run.variableNames.push_back(zqxreport::trimmedName(file->variableName(k).view()));
-    run.series = zqx2csv::extractSeries(source.config, inventory, *file, zqx2csv::VariableRecords::Skipped);
-    zqx2csv::setRunEndHook(nullptr);
+    run.series = zqx2csv::extractSeries(source.config, inventory, *file, {reading, progress},
+                                        zqx2csv::VariableRecords::Skipped);
     return run;
-  } catch (const RunEnded&) {
-    zqx2csv::setRunEndHook(nullptr);
+  } catch (const zqx2csv::RunEnded&) {
     throw CommandError("the model file " + source.modelPath + " could not be read whole (see the report above)");
   } catch (const zqx::ReadError& error) {
-    zqx2csv::setRunEndHook(nullptr);
     throw CommandError("cannot read " + source.modelPath + ": " + error.what());
-  } catch (...) {
-    zqx2csv::setRunEndHook(nullptr);
-    throw;
   }
 }
 

@@ -16,11 +16,14 @@
 #include "command-line.h"
 #include "records/name-field.h"
 #include "platform/utf8-names.h"
-#include "records/table-storage.h"
+#include "containers/table-storage.h"
 #include "model/extract-series.h"
 #include "model/model-inventory.h"
 #include "model/step-calendar.h"
-#include "records/io-error.h"
+#include "progress-line.h"
+#include "records/channels.h"
+#include "run/phase-hooks.h"
+#include "run/run-end.h"
 #include "numeric/single-precision.h"
 #include "stats/percentile-positions.h"
 #include "stats/series-mean.h"
@@ -35,10 +38,6 @@ using zqxtool::CommandError;
 
 // The bytes of the lines of all the time charts of a page.
 constexpr std::int64_t PageLineBytes = 4'200'000;
-
-// The program's error report has been written to standard error; the command ends with status 1.
-struct RunEnded {};
-[[noreturn]] void runEnded(int) { throw RunEnded{}; }
 
 
 // Values of one batch of series: about 128 MiB.
@@ -206,7 +205,7 @@ zqx2csv::RunConfig batchConfig(const zqx2csv::RunConfig& config, const Batch& ba
   return part;
 }
 
-ReportContent compute(const ReportSource& source, const zqx::ModelFile& file) {
+ReportContent compute(const ReportSource& source, const zqx::ModelFile& file, const zqx2csv::PhaseHooks& hooks) {
   const zqx2csv::RunConfig& config = source.config;
   ReportContent content;
   content.modelPath = source.modelPath;
@@ -269,7 +268,7 @@ ReportContent compute(const ReportSource& source, const zqx::ModelFile& file) {
     std::map<std::size_t, ChartAccumulator> active;
     for (const Batch& batch : batchesOf(sections, places, content.steps, content.columns)) {
       zqx2csv::ExtractedSeries series = zqx2csv::extractSeries(batchConfig(config, batch, kind), inventory, file,
-                                                               zqx2csv::VariableRecords::Skipped);
+                                                               hooks, zqx2csv::VariableRecords::Skipped);
       zqx2csv::SeriesTable& table = kind == PlaceKind::Segments ? series.segmentSeries : series.zoneSeries;
       for (std::size_t i = 0; i < batch.sections.size(); ++i) {
         const std::size_t section = batch.sections[i];
@@ -339,22 +338,17 @@ ReportContent buildReportContent(const ReportSource& source) {
   } catch (const zqx::OpenError& error) {
     throw CommandError(error.what());
   }
-  // The program ends a failed read or allocation through its error report;
-  // here that report ends the command instead of the process.
-  zqx2csv::setRunEndHook(runEnded);
+  // The program ends a failed read or allocation through its error report,
+  // written to standard error; here that report ends the command (status 1)
+  // instead of the process.
   try {
-    ReportContent content = compute(source, *file);
-    zqx2csv::setRunEndHook(nullptr);
-    return content;
-  } catch (const RunEnded&) {
-    zqx2csv::setRunEndHook(nullptr);
+    zqx2csv::RunEnd reading(&zqx2csv::channelFiles(), nullptr, &zqx2csv::endByThrowing());
+    zqx2csv::ProgressLine progress;
+    return compute(source, *file, {reading, progress});
+  } catch (const zqx2csv::RunEnded&) {
     throw CommandError("the model file " + source.modelPath + " could not be read whole (see the report above)");
   } catch (const zqx::ReadError& error) {
-    zqx2csv::setRunEndHook(nullptr);
     throw CommandError("cannot read " + source.modelPath + ": " + error.what());
-  } catch (...) {
-    zqx2csv::setRunEndHook(nullptr);
-    throw;
   }
 }
 

@@ -11,7 +11,7 @@
 #include <new>
 #include <vector>
 
-#include "records/io-error.h"
+#include "run/run-end.h"
 
 namespace zqx2csv {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Round to nearest, subnormals kept, no trap: through <cfenv> and the control register.
-#include "records/floating-point-environment.h"
+#include "numeric/floating-point-environment.h"
 
 #include <cfenv>
 #include <cstdint>
