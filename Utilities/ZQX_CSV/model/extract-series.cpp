@@ -44,10 +44,6 @@ constexpr std::size_t PieceTextBytes = 256 * 1024;
 // The records of one step above this size are formatted as they are written,
 // on the main thread: a piece would take too much memory.
 constexpr std::size_t MostStepTextBytes = 1024 * 1024;
-// The threaded pass reads at least this many blocks, of at least this many
-// steps each where the memory allows.
-constexpr std::int32_t LeastBlocks = 16;
-constexpr std::int32_t LeastBlockSteps = 64;
 
 void writeHeaderRecords(const RunConfig& config, const ModelInventory& inventory,
                         std::int32_t variables, std::int32_t segments) {
@@ -557,14 +553,10 @@ bool Extraction::runOnThreads() {
   if (pipeline.stepTextBytes > MostStepTextBytes) return false;
   for (const RecordChannel& file : variableFiles_)
     if (!file.isFile()) return false;  // the one-thread pass reports what is wrong with it
-  // Blocks of at most half the one-thread pass's steps: the second slot's
-  // buffers then add half of what a slot holds, not all of it. A pass of few
-  // blocks is cut finer, so that the reads of one block overlap the records
-  // of the one before over most of the pass, not only a few times; a block
-  // keeps enough steps that each series takes its values in runs.
+  // Blocks of half the one-thread pass's steps: the second slot's buffers then
+  // add half of what a slot holds, not all of it.
   const std::int32_t oneThreadBlockSteps = blockSteps_;
-  const std::int32_t half = std::max(1, blockSteps_ / 2);
-  blockSteps_ = std::clamp((steps + LeastBlocks - 1) / LeastBlocks, std::min(LeastBlockSteps, half), half);
+  blockSteps_ = std::max(1, blockSteps_ / 2);
   pipeline.blocks = (steps + blockSteps_ - 1) / blockSteps_;
   const std::size_t stepWork = std::max<std::size_t>(pipeline.stepTextBytes, variables_.size() * segments * 4 + 1);
   pipeline.pieceSteps =
