@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "config/control-file-format.h"
 #include "control-file-check.h"
+#include "control-run.h"
 
 namespace zqxtool {
 
@@ -40,8 +41,7 @@ int runCheck(std::span<const std::string> arguments) {
     return 0;
   }
   if (commandLine.operands.size() > 1) throw UsageError("takes at most one control file");
-  const std::string path =
-      commandLine.operands.empty() ? std::string(zqx2csv::ControlFileName) : commandLine.operands[0];
+  const std::string path = controlFileOperand(commandLine);
   const std::vector<Problem> problems = checkControlFile(path);
   bool found = false;
   for (const Problem& problem : problems) {

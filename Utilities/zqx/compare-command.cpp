@@ -112,8 +112,7 @@ std::string writeTable(const CommandLine& commandLine, std::string_view name, co
 
 int compareWithMeasurements(const CommandLine& commandLine) {
   if (commandLine.operands.size() > 1) throw UsageError("with --observed, give at most one control file");
-  const std::string controlPath =
-      commandLine.operands.empty() ? std::string(zqx2csv::ControlFileName) : commandLine.operands[0];
+  const std::string controlPath = controlFileOperand(commandLine);
   zqxcompare::PairingRule rule;
   if (const auto tolerance = commandLine.option("tolerance")) rule.tolerance = zqxcompare::parseDuration("tolerance", *tolerance);
   if (const auto window = commandLine.option("window")) {
@@ -133,7 +132,7 @@ int compareWithMeasurements(const CommandLine& commandLine) {
   const zqxcompare::RunSource source = runFromControlFile(controlPath);
   zqx::ModelFile file = [&] {
     try {
-      return zqx::ModelFile(source.modelPath);
+      return zqx::ModelFile(zqx::platform::pathFromUtf8(source.modelPath));
     } catch (const zqx::OpenError& error) {
       throw CommandError(error.what());
     }

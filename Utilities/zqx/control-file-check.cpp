@@ -22,6 +22,7 @@
 #include "config/control-file-format.h"
 #include "config/control-file.h"
 #include "records/channels.h"
+#include "records/csv-file-format.h"
 #include "records/formatted-output.h"
 #include "records/io-error.h"
 #include "records/name-field.h"
@@ -100,13 +101,13 @@ std::optional<std::string> unwritable(const fs::path& path) {
   std::error_code notFound;
   if (fs::exists(fs::status(path, notFound))) {
     if (!zqx::platform::realUserMayWrite(path, false)) {
-      return "the output '" + path.string() + "' cannot be written by this user";
+      return "the output '" + zqx::platform::utf8Name(path) + "' cannot be written by this user";
     }
     return std::nullopt;
   }
   if (!zqx::platform::realUserMayWrite(folder, true)) {
-    return "the output '" + path.string() + "' cannot be created: this user cannot write in the folder '" +
-           folder.string() + "'";
+    return "the output '" + zqx::platform::utf8Name(path) +
+           "' cannot be created: this user cannot write in the folder '" + zqx::platform::utf8Name(folder) + "'";
   }
   return std::nullopt;
 }
@@ -114,12 +115,13 @@ std::optional<std::string> unwritable(const fs::path& path) {
 // zqx2csv writes wherever an output's name leads; one that leads out of the
 // working folder, or through a link, is noted so that it is not a surprise.
 void noteWhereItGoes(std::vector<Problem>& problems, const Output& output) {
-  const fs::path path(output.name);
+  const fs::path path = zqx::platform::pathFromUtf8(output.name);
   std::error_code error;
   if (fs::is_symlink(fs::symlink_status(path, error))) {
     const fs::path target = fs::read_symlink(path, error);
     problems.push_back({output.line,
-                        "the output '" + output.name + "' is written through a link to '" + target.string() + "'",
+                        "the output '" + output.name + "' is written through a link to '" +
+                            zqx::platform::utf8Name(target) + "'",
                         false, true});
     return;
   }
@@ -129,7 +131,8 @@ void noteWhereItGoes(std::vector<Problem>& problems, const Output& output) {
   const fs::path inside = where.lexically_relative(here);
   if (inside.empty() || *inside.begin() == "..") {
     problems.push_back({output.line,
-                        "the output '" + output.name + "' is outside the working folder ('" + where.string() + "')",
+                        "the output '" + output.name + "' is outside the working folder ('" +
+                            zqx::platform::utf8Name(where) + "')",
                         false, true});
   }
 }
@@ -145,13 +148,14 @@ void checkOutputs(std::vector<Problem>& problems, const zqx2csv::RunConfig& conf
     if (!withZones) continue;
     const std::string zoneName(zqx2csv::nameFieldFileName(config.zoneCsvFileNames[i]));
     outputs.push_back({zoneName, line});
-    if (!name.empty() && zoneName != "Zone-" + name) {
-      problems.push_back({line, "the zone file of '" + name + "' would be Zone- followed by it, more than " +
+    if (!name.empty() && zoneName != std::string(zqx2csv::ZoneFileNamePrefix) + name) {
+      problems.push_back({line, "the zone file of '" + name + "' would be " + std::string(zqx2csv::ZoneFileNamePrefix) +
+                                    " followed by it, more than " +
                                     std::to_string(zqx2csv::NameFieldWidth) + " characters: zqx2csv would use '" +
                                     zoneName + "'"});
     }
   }
-  outputs.push_back({"SummaryStats.csv", 0});
+  outputs.push_back({std::string(zqx2csv::SummaryFileName), 0});
 
   std::map<Identity, const Output*> seen;
   const Identity model = identityOf(modelPath);
@@ -172,13 +176,14 @@ void checkOutputs(std::vector<Problem>& problems, const zqx2csv::RunConfig& conf
     const fs::path path = zqx::platform::pathFromUtf8(output.name);
     std::error_code error;
     if (path.has_parent_path() && !fs::is_directory(path.parent_path(), error)) {
-      const bool zoneName = output.name.starts_with("Zone-") && output.line != 0 && withZones &&
+      const bool zoneName = output.name.starts_with(zqx2csv::ZoneFileNamePrefix) && output.line != 0 && withZones &&
                             output.name.find('/') != std::string::npos;
       problems.push_back({output.line, "the output '" + output.name + "' is in a folder '" +
-                                           path.parent_path().string() + "' that does not exist" +
-                                           (zoneName ? " (a zone file is Zone- followed by the CSV name, folder "
-                                                       "part included): the run would stop there"
-                                                     : ": the run would stop there")});
+                                           zqx::platform::utf8Name(path.parent_path()) + "' that does not exist" +
+                                           (zoneName ? " (a zone file is " + std::string(zqx2csv::ZoneFileNamePrefix) +
+                                                           " followed by the CSV name, folder part included): the run "
+                                                           "would stop there"
+                                                     : std::string(": the run would stop there"))});
       continue;
     }
     if (fs::is_directory(path, error)) {
@@ -256,13 +261,14 @@ void checkNameLengths(std::vector<Problem>& problems, const std::string& content
 // rest of the step's record continues on following lines.
 void checkRecordWidth(std::vector<Problem>& problems, const zqx2csv::RunConfig& config,
                       const zqx2csv::ControlFileLines& lines) {
-  constexpr std::size_t SegmentsPerLine = 200;
+  constexpr std::size_t SegmentsPerLine = zqx2csv::DatedValuesRecord.perRecord;
   if (config.segmentNumbers.size() <= SegmentsPerLine) return;
   const std::int64_t line = lines.segmentNumbers.empty() ? 0 : lines.segmentNumbers.front();
   problems.push_back({line,
-                      std::to_string(config.segmentNumbers.size()) +
-                          " segments are selected: a CSV line holds 200, so each step's record continues on "
-                          "following lines, which CSV readers count as rows of their own",
+                      std::to_string(config.segmentNumbers.size()) + " segments are selected: a CSV line holds " +
+                          std::to_string(SegmentsPerLine) +
+                          ", so each step's record continues on following lines, which CSV readers count as rows "
+                          "of their own",
                       true});
 }
 
@@ -279,8 +285,9 @@ struct Extremes {
   }
 };
 
-bool showsAsterisks(const char* layoutText, float value) {
-  const zqx2csv::RecordLayout layout = zqx2csv::RecordLayout::parse(layoutText);
+// Whether the value field of `record` shows `value` as asterisks.
+bool showsAsterisks(const zqx2csv::ValuesRecordFormat& record, float value) {
+  const zqx2csv::RecordLayout layout = zqx2csv::RecordLayout::parse("(" + std::string(record.valueEdit) + ")");
   char field[32];
   zqx2csv::formatToText(std::span<char>(field, sizeof field), layout, zqx2csv::OutputItem(value));
   return std::string_view(field, sizeof field).find('*') != std::string_view::npos;
@@ -294,18 +301,21 @@ float largestMagnitude(const Extremes& extremes) {
 void reportFit(std::vector<Problem>& problems, std::int64_t line, std::int32_t variable, const Extremes& extremes,
                bool zones, bool percentiles) {
   if (!extremes.any) return;
+  const zqx2csv::ValuesRecordFormat& csvRecord = zones ? zqx2csv::TimedValuesRecord : zqx2csv::DatedValuesRecord;
+  const zqx2csv::ValuesRecordFormat& percentileRecord = zqx2csv::PercentileRowRecord;
   std::string fields;
   for (const float value : {extremes.largest, extremes.smallest}) {
-    if (showsAsterisks("(F15.5)", value) && fields.empty()) {
-      fields = zones ? "the zone CSV fields (F15.5)" : "the CSV fields (F15.5)";
+    if (showsAsterisks(csvRecord, value) && fields.empty()) {
+      fields = std::string(zones ? "the zone CSV fields (" : "the CSV fields (") + std::string(csvRecord.valueEdit) + ")";
     }
   }
   bool percentileFault = false;
   for (const float value : {extremes.largest, extremes.smallest})
-    percentileFault = percentileFault || (percentiles && showsAsterisks("(F10.5)", value));
+    percentileFault = percentileFault || (percentiles && showsAsterisks(percentileRecord, value));
   if (percentileFault) {
     if (!fields.empty()) fields += " and ";
-    fields += zones ? "the zone percentile fields (F10.5)" : "the percentile fields (F10.5)";
+    fields += std::string(zones ? "the zone percentile fields (" : "the percentile fields (") +
+              std::string(percentileRecord.valueEdit) + ")";
   }
   if (fields.empty()) return;
   char magnitude[64];

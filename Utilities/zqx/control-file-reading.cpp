@@ -64,7 +64,7 @@ std::optional<ControlFileProblem> readControlFileAsTheProgramDoes(const std::str
 // The first `limit` bytes of a regular file (nothing for other kinds of file).
 std::string leadingBytes(const std::string& path, std::size_t limit) {
   std::error_code error;
-  if (!fs::is_regular_file(path, error)) return {};
+  if (!fs::is_regular_file(zqx::platform::pathFromUtf8(path), error)) return {};
   std::ifstream in(zqx::platform::pathFromUtf8(path), std::ios::binary);
   std::string bytes(limit, '\0');
   in.read(bytes.data(), static_cast<std::streamsize>(limit));

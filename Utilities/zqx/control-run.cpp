@@ -3,11 +3,16 @@
 #include "control-run.h"
 
 #include "command-line.h"
+#include "config/control-file-format.h"
 #include "control-file-reading.h"
 #include "records/channels.h"
 #include "records/name-field.h"
 
 namespace zqxtool {
+
+std::string controlFileOperand(const CommandLine& commandLine) {
+  return commandLine.operands.empty() ? std::string(zqx2csv::ControlFileName) : commandLine.operands[0];
+}
 
 zqxcompare::RunSource runFromControlFile(const std::string& path) {
   zqxcompare::RunSource source;

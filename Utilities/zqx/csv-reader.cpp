@@ -8,6 +8,7 @@
 #include "command-line.h"
 #include "platform/console.h"
 #include "platform/errors.h"
+#include "platform/utf8-names.h"
 
 namespace zqxtool {
 
@@ -32,7 +33,9 @@ CsvReader::~CsvReader() {
   if (file_ != nullptr && !standardInput_) std::fclose(file_);
 }
 
-void CsvReader::fail(const std::string& what) const { throw CommandError(path_.string() + ": " + what); }
+void CsvReader::fail(const std::string& what) const {
+  throw CommandError(zqx::platform::utf8Name(path_) + ": " + what);
+}
 
 int CsvReader::get() {
   if (position_ == filled_) {

@@ -21,9 +21,10 @@
 #include "config/control-file-writer.h"
 #include "config/run-config.h"
 #include "records/channels.h"
+#include "records/csv-file-format.h"
 #include "run/run-end.h"
 #include "records/run-time-messages.h"
-#include "selection-lists.h"
+#include "run-selection-options.h"
 #include "selection.h"
 #include "zqxread/field-text.h"
 #include "zqxread/model-file.h"
@@ -33,7 +34,7 @@ namespace zqxtool {
 namespace {
 
 constexpr const char* CtlHelp =
-    "Usage: zqx ctl -m MODEL -v VARIABLES -s SEGMENTS [-z ZONES --volume VARIABLE]\n"
+    "Usage: zqx ctl [-m] MODEL -v VARIABLES -s SEGMENTS [-z ZONES --volume VARIABLE]\n"
     "               [--csv-names NAMES] [--percentiles yes|no] [-o FILE]\n"
     "\n"
     "Writes a control file for zqx2csv (ZQX2CSV.CTL unless -o names another; '-o -'\n"
@@ -41,12 +42,13 @@ constexpr const char* CtlHelp =
     "An existing file is not replaced; a FIFO or a device (/dev/stdout) is written in place.\n"
     "\n"
     "  -m, --model FILE        the model file, as zqx2csv will open it from its working folder\n"
+    "                          (or FILE as the one operand)\n"
     "  -v, --variables LIST    variables by number or name: 2,3,NH4 or 2-4 ('=NAME' for\n"
     "                          a name that is all digits: =1 is the variable named 1)\n"
     "  -s, --segments LIST     segments: 1-50,70\n"
     "  -z, --zones LIST        zones separated by '/': 1-20/21-40/7,9 (default: none)\n"
     "      --volume VARIABLE   the volume variable for the zone averages, by number or name\n"
-    "                          (needed with --zones; 0 is written without zones)\n"
+    "                          (needed with --zones, refused without; 0 is written without zones)\n"
     "      --csv-names NAMES   one CSV file name per variable, separated by commas\n"
     "                          (default: each variable's name and .csv)\n"
     "      --percentiles yes|no  percentiles in SummaryStats.csv (default: no)\n"
@@ -54,16 +56,7 @@ constexpr const char* CtlHelp =
     "\n"
     "Numbers the model file does not hold are refused.\n";
 
-constexpr KnownOption CtlOptions[] = {
-    {"model", 'm'},     {"variables", 'v'},   {"segments", 's'},   {"zones", 'z'},
-    {"volume", 0},      {"csv-names", 0},     {"percentiles", 0},  {"output", 'o'},
-};
-
-std::string required(const CommandLine& commandLine, std::string_view name) {
-  const auto value = commandLine.option(name);
-  if (!value || value->empty()) throw UsageError("needs --" + std::string(name));
-  return *value;
-}
+constexpr KnownOption CtlOptions[] = {{"csv-names", 0}, {"percentiles", 0}, {"output", 'o'}};
 
 // A name that reads back as itself from its control-file line: not empty, no
 // control characters, no blank at either end (the open drops those).
@@ -99,17 +92,21 @@ std::vector<std::string> csvNames(const CommandLine& commandLine, const zqx::Mod
   std::set<std::string> seen;
   for (const std::string& name : names) {
     if (name.find('/') != std::string::npos && withZones) {
-      throw UsageError("CSV name '" + name + "' has a folder part: its zone file would be Zone-" + name +
-                       ", in a folder Zone-... that does not exist");
+      const std::string prefix(zqx2csv::ZoneFileNamePrefix);
+      throw UsageError("CSV name '" + name + "' has a folder part: its zone file would be " + prefix + name +
+                       ", in a folder " + prefix + "... that does not exist");
     }
     if (!isUsableName(name)) {
       throw UsageError("CSV name '" + name + "' is empty, starts or ends with a blank, or holds a control character");
     }
-    if (name.size() > zqx2csv::NameFieldWidth - 5) {
-      throw UsageError("CSV name '" + name + "' is longer than 175 characters");
+    // Its zone file's name, the prefix and the name, must fit the name field.
+    constexpr std::size_t LongestName =
+        static_cast<std::size_t>(zqx2csv::NameFieldWidth) - zqx2csv::ZoneFileNamePrefix.size();
+    if (name.size() > LongestName) {
+      throw UsageError("CSV name '" + name + "' is longer than " + std::to_string(LongestName) + " characters");
     }
     if (!seen.insert(name).second) throw UsageError("CSV name '" + name + "' is given twice");
-    if (name == "SummaryStats.csv" || name == zqx2csv::ControlFileName) {
+    if (name == zqx2csv::SummaryFileName || name == zqx2csv::ControlFileName) {
       throw UsageError("CSV name '" + name + "' is a file zqx2csv writes or reads itself");
     }
   }
@@ -126,33 +123,21 @@ char percentileAnswer(const CommandLine& commandLine) {
 }  // namespace
 
 int runCtl(std::span<const std::string> arguments) {
-  const CommandLine commandLine = parseCommandLine(arguments, CtlOptions);
+  const CommandLine commandLine = parseCommandLine(arguments, withSelectionOptions(CtlOptions));
   if (commandLine.helpWanted) {
     std::cout << CtlHelp;
     return 0;
   }
-  if (!commandLine.operands.empty()) throw UsageError("takes no operands, only options");
-  const std::string modelPath = required(commandLine, "model");
+  const std::string modelPath = selectedModelPath(commandLine);
   if (modelPath.size() > static_cast<std::size_t>(zqx2csv::NameFieldWidth) || modelPath.back() == ' ') {
     throw UsageError("--model: a name of at most 180 characters, not ending in a blank");
   }
   const std::string output = commandLine.option("output").value_or(std::string(zqx2csv::ControlFileName));
-  const zqx::ModelFile file = [&] {
-    try {
-      return zqx::ModelFile(zqx::platform::pathFromUtf8(modelPath));
-    } catch (const zqx::OpenError& error) {
-      throw CommandError(error.what());
-    }
-  }();
+  const zqx::ModelFile file = openSelectedModel(modelPath);
 
   zqx2csv::RunConfig config;
   config.modelFileName = zqx2csv::makeNameField(modelPath);
-  config.variableIndices = parseVariableList(required(commandLine, "variables"), file);
-  config.segmentNumbers = parseNumberList(required(commandLine, "segments"), file.segmentCount(), "--segments");
-  if (const auto zones = commandLine.option("zones")) config.zoneSegments = parseZoneList(*zones, file.segmentCount());
-  const auto volume = commandLine.option("volume");
-  if (!config.zoneSegments.empty() && !volume) throw UsageError("--zones needs --volume");
-  config.volumeVariableIndex = volume ? parseVariable(*volume, file) : 0;
+  selectFromOptions(commandLine, file, config);
   for (const std::string& name : csvNames(commandLine, file, config.variableIndices, config.zonesDefined()))
     config.csvFileNames.push_back(zqx2csv::makeNameField(name));
   config.csvNamesGiven = true;
@@ -173,12 +158,13 @@ int runCtl(std::span<const std::string> arguments) {
       throw CommandError("cannot create " + output + ": " + std::string(zqx2csv::message::BadFileSpecification));
     }
     std::error_code ignored;
-    if (std::filesystem::symlink_status(output, ignored).type() != std::filesystem::file_type::not_found) {
+    if (std::filesystem::symlink_status(zqx::platform::pathFromUtf8(output), ignored).type() !=
+        std::filesystem::file_type::not_found) {
       throw CommandError(output + " exists; remove it or name another file with -o");
     }
   }
   PendingOutput pending(inPlace ? std::string(zqx2csv::ControlFileName) + ".check" : output);
-  const std::string built = pending.temporaryPath().string();
+  const std::string built = zqx::platform::utf8Name(pending.temporaryPath());
   pending.holdTemporary();
   if (const auto opened = zqx2csv::openChannelWithStatus(zqx2csv::ControlFileChannel, built, zqx2csv::OpenStatus::Unknown);
       !opened.opened()) {
@@ -204,7 +190,7 @@ int runCtl(std::span<const std::string> arguments) {
   }
   if (refused) throw CommandError("nothing written: zqx2csv would meet the problems above");
   if (inPlace) {
-    std::ifstream in(built, std::ios::binary);
+    std::ifstream in(pending.temporaryPath(), std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     PendingOutput target(output);
     std::FILE* out = target.open();

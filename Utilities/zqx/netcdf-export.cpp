@@ -438,7 +438,9 @@ class NetcdfWriter {
 // file once it is complete.
 void copyToStream(const std::filesystem::path& from, std::FILE* to, const std::string& outputName) {
   std::FILE* in = zqx::platform::openStream(from, "rb");
-  if (in == nullptr) throw CommandError("cannot read back " + from.string() + ": " + zqx::platform::errorText(errno));
+  if (in == nullptr) {
+    throw CommandError("cannot read back " + zqx::platform::utf8Name(from) + ": " + zqx::platform::errorText(errno));
+  }
   std::vector<char> buffer(1 << 20);
   for (;;) {
     const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
@@ -451,7 +453,7 @@ void copyToStream(const std::filesystem::path& from, std::FILE* to, const std::s
   }
   const bool failed = std::ferror(in) != 0;
   std::fclose(in);
-  if (failed) throw CommandError("cannot read back " + from.string());
+  if (failed) throw CommandError("cannot read back " + zqx::platform::utf8Name(from));
 }
 
 // The file a stream's netCDF file is built in, in $TMPDIR: held by this
@@ -463,7 +465,10 @@ class TemporaryFile {
     const std::filesystem::path folder = std::filesystem::temp_directory_path();
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-      if (entry.path().filename().string().starts_with(Prefix)) zqx::platform::removeIfAbandoned(entry.path());
+      // Compared as UTF-8: another program's file there may have any name.
+      if (zqx::platform::utf8Name(entry.path().filename()).starts_with(Prefix)) {
+        zqx::platform::removeIfAbandoned(entry.path());
+      }
     }
     // A unique name first, then the file held: a sweep that removes it in
     // between (it is not held yet) only makes the open create it again.

@@ -13,6 +13,7 @@
 #include "platform/process.h"
 #include "platform/shared-files.h"
 #include "platform/system-calls.h"
+#include "platform/temporary-names.h"
 #include "platform/utf8-names.h"
 
 namespace zqxtool {
@@ -36,31 +37,19 @@ fs::path followLinks(fs::path path, const std::string& name) {
   }
 }
 
-// ".NAME.partial-DIGITS", and the ZQX writer's own "..NAME.partial-DIGITS.zqx-new" made before its first step.
-bool isTemporaryOf(const std::string& entry, const std::string& target) {
-  std::string_view rest = entry;
-  const bool writerOwn = rest.starts_with("..") && rest.ends_with(".zqx-new");
-  if (writerOwn) rest = rest.substr(1, rest.size() - 1 - std::string_view(".zqx-new").size());
-  const std::string prefix = "." + target + ".partial-";
-  if (!rest.starts_with(prefix) || rest.size() == prefix.size()) return false;
-  rest.remove_prefix(prefix.size());
-  return rest.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
 // A FIFO or a character device: written in place, never replaced.
 bool isStreamKind(const fs::file_status& status) { return fs::is_fifo(status) || fs::is_character_file(status); }
 
 }  // namespace
 
 void removeAbandonedTemporaries(const fs::path& target) {
-  const std::string name = target.filename().string();
+  const fs::path name = target.filename();
   const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   std::error_code error;
   fs::directory_iterator entries(folder, error);
   if (error) return;
   for (const fs::directory_entry& entry : entries) {
-    const std::string entryName = entry.path().filename().string();
-    if (isTemporaryOf(entryName, name)) platform::removeIfAbandoned(entry.path());
+    if (platform::isTemporaryNameOf(entry.path().filename(), name)) platform::removeIfAbandoned(entry.path());
   }
 }
 
@@ -88,10 +77,9 @@ PendingOutput::PendingOutput(const std::string& name) : name_(name) {
   }
   if (finalPath_.filename().empty()) throw UsageError("'" + name + "' is not a file name");
   removeAbandonedTemporaries(finalPath_);
-  temporaryPath_ = finalPath_;
-  temporaryPath_.replace_filename("." + finalPath_.filename().string() + ".partial-" + std::to_string(platform::processId()));
-  fs::path writerOwn = temporaryPath_;
-  writerOwn.replace_filename("." + temporaryPath_.filename().string() + ".zqx-new");
+  temporaryPath_ = platform::partialOutputPath(finalPath_, platform::processId());
+  // A model file written there is built by the library's writer under a temporary of its own.
+  const fs::path writerOwn = platform::modelWriterTemporaryPath(temporaryPath_);
   for (const fs::path& path : {temporaryPath_, writerOwn}) {
     if (const int slot = platform::rememberTemporary(path); slot >= 0) cleanupSlots_.push_back(slot);
   }
@@ -126,8 +114,7 @@ void PendingOutput::claimAsModelFile() {
   if (stream_ || claimFd_ >= 0) return;
   // A ZQX writer creates its file as ".NAME.zqx-new" and holds a lock on it
   // from creation to close: the same lock keeps two writers of one name apart.
-  claimPath_ = finalPath_;
-  claimPath_.replace_filename("." + finalPath_.filename().string() + ".zqx-new");
+  claimPath_ = platform::modelWriterTemporaryPath(finalPath_);
   int fd = -1;
   if (const int error = platform::openFile(platform::utf8Name(claimPath_).c_str(),
                                               platform::OpenReadWrite | platform::OpenCreate |
@@ -264,10 +251,12 @@ void PendingOutput::commit() {
   if (const fs::file_status old = fs::status(finalPath_, notFound); fs::exists(old)) {
     std::error_code error;
     fs::permissions(temporaryPath_, old.permissions(), fs::perm_options::replace, error);
-    if (error) throw CommandError("cannot set the permissions of " + temporaryPath_.string() + ": " + error.message());
+    if (error) {
+      throw CommandError("cannot set the permissions of " + platform::utf8Name(temporaryPath_) + ": " + error.message());
+    }
   }
   if (const int error = platform::replaceFile(temporaryPath_, finalPath_)) {
-    fail("cannot rename " + temporaryPath_.string() + " to " + finalPath_.string(), error);
+    fail("cannot rename " + platform::utf8Name(temporaryPath_) + " to " + platform::utf8Name(finalPath_), error);
   }
   committed_ = true;
   forgetTemporaries();

@@ -8,7 +8,8 @@
 // refused at once. Any other kind of file (a directory, a socket, a block
 // device) is refused.
 //
-// The temporary file is ".NAME.partial-PID". Its writer holds a lock on it
+// The temporary file is ".NAME.partial-PID" (platform/temporary-names.h). Its
+// writer holds a lock on it
 // while it lives and removes it when interrupted by SIGINT, SIGTERM or
 // SIGHUP; the temporary files of writers of the same name that were killed
 // (their lock is gone) are removed by the next one. A complete file is synced

@@ -10,17 +10,14 @@
 
 #include "command-line.h"
 #include "commands.h"
-#include "config/control-file-format.h"
-#include "control-file-reading.h"
+#include "control-run.h"
 #include "pending-output.h"
 #include "report-comparison.h"
-#include "records/channels.h"
-#include "records/name-field.h"
 #include "platform/errors.h"
 #include "platform/utf8-names.h"
 #include "report/report-content.h"
 #include "report/report-page.h"
-#include "selection-lists.h"
+#include "run-selection-options.h"
 #include "zqxread/model-file.h"
 
 namespace zqxtool {
@@ -29,7 +26,7 @@ namespace {
 
 constexpr const char* ReportHelp =
     "Usage: zqx report [CONTROL-FILE] [-o FILE]\n"
-    "       zqx report MODEL -v VARIABLES -s SEGMENTS [-z ZONES --volume VARIABLE] [-o FILE]\n"
+    "       zqx report [-m] MODEL -v VARIABLES -s SEGMENTS [-z ZONES --volume VARIABLE] [-o FILE]\n"
     "\n"
     "Writes one HTML page (report.html unless -o names another; '-o -' writes to\n"
     "standard output) that any browser opens offline: for every selected variable\n"
@@ -44,10 +41,12 @@ constexpr const char* ReportHelp =
     "zqx2csv and 'zqx check' read it, with the model file it names (from the\n"
     "current folder); or from the options, as 'zqx ctl' takes them:\n"
     "\n"
+    "  -m, --model FILE        the model file (or FILE as the one operand)\n"
     "  -v, --variables LIST    variables by number or name: 2,3,NH4 or 2-4\n"
     "  -s, --segments LIST     segments: 1-50,70\n"
     "  -z, --zones LIST        zones separated by '/': 1-20/21-40/7,9 (default: none)\n"
-    "      --volume VARIABLE   the volume variable of the zone averages (needed with --zones)\n"
+    "      --volume VARIABLE   the volume variable of the zone averages (needed with --zones,\n"
+    "                          refused without)\n"
     "  -o, --output FILE       the page to write (written whole, or not at all)\n"
     "\n"
     "Comparisons (numbers as 'zqx compare' gives them):\n"
@@ -63,38 +62,15 @@ constexpr const char* ReportHelp =
     "NaN values are gaps in the line and infinities are marked at the chart's edge.\n"
     "The page fetches nothing and runs no script but its own.\n";
 
-constexpr KnownOption ReportOptions[] = {
-    {"output", 'o'}, {"variables", 'v'}, {"segments", 's'}, {"zones", 'z'}, {"volume", 0},
-    {"observed", 0}, {"window", 0}, {"tolerance", 0},
-};
-
-zqx::ModelFile openModel(const std::string& path) {
-  try {
-    return zqx::ModelFile(zqx::platform::pathFromUtf8(path));
-  } catch (const zqx::OpenError& error) {
-    throw CommandError(error.what());
-  }
-}
+constexpr KnownOption ReportOptions[] = {{"output", 'o'}, {"observed", 0}, {"window", 0}, {"tolerance", 0}};
 
 // The selection as 'zqx ctl' would write it into a control file.
 zqxreport::ReportSource fromOptions(const CommandLine& commandLine) {
-  if (commandLine.operands.size() != 1) throw UsageError("with --variables and --segments, give one MODEL file");
-  const auto variables = commandLine.option("variables");
-  const auto segments = commandLine.option("segments");
-  if (!variables || variables->empty()) throw UsageError("needs --variables");
-  if (!segments || segments->empty()) throw UsageError("needs --segments");
   zqxreport::ReportSource source;
-  source.modelPath = commandLine.operands[0];
-  const zqx::ModelFile file = openModel(source.modelPath);
-  zqx2csv::RunConfig& config = source.config;
-  config.variableIndices = parseVariableList(*variables, file);
-  config.segmentNumbers = parseNumberList(*segments, file.segmentCount(), "--segments");
-  if (const auto zones = commandLine.option("zones")) config.zoneSegments = parseZoneList(*zones, file.segmentCount());
-  const auto volume = commandLine.option("volume");
-  if (!config.zoneSegments.empty() && !volume) throw UsageError("--zones needs --volume");
-  if (config.zoneSegments.empty() && volume) throw UsageError("--volume goes with --zones");
-  config.volumeVariableIndex = volume ? parseVariable(*volume, file) : 0;
-  config.percentilesWanted = true;
+  source.modelPath = selectedModelPath(commandLine);
+  const zqx::ModelFile file = openSelectedModel(source.modelPath);
+  selectFromOptions(commandLine, file, source.config);
+  source.config.percentilesWanted = true;
   return source;
 }
 
@@ -102,27 +78,8 @@ zqxreport::ReportSource fromOptions(const CommandLine& commandLine) {
 // 'zqx check' uses, so both see the same.
 zqxreport::ReportSource fromControlFile(const CommandLine& commandLine) {
   if (commandLine.operands.size() > 2) throw UsageError("takes at most two control files (a run and one to compare it with)");
-  if (commandLine.option("zones") || commandLine.option("volume")) {
-    throw UsageError("--zones and --volume go with a MODEL file and --variables and --segments");
-  }
-  zqxreport::ReportSource source;
-  source.controlPath = commandLine.operands.empty() ? std::string(zqx2csv::ControlFileName) : commandLine.operands[0];
-  zqx2csv::ControlFileLines lines;
-  std::optional<ControlFileProblem> problem;
-  try {
-    problem = readControlFileAsTheProgramDoes(source.controlPath, leadingBytes(source.controlPath, std::size_t{1} << 20),
-                                              source.config, lines);
-  } catch (...) {
-    zqx2csv::closeAllChannels(true);
-    throw;
-  }
-  zqx2csv::closeAllChannels(true);
-  if (problem) {
-    throw CommandError(source.controlPath + ":" + (problem->line > 0 ? std::to_string(problem->line) + ":" : "") +
-                       " " + problem->text + " ('zqx check' lists every problem)");
-  }
-  source.modelPath = std::string(zqx2csv::nameFieldFileName(source.config.modelFileName));
-  return source;
+  const zqxcompare::RunSource run = runFromControlFile(controlFileOperand(commandLine));
+  return {run.modelPath, run.controlPath, run.config};
 }
 
 // The page never replaces what it is made from.
@@ -130,7 +87,8 @@ void refuseInputAsOutput(const std::string& output, const zqxreport::ReportSourc
   if (output == "-") return;
   for (const std::string& input : {source.modelPath, source.controlPath}) {
     std::error_code error;
-    if (!input.empty() && std::filesystem::equivalent(output, input, error)) {
+    if (!input.empty() &&
+        std::filesystem::equivalent(zqx::platform::pathFromUtf8(output), zqx::platform::pathFromUtf8(input), error)) {
       throw CommandError("the output " + output + " is " + (input == source.modelPath ? "the model file" : "the control file") +
                          "; name another with -o");
     }
@@ -153,12 +111,12 @@ std::string timeNow() {
 }  // namespace
 
 int runReport(std::span<const std::string> arguments) {
-  const CommandLine commandLine = parseCommandLine(arguments, ReportOptions);
+  const CommandLine commandLine = parseCommandLine(arguments, withSelectionOptions(ReportOptions));
   if (commandLine.helpWanted) {
     std::cout << ReportHelp << std::flush;
     return 0;
   }
-  const bool fromModel = commandLine.option("variables") || commandLine.option("segments");
+  const bool fromModel = selectsByOptions(commandLine);
   const std::string output = commandLine.option("output").value_or("report.html");
   if (output.empty()) throw UsageError("-o needs a file name");
   const zqxreport::ReportSource source = fromModel ? fromOptions(commandLine) : fromControlFile(commandLine);
@@ -166,7 +124,8 @@ int runReport(std::span<const std::string> arguments) {
   for (const std::string& input : {commandLine.option("observed").value_or(""),
                                    commandLine.operands.size() == 2 ? commandLine.operands[1] : std::string()}) {
     std::error_code error;
-    if (output != "-" && !input.empty() && std::filesystem::equivalent(output, input, error))
+    if (output != "-" && !input.empty() &&
+        std::filesystem::equivalent(zqx::platform::pathFromUtf8(output), zqx::platform::pathFromUtf8(input), error))
       throw CommandError("the output " + output + " is the input " + input + "; name another with -o");
   }
   PendingOutput pending(output);

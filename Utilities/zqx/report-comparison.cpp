@@ -7,6 +7,7 @@
 
 #include "compare/comparison-pictures.h"
 #include "control-run.h"
+#include "platform/utf8-names.h"
 #include "zqxread/model-file.h"
 
 namespace zqxtool {
@@ -25,7 +26,7 @@ std::string comparisonSections(const CommandLine& commandLine, const zqxreport::
     if (const auto window = commandLine.option("window")) rule.window = zqxcompare::parseDuration("window", *window);
     const zqx::ModelFile file = [&] {
       try {
-        return zqx::ModelFile(source.modelPath);
+        return zqx::ModelFile(zqx::platform::pathFromUtf8(source.modelPath));
       } catch (const zqx::OpenError& error) {
         throw CommandError(error.what());
       }

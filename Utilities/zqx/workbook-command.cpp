@@ -10,13 +10,12 @@
 
 #include "command-line.h"
 #include "commands.h"
-#include "config/control-file-format.h"
-#include "control-file-reading.h"
+#include "control-run.h"
 #include "pending-output.h"
-#include "records/channels.h"
 #include "records/name-field.h"
 #include "platform/process.h"
 #include "platform/utf8-names.h"
+#include "run-selection-options.h"
 #include "workbook/run-inputs.h"
 #include "workbook/workbook-writer.h"
 #include "zqxread/model-file.h"
@@ -88,26 +87,14 @@ std::string trimmedName(std::string_view field) {
 }
 
 zqxworkbook::RunDescription describeRun(const std::string& controlPath) {
-  zqx2csv::RunConfig config;
-  zqx2csv::ControlFileLines lines;
-  std::optional<ControlFileProblem> problem;
-  try {
-    problem = readControlFileAsTheProgramDoes(controlPath, leadingBytes(controlPath, std::size_t{1} << 20), config, lines);
-  } catch (...) {
-    zqx2csv::closeAllChannels(true);
-    throw;
-  }
-  zqx2csv::closeAllChannels(true);
-  if (problem) {
-    throw CommandError(controlPath + ":" + (problem->line > 0 ? std::to_string(problem->line) + ":" : "") + " " +
-                       problem->text + " ('zqx check' lists every problem)");
-  }
+  const zqxcompare::RunSource source = runFromControlFile(controlPath);
+  const zqx2csv::RunConfig& config = source.config;
   zqxworkbook::RunDescription run;
   run.controlPath = controlPath;
-  run.modelPath = std::string(zqx2csv::nameFieldFileName(config.modelFileName));
+  run.modelPath = source.modelPath;
   std::optional<zqx::ModelFile> model;
   try {
-    model.emplace(run.modelPath);
+    model.emplace(zqx::platform::pathFromUtf8(run.modelPath));
   } catch (const zqx::OpenError& error) {
     throw CommandError(error.what());
   }
@@ -159,16 +146,16 @@ void refuseInputAsOutput(const std::string& output, const zqxworkbook::RunDescri
 }  // namespace
 
 int runWorkbook(std::span<const std::string> arguments) {
-  const CommandLine commandLine = parseCommandLine(arguments, WorkbookOptions);
+  const CommandLine commandLine = parseCommandLine(arguments, withSelectionOptions(WorkbookOptions));
   if (commandLine.helpWanted) {
     std::cout << WorkbookHelp << std::flush;
     return 0;
   }
+  refuseSelectionOptions(commandLine, "a workbook holds a finished run, whose control file selects what it holds");
   if (commandLine.operands.size() > 1) throw UsageError("takes at most one control file");
   const std::string output = commandLine.option("output").value_or("run.xlsx");
   if (output.empty()) throw UsageError("-o needs a file name");
-  const std::string controlPath =
-      commandLine.operands.empty() ? std::string(zqx2csv::ControlFileName) : commandLine.operands[0];
+  const std::string controlPath = controlFileOperand(commandLine);
   zqxworkbook::RunDescription run = describeRun(controlPath);
   run.madeAt = madeAt();
   zqxworkbook::checkSheetLimits(run);

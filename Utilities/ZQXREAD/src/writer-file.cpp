@@ -4,6 +4,7 @@
 #include "writer-file.h"
 
 #include "platform/files.h"
+#include "platform/temporary-names.h"
 #include "zqxread/model-writer.h"
 
 namespace zqx::detail {
@@ -66,8 +67,7 @@ WriterFile createLockedTemporary(const std::filesystem::path& path) {
   file.target = resolvedTarget(path);
   if (file.target.filename().empty()) fail(path, "not a file name", 0);
   requireTargetFree(file.target);  // before anything is made beside it
-  file.temporary = file.target;
-  file.temporary.replace_filename("." + file.target.filename().string() + ".zqx-new");
+  file.temporary = platform::modelWriterTemporaryPath(file.target);
 
   // A temporary left by a killed writer is taken over; one that a live writer
   // holds is refused. The name is checked again after the lock, because the

@@ -4,16 +4,18 @@
 
 #include <string>
 
+#include "records/csv-file-format.h"
+
 namespace zqx2csv {
 
 NameField zoneCsvFileNameFor(const NameField& csvFileName) {
-  std::string joined = "Zone-";
+  std::string joined(ZoneFileNamePrefix);
   joined.append(asText(csvFileName));
   return makeNameField(joined);
 }
 
 NameField defaultCsvFileName(std::int32_t position) {
-  return makeNameField("Var" + std::to_string(position) + ".csv");
+  return makeNameField(std::string(DefaultCsvNamePrefix) + std::to_string(position) + std::string(CsvNameSuffix));
 }
 
 }  // namespace zqx2csv

@@ -23,11 +23,10 @@
 #include "parallel/run-threads.h"
 #include "parallel/touch-pages.h"
 #include "records/channels.h"
+#include "records/csv-header-record.h"
 #include "records/csv-record-writers.h"
 #include "records/file-block-ring.h"
-#include "records/formatted-output.h"
 #include "records/io-error.h"
-#include "records/record-layout.h"
 #include "run/phase-hooks.h"
 #include "containers/table-storage.h"
 #include "model/zone-averaging.h"
@@ -45,15 +44,11 @@ constexpr std::size_t PieceTextBytes = 256 * 1024;
 // on the main thread: a piece would take too much memory.
 constexpr std::size_t MostStepTextBytes = 1024 * 1024;
 
-void writeHeaderRecords(const RunConfig& config, const ModelInventory& inventory,
-                        std::int32_t variables, std::int32_t segments) {
-  static const RecordLayout headerLayout = RecordLayout::parse("(A30,',',200(I5,','))");
+void writeHeaderRecords(const RunConfig& config, const ModelInventory& inventory, std::int32_t variables) {
   for (const std::int32_t v : numbersUpTo(variables)) {
-    FormattedWrite record(variableCsvChannel(v), headerLayout);
-    record.item(inventory.variableName(config.variableIndices[static_cast<std::size_t>(v - 1)]));
-    for (const std::int32_t j : numbersUpTo(segments))
-      record.item(config.segmentNumbers[static_cast<std::size_t>(j - 1)]);
-    record.finish();
+    writeCsvHeaderRecord(variableCsvChannel(v),
+                         inventory.variableName(config.variableIndices[static_cast<std::size_t>(v - 1)]),
+                         config.segmentNumbers);
   }
 }
 
@@ -702,7 +697,7 @@ ExtractedSeries extractSeries(const RunConfig& config, const ModelInventory& inv
   ExtractedSeries series;
   series.stepTimes = allocateTable<double>({steps});
   series.segmentSeries = SeriesTable(steps, variables, segments);
-  if (records == VariableRecords::Written) writeHeaderRecords(config, inventory, variables, segments);
+  if (records == VariableRecords::Written) writeHeaderRecords(config, inventory, variables);
   if (variables == 0) {
     if (config.zonesDefined()) series.zoneSeries = SeriesTable(steps, 0, ZoneAverager(config, {}).zones());
     return series;

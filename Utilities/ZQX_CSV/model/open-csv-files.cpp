@@ -12,6 +12,7 @@
 #include "containers/numbers-up-to.h"
 #include "parallel/run-threads.h"
 #include "records/channels.h"
+#include "records/csv-file-format.h"
 
 namespace zqx2csv {
 

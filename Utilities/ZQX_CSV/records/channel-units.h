@@ -13,7 +13,6 @@ inline constexpr int ConsoleOutputChannel = 6;
 // The model file is not a channel: its unit is only named in the report.
 inline constexpr int ModelFileChannel = 10;
 inline constexpr int SummaryChannel = 30;
-inline constexpr const char* SummaryFileName = "SummaryStats.csv";
 
 // The variable CSV file of selected variable i (counted from 1): units 20 on.
 constexpr int variableCsvChannel(std::int32_t i) { return 19 + i; }

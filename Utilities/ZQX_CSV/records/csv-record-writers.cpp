@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "records/channels.h"
+#include "records/csv-file-format.h"
 #include "records/edit-output.h"
 #include "records/fixed-real-field.h"
 #include "records/formatted-output.h"
@@ -19,11 +20,16 @@ namespace zqx2csv {
 
 namespace {
 
-constexpr std::size_t ValueFieldBytes = 16;      // F15.5 and ","
-constexpr std::size_t DatedPrefixBytes = 20;     // A10, " ", A8, ","
-constexpr std::size_t TimedPrefixBytes = 16;     // F15.5, ","
-constexpr std::size_t DatedValuesPerRecord = 200;
-constexpr std::size_t TimedValuesPerRecord = 100;
+// The value fields are edited by the F15.5 field's own procedure.
+static_assert(DatedValuesRecord.valueEdit == "F15.5" && TimedValuesRecord.valueEdit == "F15.5");
+constexpr std::size_t ValueFieldBytes = DatedValuesRecord.valueFieldBytes();
+static_assert(TimedValuesRecord.valueFieldBytes() == ValueFieldBytes);
+// The leads are edited in place below: A10, " ", A8, "," and F15.5, ",".
+constexpr std::size_t DatedPrefixBytes = DatedValuesRecord.leadBytes;
+constexpr std::size_t TimedPrefixBytes = TimedValuesRecord.leadBytes;
+static_assert(DatedPrefixBytes == 20 && TimedPrefixBytes == 16);
+constexpr std::size_t DatedValuesPerRecord = DatedValuesRecord.perRecord;
+constexpr std::size_t TimedValuesPerRecord = TimedValuesRecord.perRecord;
 
 char* putValueFields(char* out, std::span<const float> values) {
   return editReal32F15_5Fields(out, values.data(), values.size());
@@ -50,22 +56,15 @@ void writeThroughLayout(int channel, const RecordLayout& layout, std::span<const
   write.finish();
 }
 
-// The bytes of a record group with `prefixBytes` before the first record's
-// values, `perRecord` values a record, every record ending in CR LF.
-std::size_t recordsBytes(std::size_t prefixBytes, std::size_t values, std::size_t perRecord) {
-  const std::size_t records = values <= perRecord ? 1 : (values + perRecord - 1) / perRecord;
-  return prefixBytes + values * ValueFieldBytes + 2 * records;
-}
-
-// Where each record of such a group ends.
-std::vector<std::size_t> recordEnds(std::size_t prefixBytes, std::size_t values, std::size_t perRecord) {
+// Where each record of a group of `values` values ends (past its CR LF).
+std::vector<std::size_t> recordEnds(const ValuesRecordFormat& format, std::size_t values) {
   std::vector<std::size_t> ends;
-  std::size_t first = std::min(values, perRecord);
-  std::size_t end = prefixBytes + first * ValueFieldBytes + 2;
+  std::size_t count = std::min(values, format.perRecord);
+  std::size_t end = format.leadBytes + count * format.valueFieldBytes() + 2;
   ends.push_back(end);
-  for (values -= first; values != 0; values -= first) {
-    first = std::min(values, perRecord);
-    end += first * ValueFieldBytes + 2;
+  for (values -= count; values != 0; values -= count) {
+    count = std::min(values, format.perRecord);
+    end += count * format.valueFieldBytes() + 2;
     ends.push_back(end);
   }
   return ends;
@@ -112,7 +111,7 @@ void writeDatedValuesRecord(RecordChannel& channel, std::string_view dateText, s
   const std::size_t length = DatedPrefixBytes + first * ValueFieldBytes;
   char* out = channel.beginRecord(length);
   if (out == nullptr) {
-    static const RecordLayout layout = RecordLayout::parse("(A10,' ',A8,',',200(F15.5,','))");
+    static const RecordLayout layout = RecordLayout::parse(DatedValuesRecord.layout);
     const OutputItem prefix[] = {OutputItem(dateText), OutputItem(clockText)};
     writeThroughLayout(channel.number(), layout, prefix, values);
     return;
@@ -127,11 +126,11 @@ void writeDatedValuesRecord(RecordChannel& channel, std::string_view dateText, s
 }
 
 std::size_t datedValuesRecordsBytes(std::size_t values) {
-  return recordsBytes(DatedPrefixBytes, values, DatedValuesPerRecord);
+  return DatedValuesRecord.bytes(values);
 }
 
 std::vector<std::size_t> datedValuesRecordEnds(std::size_t values) {
-  return recordEnds(DatedPrefixBytes, values, DatedValuesPerRecord);
+  return recordEnds(DatedValuesRecord, values);
 }
 
 void formatDatedValuesRecords(char* out, std::string_view dateText, std::string_view clockText,
@@ -148,7 +147,7 @@ void writeFormattedDatedValuesRecords(RecordChannel& channel, const char* record
 }
 
 std::size_t timedValuesRecordsBytes(std::size_t values) {
-  return recordsBytes(TimedPrefixBytes, values, TimedValuesPerRecord);
+  return TimedValuesRecord.bytes(values);
 }
 
 void formatTimedValuesRecords(char* out, double modelTime, std::span<const float> values) {
@@ -166,7 +165,7 @@ void writeTimedValuesRecord(RecordChannel& channel, double modelTime, std::span<
   const std::size_t length = TimedPrefixBytes + first * ValueFieldBytes;
   char* out = channel.beginRecord(length);
   if (out == nullptr) {
-    static const RecordLayout layout = RecordLayout::parse("(F15.5,',',100(F15.5,','))");
+    static const RecordLayout layout = RecordLayout::parse(TimedValuesRecord.layout);
     const OutputItem prefix[] = {OutputItem(modelTime)};
     writeThroughLayout(channel.number(), layout, prefix, values);
     return;

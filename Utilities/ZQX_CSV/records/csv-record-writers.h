@@ -13,7 +13,7 @@
 
 namespace zqx2csv {
 
-// The records of layout "(A10,' ',A8,',',200(F15.5,','))" for the items
+// The records of DatedValuesRecord (csv-file-format.h) for the items
 // dateText, clockText and the values: 200 values on the first record, then
 // records of 200 values each.
 void writeDatedValuesRecord(RecordChannel& channel, std::string_view dateText, std::string_view clockText,
@@ -31,8 +31,8 @@ void formatDatedValuesRecords(char* out, std::string_view dateText, std::string_
                               std::span<const float> values);
 void writeFormattedDatedValuesRecords(RecordChannel& channel, const char* records, std::size_t values);
 
-// The records of layout "(F15.5,',',100(F15.5,','))" for the items modelTime
-// and the values: 100 values on the first record, then records of 100 each.
+// The records of TimedValuesRecord for the items modelTime and the values:
+// 100 values on the first record, then records of 100 each.
 void writeTimedValuesRecord(RecordChannel& channel, double modelTime, std::span<const float> values);
 void writeTimedValuesRecord(int channel, double modelTime, std::span<const float> values);
 

@@ -14,6 +14,7 @@
 #include "containers/numbers-up-to.h"
 #include "parallel/run-threads.h"
 #include "records/channels.h"
+#include "records/csv-file-format.h"
 #include "records/formatted-output.h"
 #include "records/record-layout.h"
 #include "containers/table-storage.h"
@@ -24,18 +25,15 @@ namespace zqx2csv {
 
 namespace {
 
-// The record, five blanks, that stands between two blocks.
-constexpr std::string_view BlockSeparator = "     ";
-
 struct SummaryLayouts {
-  RecordLayout segmentMeanHeader = RecordLayout::parse("('Segment',',',30(A30,','))");
-  RecordLayout zoneMeanHeader = RecordLayout::parse("('Zone',',',30(A30,','))");
-  RecordLayout meanRow = RecordLayout::parse("(I5,',',100(F15.5,','))");
-  RecordLayout segmentPercentileHeader =
-      RecordLayout::parse("('Segment',',','Variable',',',100(I3,','))");
-  RecordLayout zonePercentileHeader = RecordLayout::parse("('Zone',',','Variable',',',100(I3,','))");
-  RecordLayout percentileRow = RecordLayout::parse("(I5,',',A30,',',20(F10.5,','))");
+  RecordLayout segmentMeanHeader = RecordLayout::parse(SegmentMeanHeaderRecord.layout);
+  RecordLayout zoneMeanHeader = RecordLayout::parse(ZoneMeanHeaderRecord.layout);
+  RecordLayout meanRow = RecordLayout::parse(MeanRowRecord.layout);
+  RecordLayout segmentPercentileHeader = RecordLayout::parse(SegmentPercentileHeaderRecord.layout);
+  RecordLayout zonePercentileHeader = RecordLayout::parse(ZonePercentileHeaderRecord.layout);
+  RecordLayout percentileRow = RecordLayout::parse(PercentileRowRecord.layout);
 };
+static_assert(PercentileRowRecord.perRecord == static_cast<std::size_t>(PercentileCount));
 
 const SummaryLayouts& layouts() {
   static const SummaryLayouts parsed;
@@ -132,26 +130,26 @@ void writeSummary(const RunConfig& config, std::span<const std::string_view> var
   const SummaryLayouts& layout = layouts();
   const auto segmentRowLabels = segmentLabels(config, segments.places);
 
-  writeText("Mean");
+  writeText(SegmentMeanTitle);
   writeNamesHeader(layout.segmentMeanHeader, variableNames, segments.variables);
   writeMeanRows(segmentRowLabels, segments.values, segments.variables);
 
   if (config.percentilesWanted) {
-    writeText(BlockSeparator);
-    writeText("Percentiles");
+    writeText(SummaryBlockSeparator);
+    writeText(SegmentPercentileTitle);
     writePercentileHeader(layout.segmentPercentileHeader);
     writePercentileRows(segmentRowLabels, tables.segmentPercentiles, variableNames);
   }
 
   if (zonesDefined) {
     const std::vector<std::int32_t> zoneRowLabels = zoneLabels(zones.places);
-    writeText(BlockSeparator);
-    writeText("Zone Mean");
+    writeText(SummaryBlockSeparator);
+    writeText(ZoneMeanTitle);
     writeNamesHeader(layout.zoneMeanHeader, variableNames, zones.variables);
     writeMeanRows(zoneRowLabels, zones.values, zones.variables);
     if (config.percentilesWanted) {
-      writeText(BlockSeparator);
-      writeText("Zone Percentiles");
+      writeText(SummaryBlockSeparator);
+      writeText(ZonePercentileTitle);
       writePercentileHeader(layout.zonePercentileHeader);
       writePercentileRows(zoneRowLabels, tables.zonePercentiles, variableNames);
     }

@@ -15,10 +15,9 @@
 #include "containers/numbers-up-to.h"
 #include "parallel/run-threads.h"
 #include "parallel/task-thread.h"
+#include "records/csv-header-record.h"
 #include "records/csv-record-writers.h"
-#include "records/formatted-output.h"
 #include "records/io-error.h"
-#include "records/record-layout.h"
 #include "containers/table-storage.h"
 #include "run/phase-hooks.h"
 
@@ -143,12 +142,9 @@ bool writeRunsAhead(const std::vector<double>& stepTimes, const SeriesTable& zon
 
 void writeZoneHeaders(const RunConfig& config, std::span<const std::string_view> variableNames,
                       std::int32_t zoneCount) {
-  static const RecordLayout headerLayout = RecordLayout::parse("(A30,',',200(I5,','))");
   for (const std::int32_t j : numbersUpTo(config.variableCount())) {
-    FormattedWrite header(zoneCsvChannel(j, config.variableCount()), headerLayout);
-    header.item(variableNames[static_cast<std::size_t>(j - 1)]);
-    for (const std::int32_t z : numbersUpTo(zoneCount)) header.item(z);
-    header.finish();
+    writeNumberedCsvHeaderRecord(zoneCsvChannel(j, config.variableCount()),
+                                 variableNames[static_cast<std::size_t>(j - 1)], zoneCount);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "report/report-content.h"
 #include "model/model-inventory.h"
 #include "number-text.h"
+#include "platform/utf8-names.h"
 #include "model/step-calendar.h"
 #include "model/step-texts.h"
 #include "progress-line.h"
@@ -115,7 +116,7 @@ void appendDifference(std::string& out, float a, float b) {
 ExtractedRun extractRun(const RunSource& source) {
   std::optional<zqx::ModelFile> file;
   try {
-    file.emplace(std::filesystem::path(source.modelPath));
+    file.emplace(zqx::platform::pathFromUtf8(source.modelPath));
   } catch (const zqx::OpenError& error) {
     throw CommandError(error.what());
   }

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "model/step-texts.h"
+#include "records/csv-file-format.h"
 #include "report/html-text.h"
 #include "report/sha256.h"
 #include "report/svg-charts.h"
@@ -189,7 +190,7 @@ void appendLeftOut(std::string& out, std::string_view what, std::size_t segments
   out += what;
   out += " the first " + std::to_string(segmentsShown) + " of " + std::to_string(segments) + " segments";
   if (zones > 0) out += " and the first " + std::to_string(zonesShown) + " of " + std::to_string(zones) + " zones";
-  out += "; SummaryStats.csv of a zqx2csv run holds them all.</p>";
+  out += "; " + std::string(zqx2csv::SummaryFileName) + " of a zqx2csv run holds them all.</p>";
 }
 
 void appendStatisticsRows(std::string& out, std::string_view kind, const std::vector<std::int32_t>& numbers,

@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/utf8-names.h"
+#include "records/csv-file-format.h"
 #include "workbook/series-records.h"
 
 namespace zqxworkbook {
@@ -37,11 +38,14 @@ std::int64_t fileSize(const std::string& path) {
   return status.size;
 }
 
-// The text of a place number in an I5 field: the number, or asterisks when it does not fit.
+// The text of a place number in an I5 field (a header's column, a summary
+// row's place): the number, or asterisks when it does not fit.
+constexpr std::size_t PlaceWidth = zqx2csv::CsvHeaderRecord.valueWidth;
+static_assert(zqx2csv::SummaryPlaceWidth == PlaceWidth);
 bool placeFieldMatches(std::string_view field, std::int64_t number) {
   const std::string text = std::to_string(number);
   while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
-  if (text.size() > 5) return field == std::string(5, '*');
+  if (text.size() > PlaceWidth) return field == std::string(PlaceWidth, '*');
   return field == text;
 }
 
@@ -220,7 +224,10 @@ class SummaryReader {
   }
   void expectGap() {
     auto& fields = next("blocks");
-    if (fields.size() != 1 || fields[0] != "      ") fail("expected the line of blanks between blocks");
+    // Free-form: a blank, then the separator.
+    if (fields.size() != 1 || fields[0] != " " + std::string(zqx2csv::SummaryBlockSeparator)) {
+      fail("expected the line of blanks between blocks");
+    }
   }
   bool atEnd() { return !reader_.next(fields_); }
 
@@ -241,11 +248,13 @@ void takeValue(SummaryReader& reader, std::string_view field, std::vector<std::s
 }
 
 // A mean block: a header of names (30 on a line), then one row per place,
-// its values 100 on a line.
+// its values 100 on a line (the layouts of csv-file-format.h).
 void readMeans(SummaryReader& reader, const RunDescription& run, SummaryTable& table,
                const std::vector<std::int32_t>& places, std::string_view placeWord) {
   const std::int64_t variables = static_cast<std::int64_t>(run.variables.size());
-  const std::int64_t headerLines = variables == 0 ? 1 : (variables + 29) / 30;
+  const auto namesPerLine = static_cast<std::int64_t>(zqx2csv::SegmentMeanHeaderRecord.perRecord);
+  static_assert(zqx2csv::ZoneMeanHeaderRecord.perRecord == zqx2csv::SegmentMeanHeaderRecord.perRecord);
+  const std::int64_t headerLines = variables == 0 ? 1 : (variables + namesPerLine - 1) / namesPerLine;
   for (std::int64_t line = 0; line < headerLines; ++line) {
     auto& fields = reader.next("header");
     if (line == 0 && (fields.empty() || fields[0] != placeWord)) reader.fail("expected the header '" + std::string(placeWord) + ",...'");
@@ -261,7 +270,8 @@ void readMeans(SummaryReader& reader, const RunDescription& run, SummaryTable& t
         if (fields.empty() || !placeFieldMatches(fields[0], place)) reader.fail("expected the row of " + std::string(placeWord) + " " + std::to_string(place));
         at = 1;
       }
-      const std::int64_t onLine = std::min<std::int64_t>(variables - taken, 100);
+      const std::int64_t onLine =
+          std::min<std::int64_t>(variables - taken, static_cast<std::int64_t>(zqx2csv::MeanRowRecord.perRecord));
       if (static_cast<std::int64_t>(fields.size()) != static_cast<std::int64_t>(at) + onLine + 1 || !fields.back().empty()) {
         reader.fail("expected " + std::to_string(onLine) + " values");
       }
@@ -279,18 +289,20 @@ void readPercentiles(SummaryReader& reader, const RunDescription& run, SummaryTa
                      const std::vector<std::int32_t>& places, std::string_view placeWord) {
   auto& header = reader.next("header");
   if (header.size() < 2 || header[0] != placeWord || header[1] != "Variable") reader.fail("expected the header '" + std::string(placeWord) + ",Variable,...'");
-  table.valuesPerRow = 20;
+  // The place, the name, the percentiles and the empty field after the last comma.
+  constexpr std::size_t Percentiles = zqx2csv::PercentileRowRecord.perRecord;
+  table.valuesPerRow = static_cast<std::int64_t>(Percentiles);
   for (std::size_t v = 0; v < run.variables.size(); ++v) {
     for (std::int32_t place : places) {
       auto& fields = reader.next("rows");
       // The name between the place and the values may hold commas of its own.
-      if (fields.size() < 23 || !fields.back().empty() || !placeFieldMatches(fields[0], place)) {
+      if (fields.size() < Percentiles + 3 || !fields.back().empty() || !placeFieldMatches(fields[0], place)) {
         reader.fail("expected the percentiles of " + std::string(placeWord) + " " + std::to_string(place) + " and " + run.variables[v].name);
       }
       std::string name;
-      for (std::size_t i = 1; i + 21 < fields.size(); ++i) name += (i > 1 ? "," : "") + fields[i];
+      for (std::size_t i = 1; i + Percentiles + 1 < fields.size(); ++i) name += (i > 1 ? "," : "") + fields[i];
       if (name != run.variables[v].fieldName) reader.fail("expected the percentiles of " + run.variables[v].name);
-      for (std::size_t i = fields.size() - 21; i + 1 < fields.size(); ++i) takeValue(reader, fields[i], table.values);
+      for (std::size_t i = fields.size() - Percentiles - 1; i + 1 < fields.size(); ++i) takeValue(reader, fields[i], table.values);
       table.places.push_back(place);
       table.variableOfRow.push_back(static_cast<std::int32_t>(v));
     }
@@ -312,20 +324,20 @@ std::vector<SummaryTable> readSummary(const RunDescription& run) {
   std::vector<std::int32_t> zoneNumbers(static_cast<std::size_t>(run.zones));
   for (std::int32_t z = 0; z < run.zones; ++z) zoneNumbers[static_cast<std::size_t>(z)] = z + 1;
   std::vector<SummaryTable> tables;
-  reader.expectTitle("Mean");
+  reader.expectTitle(zqx2csv::SegmentMeanTitle);
   readMeans(reader, run, newTable(tables, "Mean", false, false), run.segments, "Segment");
   if (run.percentiles) {
     reader.expectGap();
-    reader.expectTitle("Percentiles");
+    reader.expectTitle(zqx2csv::SegmentPercentileTitle);
     readPercentiles(reader, run, newTable(tables, "Percentiles", false, true), run.segments, "Segment");
   }
   if (run.zones > 0) {
     reader.expectGap();
-    reader.expectTitle("Zone Mean");
+    reader.expectTitle(zqx2csv::ZoneMeanTitle);
     readMeans(reader, run, newTable(tables, "Zone Mean", true, false), zoneNumbers, "Zone");
     if (run.percentiles) {
       reader.expectGap();
-      reader.expectTitle("Zone Percentiles");
+      reader.expectTitle(zqx2csv::ZonePercentileTitle);
       readPercentiles(reader, run, newTable(tables, "Zone Percentiles", true, true), zoneNumbers, "Zone");
     }
   }

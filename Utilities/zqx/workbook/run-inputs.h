@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "records/csv-file-format.h"
 #include "zqxread/format.h"
 
 namespace zqxworkbook {
@@ -34,7 +35,7 @@ struct RunDescription {
   std::int32_t zones = 0;
   std::string volumeName;  // of the volume variable, with zones
   bool percentiles = false;
-  std::string summaryPath = "SummaryStats.csv";
+  std::string summaryPath = std::string(zqx2csv::SummaryFileName);
   std::string version;
   std::string madeAt;  // "YYYY-MM-DD HH:MM:SS UTC"
 };

@@ -4,17 +4,27 @@
 #include <algorithm>
 
 #include "civil-days.h"
+#include "records/csv-file-format.h"
 
 namespace zqxworkbook {
 
-std::int64_t RecordShape::bytes() const {
-  const std::int64_t lines = values == 0 ? 1 : (values + perLine - 1) / perLine;
-  return leadWidth + 1 + values * (fieldWidth + 1) + 2 * lines;
+std::int64_t RecordShape::lines() const { return values == 0 ? 1 : (values + perLine - 1) / perLine; }
+
+std::int64_t RecordShape::bytes() const { return leadWidth + 1 + values * (fieldWidth + 1) + 2 * lines(); }
+
+namespace {
+
+// The shape of the program's record format: its lead less the lead's comma.
+RecordShape shapeOf(const zqx2csv::ValuesRecordFormat& format, std::int64_t values) {
+  return {static_cast<std::int64_t>(format.leadBytes) - 1, static_cast<std::int64_t>(format.valueWidth),
+          static_cast<std::int64_t>(format.perRecord), values};
 }
 
-RecordShape headerShape(std::int64_t numbers) { return {30, 5, 200, numbers}; }
-RecordShape variableRecordShape(std::int64_t segments) { return {19, 15, 200, segments}; }
-RecordShape zoneRecordShape(std::int64_t zones) { return {15, 15, 100, zones}; }
+}  // namespace
+
+RecordShape headerShape(std::int64_t numbers) { return shapeOf(zqx2csv::CsvHeaderRecord, numbers); }
+RecordShape variableRecordShape(std::int64_t segments) { return shapeOf(zqx2csv::DatedValuesRecord, segments); }
+RecordShape zoneRecordShape(std::int64_t zones) { return shapeOf(zqx2csv::TimedValuesRecord, zones); }
 
 namespace {
 

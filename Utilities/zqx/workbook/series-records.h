@@ -21,9 +21,11 @@ struct RecordShape {
   std::int64_t fieldWidth = 0;
   std::int64_t perLine = 0;
   std::int64_t values = 0;
+  std::int64_t lines() const;  // one also when there is no value
   std::int64_t bytes() const;  // the whole record, line ends included
 };
 
+// The shapes of the records the program writes (records/csv-file-format.h).
 // The header record of a variable or zone file: a 30-character name, then numbers in 5 characters.
 RecordShape headerShape(std::int64_t numbers);
 // A data record of a variable file: "MM/DD/YYYY HH:MM:SS", then the values.

@@ -217,10 +217,10 @@ class WorkbookAssembly {
       readFileBytes(variable.zoneCsvPath, zoneHeader.bytes() + first * zoned.bytes(),
                     static_cast<std::size_t>((end - first) * zoned.bytes()), zoneRecords);
     }
-    const std::int64_t datedLines = segments == 0 ? 1 : (segments + 199) / 200;
-    const std::int64_t zoneLines = run_.zones == 0 ? 1 : (run_.zones + 99) / 100;
-    const std::int64_t datedHeaderLines = segments == 0 ? 1 : (segments + 199) / 200;
-    const std::int64_t zoneHeaderLines = run_.zones == 0 ? 1 : (run_.zones + 199) / 200;
+    const std::int64_t datedLines = dated.lines();
+    const std::int64_t zoneLines = zoned.lines();
+    const std::int64_t datedHeaderLines = dateHeader.lines();
+    const std::int64_t zoneHeaderLines = zoneHeader.lines();
     for (std::int64_t t = first; t < end; ++t) {
       const std::string_view record =
           std::string_view(records).substr(static_cast<std::size_t>((t - first) * dated.bytes()), static_cast<std::size_t>(dated.bytes()));
