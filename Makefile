@@ -74,7 +74,8 @@ check-minimal: deps
 	ctest --test-dir $(MINIMAL_BUILD) --output-on-failure -j $(JOBS) -LE '^packaging$$'
 
 # The library's tests under ThreadSanitizer, among them several threads on one
-# file through every reader interface, and the writers' locks; then zqx2csv's
+# file through every reader interface, and the writers' locks, with the zqx
+# commands that write through them; then zqx2csv's
 # threaded phases (read-ahead, formatting workers, parallel sort): the
 # in-process comparison of 1, 2 and 4 threads, and the program built with 2
 # and 4 threads on the byte comparisons and the runs that fail part-way (a
@@ -84,9 +85,9 @@ check-minimal: deps
 # is mapped at the same address, and reports the reuse as a race.
 check-thread: deps
 	cmake --preset thread -B $(THREAD_BUILD) $(DEV)
-	cmake --build $(THREAD_BUILD) -j $(JOBS) --target test_zqxread test_e2e
+	cmake --build $(THREAD_BUILD) -j $(JOBS) --target test_zqxread test_zqx test_e2e
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	  ctest --test-dir $(THREAD_BUILD) --output-on-failure -j $(JOBS) -L '^zqxread$$'
+	  ctest --test-dir $(THREAD_BUILD) --output-on-failure -j $(JOBS) -L '^(zqxread|zqx)$$'
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --test-dir $(THREAD_BUILD) --output-on-failure -j $(JOBS) -L '^(e2e|threads)$$' \
 	    -R '^(ExtractionOnThreads|RunThreads)\.|^threads[24]\.(OneValuePathDifferential|ExtractionEndToEnd|FullDisk|Faults|SummaryFile|ZoneFiles|Interruptions)\.'

@@ -2,7 +2,7 @@
 # The DLL's export list (a .def file). The names and patterns to export are
 # those of the version script that limits the ELF library (one list for both
 # targets); its patterns (zqx_*) are matched against the functions the public
-# headers mark ZQXREAD_EXPORT. The objects carry no dllexport, so the linker
+# headers (the arguments after the script) mark ZQXREAD_EXPORT. The objects carry no dllexport, so the linker
 # exports the .def file's names and nothing else.
 function(zqx_write_def_file output version_script)
   # The "global:" block of the version script: names and shell-style patterns.
@@ -19,9 +19,9 @@ function(zqx_write_def_file output version_script)
     message(FATAL_ERROR "${version_script}: no global names found")
   endif()
 
-  file(GLOB headers ${CMAKE_CURRENT_SOURCE_DIR}/include/zqxread/*.h ${CMAKE_CURRENT_SOURCE_DIR}/include/zqxread/*.h.in)
   set(names)
-  foreach(header ${headers})
+  foreach(header ${ARGN})
+    cmake_path(ABSOLUTE_PATH header)  # from the caller's source folder
     file(READ ${header} text)
     string(REGEX MATCHALL "ZQXREAD_EXPORT[^;(){}]*[ *]([A-Za-z_][A-Za-z0-9_]*)\\(" marked "${text}")
     foreach(declaration ${marked})

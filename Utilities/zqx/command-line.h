@@ -12,19 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/command-errors.h"
+
 namespace zqxtool {
-
-// A command line the tool cannot accept: reported with a pointer to --help, exit status 2.
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// A failure of the command's work (a file that cannot be read, a bad input row): exit status 1.
-class CommandError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 struct KnownOption {
   std::string_view longName;  // without the leading "--"

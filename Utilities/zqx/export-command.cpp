@@ -13,13 +13,13 @@
 #include "command-line.h"
 #include "commands.h"
 #include "platform/utf8-names.h"
-#include "csv-reader.h"
+#include "common/csv-reader.h"
 #include "netcdf-export.h"
-#include "number-text.h"
+#include "common/number-text.h"
 #include "pending-output.h"
 #include "progress.h"
 #include "selection.h"
-#include "spreadsheet-cell.h"
+#include "common/spreadsheet-cell.h"
 #include "zqxread/model-file.h"
 
 namespace zqxtool {

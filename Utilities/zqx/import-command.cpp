@@ -10,13 +10,13 @@
 
 #include "command-line.h"
 #include "commands.h"
-#include "csv-reader.h"
+#include "common/csv-reader.h"
 #include "netcdf-import.h"
-#include "number-text.h"
+#include "common/number-text.h"
 #include "pending-output.h"
 #include "platform/console.h"
 #include "platform/utf8-names.h"
-#include "spreadsheet-cell.h"
+#include "common/spreadsheet-cell.h"
 #include "reference-date.h"
 #include "zqxread/model-writer.h"
 

@@ -9,7 +9,7 @@
 #include "command-line.h"
 #include "commands.h"
 #include "platform/utf8-names.h"
-#include "number-text.h"
+#include "common/number-text.h"
 #include "model/step-calendar.h"
 #include "model/step-texts.h"
 #include "zqxread/model-file.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "allocation.h"
-#include "civil-days.h"
+#include "common/civil-days.h"
 #include "netcdf-file.h"
 #include "netcdf-library.h"
 #include "progress.h"

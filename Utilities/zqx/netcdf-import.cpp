@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "allocation.h"
-#include "civil-days.h"
+#include "common/civil-days.h"
 #include "classic-header-check.h"
 #include "netcdf-file.h"
 #include "netcdf-library.h"

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <string>
 
-#include "civil-days.h"
+#include "common/civil-days.h"
 #include "command-line.h"
 
 namespace zqxtool {

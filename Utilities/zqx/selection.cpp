@@ -6,8 +6,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "civil-days.h"
-#include "number-text.h"
+#include "common/civil-days.h"
+#include "common/number-text.h"
 #include "reference-date.h"
 
 namespace zqxtool {

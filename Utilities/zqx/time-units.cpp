@@ -6,7 +6,7 @@
 #include <charconv>
 #include <string>
 
-#include "civil-days.h"
+#include "common/civil-days.h"
 
 namespace zqxtool {
 

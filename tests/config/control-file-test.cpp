@@ -12,19 +12,16 @@
 #include "records/io-error.h"
 #include "support/config-expectations.h"
 #include "support/config-text.h"
+#include "support/error-report.h"
 #include "support/run-program.h"
 
 namespace {
 
 using namespace zqx2csv;
+using zqxtest::crlf;
 using zqxtest::ExpectedConfig;
+using zqxtest::lfLines;
 using zqxtest::nameLine;
-
-std::string joinLines(const std::vector<std::string>& lines, const std::string& ending = "\r\n") {
-  std::string text;
-  for (const auto& line : lines) text += line + ending;
-  return text;
-}
 
 class ControlFileTest : public ::testing::Test {
  protected:
@@ -43,7 +40,7 @@ class ControlFileTest : public ::testing::Test {
 };
 
 // A control file exactly as the set-up dialogue writes it.
-const std::string StandardFile = joinLines({
+const std::string StandardFile = crlf({
     " ====== ZQXFILE Name to Process",
     nameLine("model.zqx"),
     " ====== Number of Variables to Extract from ZQXFILE",
@@ -115,57 +112,56 @@ std::vector<ControlFileCase> controlFileCases() {
   return {
       {"standard comments, as the dialogue writes them", StandardFile, StandardConfig},
       {"comments empty or holding any text",
-       joinLines({"", nameLine("model.zqx"), "12", "   2", "'unclosed quote", "   3", "   1",
-                  "/ , * 3*4", "   4", std::string(250, '='), "   3", "\"", "   10", "   20", "   30",
-                  "Y", "   1", "", "   2", "7", "   10", "   20", "", "   1", "second.csv", "first.csv",
-                  "second.csv", "N", " Y"}),
+       crlf({"", nameLine("model.zqx"), "12", "   2", "'unclosed quote", "   3", "   1",
+             "/ , * 3*4", "   4", std::string(250, '='), "   3", "\"", "   10", "   20", "   30",
+             "Y", "   1", "", "   2", "7", "   10", "   20", "", "   1", "second.csv", "first.csv",
+             "second.csv", "N", " Y"}),
        StandardConfig},
       {"text after each value is ignored",
-       joinLines({"c", "model.zqx", "c", "  2 variables follow", "c", "3,99", "1 / ignored", "c",
-                  "4\tvolume", "c", "3 segments", "c", "10 20 30", "20,", "30 x y", "c", "1 zone",
-                  "c", "2 in it", "c", "10", "20 end", "c", "1 names follow", "c", "first.csv",
-                  "second.csv", "c", "yes please"}),
+       crlf({"c", "model.zqx", "c", "  2 variables follow", "c", "3,99", "1 / ignored", "c",
+             "4\tvolume", "c", "3 segments", "c", "10 20 30", "20,", "30 x y", "c", "1 zone",
+             "c", "2 in it", "c", "10", "20 end", "c", "1 names follow", "c", "first.csv",
+             "second.csv", "c", "yes please"}),
        StandardConfig},
       {"LF endings, TABs before values, a last line without LF",
-       joinLines({"c", "model.zqx", "c", "\t2", "c", "\t\t3", " \t 1", "c", "4", "c", "3", "c",
-                  "10", "20", "30", "c", "1", "c", "2", "c", "10", "20", "c", "1", "c", "first.csv",
-                  "second.csv", "c"},
-                 "\n") +
+       lfLines({"c", "model.zqx", "c", "\t2", "c", "\t\t3", " \t 1", "c", "4", "c", "3", "c",
+                "10", "20", "30", "c", "1", "c", "2", "c", "10", "20", "c", "1", "c", "first.csv",
+                "second.csv", "c"}) +
            "y",
        StandardConfig},
       {"CR LF and bare CR anywhere on a line are dropped",
-       joinLines({"c\r", "model.zqx\r", "c", "2\r", "c", "3", "1", "c", "4", "c", "3", "c", "10",
-                  "2\r0", "30", "c", "1", "c", "2", "c", "10", "20", "c", "1", "c", "first.csv",
-                  "second.csv", "c", "Y"}),
+       crlf({"c\r", "model.zqx\r", "c", "2\r", "c", "3", "1", "c", "4", "c", "3", "c", "10",
+             "2\r0", "30", "c", "1", "c", "2", "c", "10", "20", "c", "1", "c", "first.csv",
+             "second.csv", "c", "Y"}),
        StandardConfig},
       {"blank lines before integers and before the answer are passed over",
-       joinLines({"c", "model.zqx", "c", "", "   ", "2", "c", "", "3", "\t", "1", "c", "4", "c",
-                  "3", "c", "10", "", "20", "", "", "30", "c", "1", "c", "2", "c", "10", "20", "c",
-                  "", "1", "c", "first.csv", "second.csv", "c", "", "  ", "Y"}),
+       crlf({"c", "model.zqx", "c", "", "   ", "2", "c", "", "3", "\t", "1", "c", "4", "c",
+             "3", "c", "10", "", "20", "", "", "30", "c", "1", "c", "2", "c", "10", "20", "c",
+             "", "1", "c", "first.csv", "second.csv", "c", "", "  ", "Y"}),
        StandardConfig},
       {"three zones, the second of count 0",
-       joinLines({"c", "m.zqx", "c", "1", "c", "2", "c", "3", "c", "2", "c", "5", "6", "c", "3",
-                  "c", "2", "c", "5", "6", "c", "0", "c", "c", "1", "c", "6", "c", "1", "c",
-                  "a.csv", "c", "N"}),
+       crlf({"c", "m.zqx", "c", "1", "c", "2", "c", "3", "c", "2", "c", "5", "6", "c", "3",
+             "c", "2", "c", "5", "6", "c", "0", "c", "c", "1", "c", "6", "c", "1", "c",
+             "a.csv", "c", "N"}),
        ExpectedConfig{.modelFileName = "m.zqx", .variableCount = 1, .variableIndices = {2},
                       .volumeVariableIndex = 3, .segmentCount = 2, .segmentNumbers = {5, 6},
                       .zoneCount = 3, .zoneSegmentCounts = {2, 0, 1},
                       .zoneSegments = {{5, 6}, {}, {6}}, .csvNamesGiven = true,
                       .csvFileNames = {"a.csv"}, .zoneCsvFileNames = {"Zone-a.csv"}}},
       {"zoneCount 0: the CSV-names flag follows the count",
-       joinLines({"c", "m.zqx", "c", "1", "c", "2", "c", "3", "c", "1", "c", "5", "c", "0", "c",
-                  "1", "c", "a.csv", "c", "y"}),
+       crlf({"c", "m.zqx", "c", "1", "c", "2", "c", "3", "c", "1", "c", "5", "c", "0", "c",
+             "1", "c", "a.csv", "c", "y"}),
        ExpectedConfig{.modelFileName = "m.zqx", .variableCount = 1, .variableIndices = {2},
                       .volumeVariableIndex = 3, .segmentCount = 1, .segmentNumbers = {5},
                       .csvNamesGiven = true, .csvFileNames = {"a.csv"},
                       .zoneCsvFileNames = {"Zone-a.csv"}, .percentilesWanted = true}},
       {"negative counts give empty lists and read no lines",
-       joinLines({"c", "m.zqx", "c", "-2", "c", "c", "7", "c", "-1", "c", "c", "-5", "c", "1", "c",
-                  "c", "Y"}),
+       crlf({"c", "m.zqx", "c", "-2", "c", "c", "7", "c", "-1", "c", "c", "-5", "c", "1", "c",
+             "c", "Y"}),
        ExpectedConfig{.modelFileName = "m.zqx", .variableCount = 0, .volumeVariableIndex = 7,
                       .segmentCount = 0, .zoneCount = 0, .csvNamesGiven = true,
                       .percentilesWanted = true}},
-      {"a zone of 600 segments is read whole", joinLines(manySegmentsFile),
+      {"a zone of 600 segments is read whole", crlf(manySegmentsFile),
        ExpectedConfig{.modelFileName = "big.zqx", .variableCount = 1, .variableIndices = {5},
                       .volumeVariableIndex = 1, .segmentCount = 1, .segmentNumbers = {9},
                       .zoneCount = 1, .zoneSegmentCounts = {600},
@@ -173,42 +169,42 @@ std::vector<ControlFileCase> controlFileCases() {
                                                                  manySegments.end())},
                       .csvFileNames = {"Var1.csv"}, .zoneCsvFileNames = {"Zone-Var1.csv"}}},
       {"names with a directory part: Zone- goes in front of the directory",
-       joinLines({"c", "dir\\model.zqx", "c", "2", "c", "1", "2", "c", "3", "c", "0", "c", "c",
-                  "0", "c", "1", "c", "out\\a.csv", "res/b.csv", "c", "N"}),
+       crlf({"c", "dir\\model.zqx", "c", "2", "c", "1", "2", "c", "3", "c", "0", "c", "c",
+             "0", "c", "1", "c", "out\\a.csv", "res/b.csv", "c", "N"}),
        ExpectedConfig{.modelFileName = "dir\\model.zqx", .variableCount = 2,
                       .variableIndices = {1, 2}, .volumeVariableIndex = 3,
                       .csvNamesGiven = true, .csvFileNames = {"out\\a.csv", "res/b.csv"},
                       .zoneCsvFileNames = {"Zone-out\\a.csv", "Zone-res/b.csv"}}},
       {"200-character name lines keep their first 180 characters",
-       joinLines({"c", longModelName, "c", "1", "c", "1", "c", "1", "c", "0", "c", "c", "0", "c",
-                  "1", "c", longCsvName, "c", "N"}),
+       crlf({"c", longModelName, "c", "1", "c", "1", "c", "1", "c", "0", "c", "c", "0", "c",
+             "1", "c", longCsvName, "c", "N"}),
        ExpectedConfig{.modelFileName = longModelName.substr(0, 180), .variableCount = 1,
                       .variableIndices = {1}, .volumeVariableIndex = 1, .csvNamesGiven = true,
                       .csvFileNames = {longCsvName.substr(0, 180)},
                       .zoneCsvFileNames = {"Zone-" + longCsvName.substr(0, 175)}}},
       {"names with blanks inside and around are whole lines",
-       joinLines({"c", "  my model.zqx   ", "c", "1", "c", "1", "c", "1", "c", "0", "c", "c", "0",
-                  "c", "1", "c", " a, b/c 'd'.csv ", "c", "N"}),
+       crlf({"c", "  my model.zqx   ", "c", "1", "c", "1", "c", "1", "c", "0", "c", "c", "0",
+             "c", "1", "c", " a, b/c 'd'.csv ", "c", "N"}),
        ExpectedConfig{.modelFileName = "my model.zqx", .variableCount = 1, .variableIndices = {1},
                       .volumeVariableIndex = 1, .csvNamesGiven = true,
                       .csvFileNames = {"a, b/c 'd'.csv"},
                       .zoneCsvFileNames = {"Zone- a, b/c 'd'.csv"}}},
       {"an empty name line gives an empty name",
-       joinLines({"c", "", "c", "1", "c", "1", "c", "1", "c", "0", "c", "c", "0", "c", "1", "c", "",
-                  "c", "N"}),
+       crlf({"c", "", "c", "1", "c", "1", "c", "1", "c", "0", "c", "c", "0", "c", "1", "c", "",
+             "c", "N"}),
        ExpectedConfig{.variableCount = 1, .variableIndices = {1}, .volumeVariableIndex = 1,
                       .csvNamesGiven = true, .csvFileNames = {""}, .zoneCsvFileNames = {"Zone-"}}},
       {"CSV-names flag 0: default names Var1.csv, Var2.csv",
-       joinLines({"c", "m.zqx", "c", "2", "c", "4", "5", "c", "6", "c", "0", "c", "c", "1", "c", "1",
-                  "c", "7", "c", "0", "c", "Y"}),
+       crlf({"c", "m.zqx", "c", "2", "c", "4", "5", "c", "6", "c", "0", "c", "c", "1", "c", "1",
+             "c", "7", "c", "0", "c", "Y"}),
        ExpectedConfig{.modelFileName = "m.zqx", .variableCount = 2, .variableIndices = {4, 5},
                       .volumeVariableIndex = 6, .zoneCount = 1, .zoneSegmentCounts = {1},
                       .zoneSegments = {{7}}, .csvFileNames = {"Var1.csv", "Var2.csv"},
                       .zoneCsvFileNames = {"Zone-Var1.csv", "Zone-Var2.csv"},
                       .percentilesWanted = true}},
       {"CSV-names flag 2: no names are read, defaults are used",
-       joinLines({"c", "m.zqx", "c", "1", "c", "4", "c", "6", "c", "0", "c", "c", "0", "c", "2",
-                  "c", "n"}),
+       crlf({"c", "m.zqx", "c", "1", "c", "4", "c", "6", "c", "0", "c", "c", "0", "c", "2",
+             "c", "n"}),
        ExpectedConfig{.modelFileName = "m.zqx", .variableCount = 1, .variableIndices = {4},
                       .volumeVariableIndex = 6, .csvFileNames = {"Var1.csv"},
                       .zoneCsvFileNames = {"Zone-Var1.csv"}}},
@@ -224,10 +220,10 @@ TEST_F(ControlFileTest, ReadsEveryFieldOfEachFile) {
 }
 
 TEST_F(ControlFileTest, NameFieldsHoldTheLineWithTrailingBlanksDroppedAndANul) {
-  const RunConfig config = readFile(joinLines({"c", "  lead.zqx  ", "c", "2", "c", "1", "2", "c",
-                                               "1", "c", "0", "c", "c", "0", "c", "1", "c",
-                                               nameLine("dialogue.csv"), std::string(200, 'w'),
-                                               "c", "N"}));
+  const RunConfig config = readFile(crlf({"c", "  lead.zqx  ", "c", "2", "c", "1", "2", "c",
+                                          "1", "c", "0", "c", "c", "0", "c", "1", "c",
+                                          nameLine("dialogue.csv"), std::string(200, 'w'),
+                                          "c", "N"}));
   EXPECT_EQ(asText(config.modelFileName), "  lead.zqx" + std::string(1, '\0') + std::string(169, ' '));
   // A line written by the dialogue already holds a NUL: a second one follows it.
   EXPECT_EQ(asText(config.csvFileNames[0]),
@@ -267,34 +263,34 @@ TEST_F(ControlFileTest, BadFilesEndTheRunWithTheReadReport) {
   const std::string illegal = "Illegal character in numeric input";
   const BadFileCase cases[] = {
       {"empty file", "", eof.c_str()},
-      {"ends after the model name", joinLines({"c", "m.zqx"}), eof.c_str()},
-      {"ends inside the index list", joinLines({"c", "m", "c", "3", "c", "1", "2"}), eof.c_str()},
+      {"ends after the model name", crlf({"c", "m.zqx"}), eof.c_str()},
+      {"ends inside the index list", crlf({"c", "m", "c", "3", "c", "1", "2"}), eof.c_str()},
       {"no answer line", StandardFile.substr(0, StandardFile.size() - 4), eof.c_str()},
       {"no answer line after the comment",
        StandardFile.substr(0, StandardFile.size() - 4) + "\r\n\r\n", eof.c_str()},
       {"fewer CSV names than variables",
-       joinLines({"c", "m", "c", "3", "c", "1", "2", "3", "c", "1", "c", "0", "c", "c", "0", "c",
-                  "1", "c", "a.csv", "b.csv"}),
+       crlf({"c", "m", "c", "3", "c", "1", "2", "3", "c", "1", "c", "0", "c", "c", "0", "c",
+             "1", "c", "a.csv", "b.csv"}),
        eof.c_str()},
       {"a count of 2000000000 in a short file",
-       joinLines({"c", "m", "c", "2000000000", "c", "1", "2", "3"}), eof.c_str()},
-      {"2000000000 segments", joinLines({"c", "m", "c", "0", "c", "c", "1", "c", "2000000000", "c", "4"}),
+       crlf({"c", "m", "c", "2000000000", "c", "1", "2", "3"}), eof.c_str()},
+      {"2000000000 segments", crlf({"c", "m", "c", "0", "c", "c", "1", "c", "2000000000", "c", "4"}),
        eof.c_str()},
       {"2000000000 zones",
-       joinLines({"c", "m", "c", "0", "c", "c", "1", "c", "0", "c", "c", "2000000000", "c", "1",
-                  "c", "5"}),
+       crlf({"c", "m", "c", "0", "c", "c", "1", "c", "0", "c", "c", "2000000000", "c", "1",
+             "c", "5"}),
        eof.c_str()},
       {"a zone of 2000000000 segments",
-       joinLines({"c", "m", "c", "0", "c", "c", "1", "c", "0", "c", "c", "1", "c", "2000000000",
-                  "c", "5", "6"}),
+       crlf({"c", "m", "c", "0", "c", "c", "1", "c", "0", "c", "c", "1", "c", "2000000000",
+             "c", "5", "6"}),
        eof.c_str()},
-      {"a word where the variable count belongs", joinLines({"c", "m", "c", "two"}),
+      {"a word where the variable count belongs", crlf({"c", "m", "c", "two"}),
        illegal.c_str()},
       {"a decimal segment number",
-       joinLines({"c", "m", "c", "0", "c", "c", "1", "c", "1", "c", "1.5"}), illegal.c_str()},
-      {"an exponent", joinLines({"c", "m", "c", "1e3"}), illegal.c_str()},
+       crlf({"c", "m", "c", "0", "c", "c", "1", "c", "1", "c", "1.5"}), illegal.c_str()},
+      {"an exponent", crlf({"c", "m", "c", "1e3"}), illegal.c_str()},
       {"an empty value line takes the next comment as the value",
-       joinLines({"c", "m", "c", "", "====== comment", "5"}), illegal.c_str()},
+       crlf({"c", "m", "c", "", "====== comment", "5"}), illegal.c_str()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -324,7 +320,7 @@ TEST_F(ControlFileTest, ATriedReadReturnsTheFailureInsteadOfReportingIt) {
   } cases[] = {
       {"the standard file", StandardFile, ""},
       {"empty file", "", "Attempt to read past end of file"},
-      {"a word where the variable count belongs", joinLines({"c", "m", "c", "two"}),
+      {"a word where the variable count belongs", crlf({"c", "m", "c", "two"}),
        "Illegal character in numeric input"},
   };
   for (const auto& c : cases) {

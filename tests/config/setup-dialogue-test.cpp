@@ -17,6 +17,7 @@
 #include "records/io-error.h"
 #include "support/config-expectations.h"
 #include "support/config-text.h"
+#include "support/error-report.h"
 #include "support/run-program.h"
 
 #ifdef O_BINARY
@@ -27,13 +28,8 @@ constexpr int ConsoleBinary = 0;
 namespace {
 
 using namespace zqx2csv;
+using zqxtest::lfLines;
 using zqxtest::ExpectedConfig;
-
-std::string lines(const std::vector<std::string>& answers) {
-  std::string text;
-  for (const auto& answer : answers) text += answer + "\n";
-  return text;
-}
 
 // Runs the dialogue in a fresh working directory with the console routed to
 // files, then reads the control file it wrote back through the reader.
@@ -99,8 +95,8 @@ std::vector<DialogueCase> dialogueCases() {
 
   return {
       {"two variables, three segments, two zones",
-       lines({"my model.zqx", "2", "3", "1", "4", "3", "10", "20", "30", "2", "2", "10", "20", "1",
-              "30", "first.csv", "'second file.csv'", "y"}),
+       lfLines({"my model.zqx", "2", "3", "1", "4", "3", "10", "20", "30", "2", "2", "10", "20", "1",
+                "30", "first.csv", "'second file.csv'", "y"}),
        ExpectedConfig{.modelFileName = "my model.zqx", .variableCount = 2,
                       .variableIndices = {3, 1}, .volumeVariableIndex = 4, .segmentCount = 3,
                       .segmentNumbers = {10, 20, 30}, .zoneCount = 2,
@@ -109,22 +105,22 @@ std::vector<DialogueCase> dialogueCases() {
                       .zoneCsvFileNames = {"Zone-first.csv", "Zone-second file.csv"},
                       .percentilesWanted = true}},
       {"no variables, no segments, no zones",
-       lines({"m.zqx", "0", "1", "0", "0", "N"}),
+       lfLines({"m.zqx", "0", "1", "0", "0", "N"}),
        ExpectedConfig{.modelFileName = "m.zqx", .volumeVariableIndex = 1, .csvNamesGiven = true}},
       {"negative counts ask for nothing",
-       lines({"m.zqx", "-1", "2", "-3", "-4", "n"}),
+       lfLines({"m.zqx", "-1", "2", "-3", "-4", "n"}),
        ExpectedConfig{.modelFileName = "m.zqx", .variableCount = 0, .volumeVariableIndex = 2,
                       .segmentCount = 0, .zoneCount = 0, .csvNamesGiven = true}},
       {"a zone of count 0 between two others, 650 segments in one zone",
-       lines(threeZones),
+       lfLines(threeZones),
        ExpectedConfig{.modelFileName = "z.zqx", .variableCount = 1, .variableIndices = {7},
                       .volumeVariableIndex = 8, .zoneCount = 3,
                       .zoneSegmentCounts = {1, 0, 650}, .zoneSegments = {{5}, {}, bigZoneSegments},
                       .csvNamesGiven = true, .csvFileNames = {"v.csv"},
                       .zoneCsvFileNames = {"Zone-v.csv"}, .percentilesWanted = true}},
       {"free-form CSV names: a blank ends a name, quotes keep one, TABs and blank lines",
-       lines({"  padded model.zqx  ", "4", "1", "2", "3", "4", "9", "0", "0",
-              "my results.csv", "", "\tout\\a.csv", "' b c.csv'", longName, "2*y"}),
+       lfLines({"  padded model.zqx  ", "4", "1", "2", "3", "4", "9", "0", "0",
+                "my results.csv", "", "\tout\\a.csv", "' b c.csv'", longName, "2*y"}),
        ExpectedConfig{.modelFileName = "padded model.zqx", .variableCount = 4,
                       .variableIndices = {1, 2, 3, 4}, .volumeVariableIndex = 9,
                       .csvNamesGiven = true,
@@ -133,10 +129,10 @@ std::vector<DialogueCase> dialogueCases() {
                                            "Zone-" + longName.substr(0, 175)},
                       .percentilesWanted = true}},
       {"null answers leave 0, blanks and no",
-       lines({"", ",", "/", ",", "0", ","}),
+       lfLines({"", ",", "/", ",", "0", ","}),
        ExpectedConfig{.csvNamesGiven = true}},
       {"a null CSV name gives an empty name",
-       lines({"m", "1", "5", "6", "0", "0", ",", "'/'"}),
+       lfLines({"m", "1", "5", "6", "0", "0", ",", "'/'"}),
        ExpectedConfig{.modelFileName = "m", .variableCount = 1, .variableIndices = {5},
                       .volumeVariableIndex = 6, .csvNamesGiven = true, .csvFileNames = {""},
                       .zoneCsvFileNames = {"Zone-"}}},
@@ -165,7 +161,7 @@ TEST_F(SetupDialogueTest, PercentileAnswerIsWrittenAsTyped) {
   for (const auto& a : answers) {
     SCOPED_TRACE(a.typed);
     zqxtest::TempDir dir;
-    startIn(dir, lines({"m", "0", "0", "0", "0", a.typed}));
+    startIn(dir, lfLines({"m", "0", "0", "0", "0", a.typed}));
     const RunConfig entered = runSetupDialogue();
     closeAllChannels(false);
     const std::string file = zqxtest::readFile(dir / "ZQX2CSV.CTL");
@@ -179,7 +175,7 @@ TEST_F(SetupDialogueTest, PercentileAnswerIsWrittenAsTyped) {
 TEST_F(SetupDialogueTest, ExistingControlFileEndsTheRunBeforeAnyPrompt) {
   zqxtest::TempDir dir;
   zqxtest::writeFile(dir / "ZQX2CSV.CTL", "keep me\n");
-  startIn(dir, lines({"m", "1"}));
+  startIn(dir, lfLines({"m", "1"}));
   testing::internal::CaptureStderr();
   int status = 0;
   try {

@@ -18,30 +18,22 @@
 #include "records/io-error.h"
 #include "support/config-expectations.h"
 #include "support/config-text.h"
+#include "support/error-report.h"
 #include "support/run-program.h"
 #include "support/program-under-test.h"
 
 namespace {
 
+using zqxtest::lfLines;
 using zqxtest::bannerOutput;
 using zqxtest::crlf;
 using zqxtest::nameLine;
 
-std::string lines(const std::vector<std::string>& answers) {
-  std::string text;
-  for (const auto& answer : answers) text += answer + "\n";
-  return text;
-}
-
-bool startsWith(const std::string& text, const std::string& prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 // Later phases of a run write after the configuration; the checks here cover
 // the console up to the end of the configuration messages.
 #define EXPECT_CONSOLE_STARTS_WITH(out, prefix)                                        \
-  EXPECT_TRUE(startsWith(out, prefix)) << "console:\n" << (out) << "\nexpected start:\n" \
-                                       << (prefix)
+  EXPECT_TRUE((out).starts_with(prefix)) << "console:\n" << (out) << "\nexpected start:\n" \
+                                         << (prefix)
 
 const std::string DialogueStart = bannerOutput() + crlf({
                                       " Would You Like to Read Previously Created Control File (Y or N)",
@@ -63,8 +55,8 @@ zqx2csv::RunConfig readControlFileAt(const std::filesystem::path& path) {
 TEST(ConfigDialogueE2E, WritesTheControlFileThatTheNextRunFinds) {
   zqxtest::TempDir dir;
   const std::string answers =
-      lines({"N", "my model.zqx", "2", "3", "1", "4", "3", "10", "20", "30", "2", "2", "10", "20",
-             "1", "30", "first.csv", "'second file.csv'", "y"});
+      lfLines({"N", "my model.zqx", "2", "3", "1", "4", "3", "10", "20", "30", "2", "2", "10", "20",
+               "1", "30", "first.csv", "'second file.csv'", "y"});
   const auto first = zqxtest::runProgram(ZQX2CSV_EXE, {}, dir.path(), answers);
   EXPECT_EQ(first.exitStatus, 1);  // the model file it names is absent
   EXPECT_EQ(first.err, "");
@@ -169,7 +161,7 @@ TEST(ConfigDialogueE2E, WritesTheNamesInUtf8) {
     SCOPED_TRACE(t.description);
     zqxtest::TempDir dir;
     const auto run = zqxtest::runProgram(ZQX2CSV_EXE, {}, dir.path(),
-                                         lines({"N", t.model, "1", "2", "1", "1", "1", "0", t.csv, "n"}));
+                                         lfLines({"N", t.model, "1", "2", "1", "1", "1", "0", t.csv, "n"}));
     EXPECT_EQ(run.exitStatus, 1);  // the model file it names is absent
     const std::string written = zqxtest::readFile(dir / "ZQX2CSV.CTL");
     EXPECT_NE(written.find(nameLine(model)), std::string::npos) << written;
@@ -180,7 +172,7 @@ TEST(ConfigDialogueE2E, WritesTheNamesInUtf8) {
 TEST(ConfigDialogueE2E, NoVariablesAndNoZonesStillWriteEveryBlock) {
   zqxtest::TempDir dir;
   const auto run =
-      zqxtest::runProgram(ZQX2CSV_EXE, {}, dir.path(), lines({"n", "m.zqx", "0", "5", "0", "0", "N"}));
+      zqxtest::runProgram(ZQX2CSV_EXE, {}, dir.path(), lfLines({"n", "m.zqx", "0", "5", "0", "0", "N"}));
   EXPECT_EQ(run.exitStatus, 1);  // the model file it names is absent
   EXPECT_EQ(run.err, "");
   EXPECT_CONSOLE_STARTS_WITH(
@@ -240,8 +232,8 @@ TEST(ConfigDialogueE2E, BadAnswersEndTheRunAndLeaveNoControlFile) {
     return all;
   };
   const BrokenDialogue cases[] = {
-      {"a word for the variable count", lines({"N", "m.zqx", "two"}), illegal, upToVariables},
-      {"input ends at the segment numbers", lines({"N", "m.zqx", "1", "2", "3", "4"}), eof,
+      {"a word for the variable count", lfLines({"N", "m.zqx", "two"}), illegal, upToVariables},
+      {"input ends at the segment numbers", lfLines({"N", "m.zqx", "1", "2", "3", "4"}), eof,
        upTo({"   1",
              " ====== Index Number of Variable Numbers Determine by Looking at ZQXFile in TRUXL 1 "
              "to the Number Above",
@@ -250,7 +242,7 @@ TEST(ConfigDialogueE2E, BadAnswersEndTheRunAndLeaveNoControlFile) {
              "weighted Averages",
              "   3", " ====== Number of Segments to extract", "   4",
              " ====== Segment Number to extract, 1 to number of segments to extract"})},
-      {"an absurd variable count with few answers", lines({"N", "m.zqx", "2000000000", "1", "2"}),
+      {"an absurd variable count with few answers", lfLines({"N", "m.zqx", "2000000000", "1", "2"}),
        eof,
        upTo({"   2000000000",
              " ====== Index Number of Variable Numbers Determine by Looking at ZQXFile in TRUXL 1 "
@@ -259,7 +251,7 @@ TEST(ConfigDialogueE2E, BadAnswersEndTheRunAndLeaveNoControlFile) {
       {"input ends at the model-output file name", "N\n", eof,
        {" ====== ZQXFILE Name to Process"}},
       {"a decimal zone segment count",
-       lines({"N", "m.zqx", "0", "1", "0", "1", "2.5"}), illegal,
+       lfLines({"N", "m.zqx", "0", "1", "0", "1", "2.5"}), illegal,
        upTo({"   0",
              " ====== Index Number of Variable Numbers Determine by Looking at ZQXFile in TRUXL 1 "
              "to the Number Above",
@@ -276,7 +268,7 @@ TEST(ConfigDialogueE2E, BadAnswersEndTheRunAndLeaveNoControlFile) {
     const auto run = zqxtest::runProgram(ZQX2CSV_EXE, {}, dir.path(), c.consoleInput);
     EXPECT_EQ(run.exitStatus, 255);
     EXPECT_EQ(run.err, c.report);
-    EXPECT_TRUE(startsWith(run.out, DialogueStart)) << run.out;
+    EXPECT_TRUE(run.out.starts_with(DialogueStart)) << run.out;
     // The lines written so far were a control file begun, not a control file:
     // removed, so the next run asks again instead of failing on them.
     EXPECT_FALSE(std::filesystem::exists(dir / "ZQX2CSV.CTL"));

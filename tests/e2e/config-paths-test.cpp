@@ -3,12 +3,12 @@
 // ZQX2CSV.CTL, a control file named at the prompt, and the failures of each.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/config-text.h"
+#include "support/error-report.h"
 #include "support/run-program.h"
 #include "support/program-under-test.h"
 
@@ -16,18 +16,6 @@ namespace {
 
 using zqxtest::bannerOutput;
 using zqxtest::crlf;
-
-bool startsWith(const std::string& text, const std::string& prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-std::vector<std::string> directoryContent(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // A small complete control file whose model-output file does not exist.
 const std::string ValidControlFile =
@@ -43,7 +31,7 @@ TEST(ConfigPathsE2E, FoundControlFileIsReadWithoutQuestions) {
   const auto run = zqxtest::runProgram(ZQX2CSV_EXE, {}, dir.path(), "N\nN\n");
   EXPECT_EQ(run.exitStatus, 1);  // the model file it names is absent
   EXPECT_EQ(run.err, "");
-  EXPECT_TRUE(startsWith(run.out, bannerOutput() + FoundMessage)) << run.out;
+  EXPECT_TRUE(run.out.starts_with(bannerOutput() + FoundMessage)) << run.out;
   EXPECT_EQ(run.out.find("Would You Like"), std::string::npos);
   EXPECT_EQ(zqxtest::readFile(dir / "ZQX2CSV.CTL"), ValidControlFile);
 }
@@ -57,8 +45,7 @@ TEST(ConfigPathsE2E, NamedControlFileIsReadAfterTheQuestions) {
     const auto run = zqxtest::runProgram(ZQX2CSV_EXE, {}, dir.path(), answer);
     EXPECT_EQ(run.exitStatus, 1);  // the model file it names is absent
     EXPECT_EQ(run.err, "");
-    EXPECT_TRUE(startsWith(run.out, bannerOutput() + Question + " Enter Control File Name\r\n" +
-                                        FoundMessage))
+    EXPECT_TRUE(run.out.starts_with(bannerOutput() + Question + " Enter Control File Name\r\n" + FoundMessage))
         << run.out;
     EXPECT_FALSE(std::filesystem::exists(dir / "ZQX2CSV.CTL"));
   }
@@ -80,7 +67,7 @@ TEST(ConfigPathsE2E, NamedControlFileThatCannotBeOpenedStopsTheRunWithStatus1) {
     EXPECT_EQ(run.out, bannerOutput() + Question + " Enter Control File Name\r\n" +
                            " Error Opening Control File: " + c.typedName +
                            std::string(180 - c.typedName.size(), ' ') + "\r\n");
-    EXPECT_EQ(directoryContent(dir.path()), std::vector<std::string>{});
+    EXPECT_EQ(zqxtest::folderEntries(dir.path()), std::vector<std::string>{});
   }
 }
 
@@ -139,7 +126,7 @@ TEST(ConfigPathsE2E, ControlFileThatExistsButDoesNotOpenIsNeverReplaced) {
             zqxtest::runtimeErrorReport("Status 'NEW' specified for an existing file", "OPEN", 1));
   EXPECT_EQ(run.out, bannerOutput() + Question + " User Will Be Prompted for Information\r\n");
   EXPECT_TRUE(std::filesystem::is_directory(dir / "ZQX2CSV.CTL"));
-  EXPECT_EQ(directoryContent(dir / "ZQX2CSV.CTL"), std::vector<std::string>{});
+  EXPECT_EQ(zqxtest::folderEntries(dir / "ZQX2CSV.CTL"), std::vector<std::string>{});
 }
 
 TEST(ConfigPathsE2E, NamedFileThatEndsEarlyEndsTheRunWithTheReport) {

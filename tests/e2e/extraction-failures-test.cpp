@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "extraction-fixture.h"
+#include "support/error-report.h"
 
 namespace zqxtest {
 namespace {
@@ -47,13 +48,13 @@ TEST(ExtractionEndToEnd, FailuresEndWithTheErrorReport) {
   struct Case {
     const char* what;
     std::vector<std::string> csvNames;
-    const char* report;
+    std::string report;
   };
   const Case cases[] = {
       {"model file named as an output file", {"first.csv", "./model.zqx"},
-       "? ZQX2CSV Runtime Error:\r\n? File already connected to another unit\r\n? OPEN(UNIT=21,...\n"},
+       runtimeErrorReport("File already connected to another unit", "OPEN", 21)},
       {"CSV file in a missing directory", {"no-such-directory/a.csv"},
-       "? System Error:\r\n? The system cannot find the path specified.\r\n? OPEN(UNIT=20,...\n"},
+       systemErrorReport("The system cannot find the path specified.", "OPEN", 20)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

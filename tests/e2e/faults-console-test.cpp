@@ -5,15 +5,16 @@
 // read and no other file is created.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "e2e/run-fixture.h"
+#include "support/config-text.h"
+#include "support/control-file.h"
+#include "support/error-report.h"
 #include "support/process.h"
 #include "support/run-program.h"
-#include "zqxread/model-fixture.h"
+#include "support/model-fixture.h"
 #include "support/program-under-test.h"
 
 namespace zqxtest {
@@ -49,28 +50,10 @@ const std::vector<DialogueRead> Dialogue = {
     {"Y", "Do you want percentiles calculated (Y or N)", 30},
 };
 
-ControlSpec dialogueSettings() {
-  ControlSpec settings;
-  settings.variables = {2, 3};
-  settings.volumeVariable = 1;
-  settings.segments = {1, 3};
-  settings.zones = {{1, 2}, {3}};
-  settings.csvNames = std::vector<std::string>{"a.csv", "b.csv"};
-  settings.percentiles = true;
-  return settings;
-}
-
 std::string answers(std::size_t count) {
   std::string input;
   for (std::size_t i = 0; i < count; ++i) input += std::string(Dialogue[i].answer) + "\n";
   return input;
-}
-
-std::vector<std::string> directoryEntries(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 TEST(Faults, CompleteDialogueWritesTheWholeControlFile) {
@@ -78,7 +61,7 @@ TEST(Faults, CompleteDialogueWritesTheWholeControlFile) {
   writeFixture(dir / "model.zqx", 3, 3, 24);
   const ProgramResult result = runProgram(ZQX2CSV_EXE, {}, dir.path(), answers(Dialogue.size()));
   ASSERT_EQ(result.exitStatus, 0) << result.err;
-  EXPECT_EQ(readFile(dir / "ZQX2CSV.CTL"), dialogueControlFile(dialogueSettings()));
+  EXPECT_EQ(readFile(dir / "ZQX2CSV.CTL"), dialogueControlFile(everyOutputControl()));
 }
 
 TEST(Faults, EndOfConsoleInputAtEveryPrompt) {
@@ -95,7 +78,7 @@ TEST(Faults, EndOfConsoleInputAtEveryPrompt) {
     EXPECT_EQ(result.err, runtimeErrorReport("Attempt to read past end of file", "READ", 5));
     EXPECT_TRUE(result.out.ends_with(consoleLine(read.prompt))) << result.out;
     // The control file begun by the dialogue is removed: the next run asks again.
-    EXPECT_EQ(directoryEntries(dir.path()), std::vector<std::string>{"model.zqx"});
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"model.zqx"});
   }
 }
 
@@ -119,7 +102,7 @@ TEST(Faults, UnreadableConsoleInputIsItsEnd) {
     EXPECT_EQ(result.exitStatus, 255);
     EXPECT_EQ(result.err, runtimeErrorReport("Attempt to read past end of file", "READ", 5));
     EXPECT_TRUE(result.out.ends_with(consoleLine(Dialogue[0].prompt))) << result.out;
-    EXPECT_EQ(directoryEntries(dir.path()), std::vector<std::string>{"model.zqx"});
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"model.zqx"});
   }
 #endif
 }
@@ -130,7 +113,7 @@ TEST(Faults, ControlFileThatCannotBeOpenedCanBeNamedInstead) {
   TempDir dir;
   writeFixture(dir / "model.zqx", 3, 3, 24);
   fs::create_directory(dir / "ZQX2CSV.CTL");
-  writeFile(dir / "other.ctl", dialogueControlFile(dialogueSettings()));
+  writeFile(dir / "other.ctl", dialogueControlFile(everyOutputControl()));
 
   const ProgramResult result = runProgram(ZQX2CSV_EXE, {}, dir.path(), "Y\nother.ctl\n");
 

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "e2e/run-fixture.h"
+#include "support/config-text.h"
+#include "support/control-file.h"
 #include "support/run-program.h"
-#include "zqxread/model-fixture.h"
+#include "support/model-fixture.h"
 #include "support/program-under-test.h"
 
 namespace zqxtest {

@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "e2e/run-fixture.h"
+#include "support/control-file.h"
+#include "support/error-report.h"
 #include "support/run-program.h"
-#include "zqxread/model-fixture.h"
+#include "support/model-fixture.h"
 #include "support/program-under-test.h"
 
 namespace zqxtest {
@@ -41,17 +42,6 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
 }
 
 const char* const OutputNames[] = {"a.csv", "b.csv", "Zone-a.csv", "Zone-b.csv", "SummaryStats.csv"};
-
-ControlSpec standardSettings() {
-  ControlSpec settings;
-  settings.variables = {2, 3};
-  settings.volumeVariable = 1;
-  settings.segments = {1, 3};
-  settings.zones = {{1, 2}, {3}};
-  settings.csvNames = std::vector<std::string>{"a.csv", "b.csv"};
-  settings.percentiles = true;
-  return settings;
-}
 
 void prepareRun(const TempDir& dir, std::int32_t steps, const ControlSpec& settings) {
   writeFixture(dir / "model.zqx", 3, 3, steps);
@@ -79,11 +69,11 @@ TEST_P(FullDisk, ReportsNoSpaceAndKeepsEveryOtherCompletedRecord) {
   const FullDiskCase& c = GetParam();
   SCOPED_TRACE(c.description);
   TempDir reference;
-  prepareRun(reference, c.steps, standardSettings());
+  prepareRun(reference, c.steps, everyOutputControl());
   ASSERT_EQ(runIn(reference).exitStatus, 0);
 
   TempDir dir;
-  prepareRun(dir, c.steps, standardSettings());
+  prepareRun(dir, c.steps, everyOutputControl());
   fs::create_symlink("/dev/full", dir / c.fullFile);
   const ProgramResult result = runIn(dir);
 
@@ -140,7 +130,7 @@ TEST_P(UnreachableOutput, ReportsTheOpenAndStops) {
   const UnreachableCase& c = GetParam();
   SCOPED_TRACE(c.description);
   TempDir dir;
-  ControlSpec settings = standardSettings();
+  ControlSpec settings = everyOutputControl();
   settings.csvNames = c.csvNames;
   prepareRun(dir, 4, settings);
   const std::string blocker = c.blocker;
@@ -182,7 +172,7 @@ TEST(Faults, ReadOnlyDirectoryIsAccessDenied) {
 #else
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   TempDir dir;
-  ControlSpec settings = standardSettings();
+  ControlSpec settings = everyOutputControl();
   settings.csvNames = std::vector<std::string>{"locked/a.csv", "b.csv"};
   prepareRun(dir, 4, settings);
   fs::create_directory(dir / "locked");
@@ -209,7 +199,7 @@ TEST_P(ModelAsOutput, IsRefusedAndLeftUnchanged) {
   const ModelAsOutputCase& c = GetParam();
   SCOPED_TRACE(c.description);
   TempDir dir;
-  ControlSpec settings = standardSettings();
+  ControlSpec settings = everyOutputControl();
   settings.modelFile = c.modelFileName;
   settings.csvNames = c.csvNames;
   if (!c.withZones) settings.zones.clear();

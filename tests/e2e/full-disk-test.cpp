@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "extraction-fixture.h"
+#include "support/error-report.h"
 
 namespace zqxtest {
 namespace {
@@ -31,10 +32,7 @@ TEST(FullDisk, EndsWithTheReportAndKeepsTheOtherFilesWhole) {
   TempDir full;
   const ProgramResult failed = runWithCsvNames(full, {"/dev/full", "second.csv"});
   EXPECT_EQ(failed.exitStatus, 255);
-  EXPECT_EQ(failed.err,
-            "? System Error:\r\n"
-            "? There is not enough space on the disk.\r\n"
-            "? WRITE(UNIT=20,...\n");
+  EXPECT_EQ(failed.err, systemErrorReport("There is not enough space on the disk.", "WRITE", 20));
   EXPECT_EQ(readFile(full / "second.csv"), readFile(normal / "second.csv"));
   EXPECT_FALSE(readFile(full / "second.csv").empty());
 }

@@ -13,12 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "e2e/run-fixture.h"
+#include "support/control-file.h"
+#include "support/error-report.h"
 #include "support/file-held-open.h"
 #include "support/held-file.h"
 #include "support/program-under-test.h"
 #include "support/run-program.h"
-#include "zqxread/model-fixture.h"
+#include "support/model-fixture.h"
 
 namespace zqxtest {
 namespace {
@@ -62,13 +63,7 @@ TEST(HeldOutputs, EndTheRunAtTheirOpeningAndLeaveEveryEarlierResultAsItWas) {
     for (const Output& held : Outputs) {
       SCOPED_TRACE(std::string(h.description) + ": " + held.name);
       TempDir dir;
-      ControlSpec settings;
-      settings.variables = {2, 3};
-      settings.volumeVariable = 1;
-      settings.segments = {1, 3};
-      settings.zones = {{1, 2}, {3}};
-      settings.csvNames = std::vector<std::string>{"a.csv", "b.csv"};
-      settings.percentiles = true;
+      const ControlSpec settings = everyOutputControl();
       writeFixture(dir / "model.zqx", 3, 3, 20);
       writeFile(dir / "ZQX2CSV.CTL", dialogueControlFile(settings));
       const std::map<std::string, std::string> earlier = writeEarlierResults(dir);

@@ -95,7 +95,7 @@ TEST_F(ModelChangesDuringRun, CutOrReplacedEndsTheRunWithTheReport) {
 
     EXPECT_TRUE(end.ended);
     EXPECT_EQ(end.exitStatus, 255);
-    EXPECT_EQ(end.standardError, report("Input/output error", "READ(UNIT=10,...", "System Error:"));
+    EXPECT_EQ(end.standardError, systemErrorReport("Input/output error", "READ(UNIT=10,..."));
     const std::string csv = readFile(dir / "out.csv");
     EXPECT_EQ(csv.find("NaN"), std::string::npos);
     EXPECT_TRUE(csv.size() >= 2 && csv.ends_with("\r\n")) << "records whole";

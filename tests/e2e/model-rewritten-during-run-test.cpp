@@ -19,10 +19,11 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/run-fixture.h"
+#include "support/control-file.h"
+#include "support/error-report.h"
 #include "support/process.h"
 #include "support/run-program.h"
-#include "zqxread/model-fixture.h"
+#include "support/model-fixture.h"
 #include "zqxread/model-writer.h"
 #include "support/program-under-test.h"
 

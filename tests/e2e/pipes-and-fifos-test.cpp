@@ -18,10 +18,11 @@
 #include <string>
 #include <thread>
 
-#include "e2e/run-fixture.h"
+#include "support/control-file.h"
+#include "support/error-report.h"
 #include "support/process.h"
 #include "support/run-program.h"
-#include "zqxread/model-fixture.h"
+#include "support/model-fixture.h"
 #include "support/program-under-test.h"
 
 namespace zqxtest {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/error-report.h"
 #include "support/process.h"
 #include "support/program-under-test.h"
 #include "support/run-program.h"
@@ -49,10 +50,7 @@ TEST(RunDriver, AConsoleThatCannotBeWrittenEndsWithTheReport) {
   const ProgramResult result =
       runProgram("/bin/sh", {"-c", "exec " + shellCommand(ZQX2CSV_EXE) + " >/dev/full"}, dir.path());
   EXPECT_EQ(result.exitStatus, 255);
-  EXPECT_EQ(result.err,
-            "? System Error:\r\n"
-            "? There is not enough space on the disk.\r\n"
-            "? WRITE(UNIT=6,...\n");
+  EXPECT_EQ(result.err, systemErrorReport("There is not enough space on the disk.", "WRITE", 6));
 #endif
 }
 

@@ -24,11 +24,13 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/run-fixture.h"
+#include "support/config-text.h"
+#include "support/control-file.h"
+#include "support/error-report.h"
 #include "support/held-file.h"
 #include "support/process.h"
 #include "support/run-program.h"
-#include "zqxread/model-fixture.h"
+#include "support/model-fixture.h"
 #include "support/program-under-test.h"
 
 namespace zqxtest {
@@ -223,13 +225,6 @@ std::vector<std::string> soloOutputs(const ControlSpec& settings, const std::vec
   std::vector<std::string> files;
   for (const auto& name : names) files.push_back(readFile(dir / name));
   return files;
-}
-#endif
-
-#ifndef _WIN32
-// True when `part` is `whole` cut after one of its records.
-bool isWholeRecordsPrefix(const std::string& part, const std::string& whole) {
-  return whole.starts_with(part) && (part.empty() || part.ends_with("\r\n"));
 }
 #endif
 

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e/stats-run-fixture.h"
+#include "support/stats-run-fixture.h"
+#include "support/error-report.h"
 
 namespace zqxtest::stats {
 namespace {
@@ -220,8 +221,7 @@ TEST(SummaryFile, RefusesToOverwriteTheModelOutput) {
   const ProgramResult result =
       runStatistics(dir, permutationModel(1, 20), control, "SummaryStats.csv");
   EXPECT_EQ(result.exitStatus, 255);
-  EXPECT_EQ(result.err, "? ZQX2CSV Runtime Error:\r\n? File already connected to another unit\r\n"
-                        "? OPEN(UNIT=30,...\n");
+  EXPECT_EQ(result.err, runtimeErrorReport("File already connected to another unit", "OPEN", 30));
   TempDir reference;
   writeModelFile(reference / "model.zqx", permutationModel(1, 20));
   EXPECT_EQ(readFile(dir / "SummaryStats.csv"), readFile(reference / "model.zqx"));

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/stats-run-fixture.h"
+#include "support/stats-run-fixture.h"
 
 namespace zqxtest::stats {
 namespace {

@@ -5,15 +5,15 @@
 // device, no file of another name), and zqx check names each such output.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "e2e/run-fixture.h"
+#include "support/control-file.h"
+#include "support/error-report.h"
 #include "support/program-under-test.h"
 #include "support/run-program.h"
-#include "zqxread/model-fixture.h"
+#include "support/model-fixture.h"
 
 namespace zqxtest {
 namespace {
@@ -45,11 +45,7 @@ TEST(WindowsFileNames, AreRefusedAtTheirOpeningAndNamedByZqxCheck) {
     EXPECT_EQ(run.exitStatus, 255);
     EXPECT_EQ(run.err,
               systemErrorReport("The filename, directory name, or volume label syntax is incorrect.", "OPEN", 21));
-    std::vector<std::string> listing;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-      listing.push_back(entry.path().filename().string());
-    std::sort(listing.begin(), listing.end());
-    EXPECT_EQ(listing, (std::vector<std::string>{"ZQX2CSV.CTL", "b.csv", "model.zqx"}));
+    EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"ZQX2CSV.CTL", "b.csv", "model.zqx"}));
   }
 #endif
 }

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/bit-patterns.h"
+
 namespace zqx2csv {
 namespace {
 
@@ -18,7 +20,7 @@ constexpr std::int32_t VolumeVariable = 9;
 constexpr std::uint32_t MinusNan = 0xFFC00000u;
 constexpr std::uint32_t PlusNan = 0x7FC00000u;
 
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+using zqxtest::bitsOf;
 
 RunConfig zoneConfig(std::vector<std::vector<std::int32_t>> zones) {
   RunConfig config;
@@ -53,10 +55,10 @@ TEST(ZoneAveraging, WeightedAveragesInSinglePrecision) {
 
   EXPECT_EQ(zones[0], 2.5f);
   EXPECT_EQ(zones[1], 2.0f) << "a segment listed twice counts twice";
-  EXPECT_EQ(bits(zones[2]), 0x406CCCCCu) << "the product is rounded to single precision before the division";
+  EXPECT_EQ(bitsOf(zones[2]), 0x406CCCCCu) << "the product is rounded to single precision before the division";
   EXPECT_EQ(zones[3], 0x1p-23f) << "no wider intermediate in the sums";
-  EXPECT_EQ(bits(zones[4]), MinusNan) << "volumes all 0: 0/0";
-  EXPECT_EQ(bits(zones[5]), MinusNan) << "a zone without segments";
+  EXPECT_EQ(bitsOf(zones[4]), MinusNan) << "volumes all 0: 0/0";
+  EXPECT_EQ(bitsOf(zones[5]), MinusNan) << "a zone without segments";
   EXPECT_EQ(zones[6], 4.0f) << "a zero-volume segment adds nothing";
 }
 
@@ -93,7 +95,7 @@ TEST(ZoneAveraging, NumbersOutsideTheFileAndNanOperands) {
     const std::vector<float> zones = averages(zoneConfig(c.zones), c.valuesHeld ? &c.values : nullptr,
                                               c.volumesHeld ? &c.volumes : nullptr,
                                               static_cast<std::int32_t>(c.values.size()));
-    EXPECT_EQ(bits(zones[0]), c.expected);
+    EXPECT_EQ(bitsOf(zones[0]), c.expected);
   }
 }
 
@@ -130,7 +132,7 @@ TEST(ZoneAveraging, RowsTakenTogetherGiveTheAveragesOfEachRowAlone) {
       std::vector<float> alone(zones);
       averager.average(rows[r], alone);
       for (std::size_t z = 0; z < zones; ++z)
-        EXPECT_EQ(bits(together[r * zones + z]), bits(alone[z])) << "row " << r << ", zone " << z;
+        EXPECT_EQ(bitsOf(together[r * zones + z]), bitsOf(alone[z])) << "row " << r << ", zone " << z;
     }
   }
 }

@@ -2,6 +2,7 @@
 // Means and the single-precision operations behind the statistics.
 #include "stats/series-mean.h"
 #include "numeric/single-precision.h"
+#include "support/bit-patterns.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace zqx2csv {
 namespace {
 
 std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
-float fromBits(std::uint32_t b) { return std::bit_cast<float>(b); }
+using zqxtest::fromBits;
 
 constexpr std::uint32_t MinusNan = 0xFFC00000u;
 constexpr std::uint32_t PlusNanWithPayload = 0x7FC01234u;

@@ -46,7 +46,7 @@ TEST_F(ChannelSharing, AnOutputLockedElsewhereIsRefusedUntouchedAnInputIsNot) {
   for (const OpenStatus status : {OpenStatus::Unknown, OpenStatus::Old}) {
     const RunEnd end = capture([&] { zqx2csv::openChannel(20, path("held.csv"), status); });
     EXPECT_EQ(end.exitStatus, 255);
-    EXPECT_EQ(end.standardError, report(SharingViolation, "OPEN(UNIT=20,...", "System Error:"));
+    EXPECT_EQ(end.standardError, systemErrorReport(SharingViolation, "OPEN(UNIT=20,..."));
     EXPECT_EQ(readFile(dir_ / "held.csv"), "kept\r\n");
   }
   // Read only: a control file another process holds is still read.
@@ -92,7 +92,7 @@ TEST_F(ChannelSharing, AnInterruptionEndsTheRunBeforeTheNextOperation) {
     const RunEnd end = capture([&] { c.operation(dir_.path().string()); });
     platform::setInterruptionForTesting(0);
     EXPECT_EQ(end.exitStatus, c.exitStatus);
-    EXPECT_EQ(end.standardError, report(zqx2csv::message::RunInterrupted, c.third));
+    EXPECT_EQ(end.standardError, runtimeErrorReport(zqx2csv::message::RunInterrupted, c.third));
     EXPECT_EQ(readFile(dir_ / "out.csv"), "first\r\n");
     EXPECT_FALSE(std::filesystem::exists(dir_ / "other.csv"));
   }
@@ -171,7 +171,7 @@ TEST_F(ChannelSharing, AFreeFormValueIsFoundAnywhereOnALongLineButMayNotBeEndles
     const RunEnd end = capture([&] { zqx2csv::readFreeForm(1, items); });
     EXPECT_EQ(end.ended, c.refused);
     if (c.refused) {
-      EXPECT_EQ(end.standardError, report(zqx2csv::message::InputRecordTooLong, "READ(UNIT=1,..."));
+      EXPECT_EQ(end.standardError, runtimeErrorReport(zqx2csv::message::InputRecordTooLong, "READ(UNIT=1,..."));
     } else {
       EXPECT_EQ(value, c.value);
       // The next read starts on the next line.
@@ -195,7 +195,7 @@ TEST_F(ChannelSharing, TheReportGoesToTheSinkGivenInsteadOfStandardError) {
   const RunEnd end = capture([] { zqx2csv::raiseRuntimeError(zqx2csv::message::NotConnected, zqx2csv::IoOperation::Write, 44); });
   EXPECT_EQ(end.exitStatus, 255);
   EXPECT_EQ(end.standardError, "");
-  EXPECT_EQ(sink.kept, report(zqx2csv::message::NotConnected, "WRITE(UNIT=44,..."));
+  EXPECT_EQ(sink.kept, runtimeErrorReport(zqx2csv::message::NotConnected, "WRITE(UNIT=44,..."));
 }
 
 }  // namespace

@@ -132,10 +132,6 @@ class Channels : public RunEndCapture {
   }
 };
 
-std::string systemReport(std::string_view message, std::string_view third) {
-  return report(message, third, "System Error:");
-}
-
 TEST_F(Channels, FileOutputGoesOutInWholeBlocksAndIsCompletedAtTheEnd) {
   const std::string record(98, 'r');  // 100 bytes with CR LF
   constexpr std::size_t Block = zqx2csv::FileBlockBytes;
@@ -325,14 +321,14 @@ TEST_F(Channels, AFailedOpenWithoutStatusEndsTheRun) {
   writeFile(dir_ / "plain-file", "f");
   const std::vector<OpenFailureCase> cases = {
       {"new on an existing file", "present", OpenStatus::New,
-       report("Status 'NEW' specified for an existing file", "OPEN(UNIT=1,...")},
+       runtimeErrorReport("Status 'NEW' specified for an existing file", "OPEN(UNIT=1,...")},
       {"old on a missing file", "absent", OpenStatus::Old,
-       systemReport("The system cannot find the file specified.", "OPEN(UNIT=1,...")},
+       systemErrorReport("The system cannot find the file specified.", "OPEN(UNIT=1,...")},
       {"missing directory", "no-such-dir/x.csv", OpenStatus::Unknown,
-       systemReport("The system cannot find the path specified.", "OPEN(UNIT=1,...")},
+       systemErrorReport("The system cannot find the path specified.", "OPEN(UNIT=1,...")},
       {"a file used as a directory", "plain-file/x.csv", OpenStatus::Unknown,
-       systemReport("The system cannot find the path specified.", "OPEN(UNIT=1,...")},
-      {"a directory", ".", OpenStatus::Old, systemReport(std::strerror(EISDIR), "OPEN(UNIT=1,...")},
+       systemErrorReport("The system cannot find the path specified.", "OPEN(UNIT=1,...")},
+      {"a directory", ".", OpenStatus::Old, systemErrorReport(std::strerror(EISDIR), "OPEN(UNIT=1,...")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -357,7 +353,7 @@ TEST_F(Channels, NamesAreCutAtNulAndTrimmed) {
   }
   for (const std::string& empty : {std::string(), std::string("    "), std::string("\0out.csv", 8)}) {
     const RunEnd end = capture([&] { zqx2csv::openChannel(20, empty, OpenStatus::Unknown); });
-    EXPECT_EQ(end.standardError, report("Bad file specification", "OPEN(UNIT=20,..."));
+    EXPECT_EQ(end.standardError, runtimeErrorReport("Bad file specification", "OPEN(UNIT=20,..."));
     EXPECT_FALSE(zqx2csv::openChannelWithStatus(20, empty, OpenStatus::Unknown).opened());
   }
   std::filesystem::current_path(previous);
@@ -388,7 +384,7 @@ TEST_F(Channels, OneFileIsNeverConnectedToTwoChannels) {
     EXPECT_FALSE(zqx2csv::isChannelConnected(21));
     zqx2csv::openChannel(21, (dir_ / "." / "shared.csv").string(), OpenStatus::Unknown);
   });
-  EXPECT_EQ(end.standardError, report("File already connected to another unit", "OPEN(UNIT=21,..."));
+  EXPECT_EQ(end.standardError, runtimeErrorReport("File already connected to another unit", "OPEN(UNIT=21,..."));
   EXPECT_EQ(content("shared.csv"), "kept\r\n");
 
   zqx2csv::resetChannelsForTesting();
@@ -397,7 +393,7 @@ TEST_F(Channels, OneFileIsNeverConnectedToTwoChannels) {
     EXPECT_FALSE(zqx2csv::channelConnectedTo(identityOf(path("model.zqx"))).has_value());
     zqx2csv::openChannel(30, path("model.zqx"), OpenStatus::Unknown);
   });
-  EXPECT_EQ(end.standardError, report("File already connected to another unit", "OPEN(UNIT=30,..."));
+  EXPECT_EQ(end.standardError, runtimeErrorReport("File already connected to another unit", "OPEN(UNIT=30,..."));
   EXPECT_EQ(content("model.zqx"), "model bytes");
 }
 
@@ -412,22 +408,22 @@ TEST_F(Channels, AFileThatCannotBeWrittenIsOpenedForReadingOnlyWhenItIsOnlyRead)
     EXPECT_EQ(zqx2csv::takeLine(1), "line one");
     zqx2csv::writeRecord(1, "more");
   });
-  EXPECT_EQ(end.standardError, report("File not open for write", "WRITE(UNIT=1,..."));
+  EXPECT_EQ(end.standardError, runtimeErrorReport("File not open for write", "WRITE(UNIT=1,..."));
   EXPECT_EQ(content("locked.ctl"), "line one\r\n");
 
   zqx2csv::resetChannelsForTesting();
   writeFile(dir_ / "earlier.csv", "earlier results\r\n");
   const RunEnd output = capture([&] { zqx2csv::openChannel(20, path("earlier.csv"), OpenStatus::Unknown); });
-  EXPECT_EQ(output.standardError, systemReport("Access Denied.", "OPEN(UNIT=20,..."));
+  EXPECT_EQ(output.standardError, systemErrorReport("Access Denied.", "OPEN(UNIT=20,..."));
   EXPECT_EQ(content("earlier.csv"), "earlier results\r\n");
 
   zqx2csv::resetChannelsForTesting();
   const RunEnd tried = capture([&] { zqx2csv::tryOutputOpening(30, path("earlier.csv")); });
-  EXPECT_EQ(tried.standardError, systemReport("Access Denied.", "OPEN(UNIT=30,..."));
+  EXPECT_EQ(tried.standardError, systemErrorReport("Access Denied.", "OPEN(UNIT=30,..."));
   EXPECT_EQ(content("earlier.csv"), "earlier results\r\n");
 
   const RunEnd refused = capture([&] { zqx2csv::openChannel(1, path("absent"), OpenStatus::Unknown); });
-  EXPECT_EQ(refused.standardError, systemReport("Access Denied.", "OPEN(UNIT=1,..."));
+  EXPECT_EQ(refused.standardError, systemErrorReport("Access Denied.", "OPEN(UNIT=1,..."));
   EXPECT_FALSE(exists("absent"));
 }
 
@@ -456,7 +452,7 @@ TEST_F(Channels, AFullDeviceEndsTheRunWithTheNoSpaceReport) {
     zqx2csv::stopRun();
   });
   EXPECT_EQ(end.exitStatus, 255);
-  EXPECT_EQ(end.standardError, systemReport("There is not enough space on the disk.", "WRITE(UNIT=20,..."));
+  EXPECT_EQ(end.standardError, systemErrorReport("There is not enough space on the disk.", "WRITE(UNIT=20,..."));
 }
 
 TEST_F(Channels, RecordsWrittenBeforeADiskFillsAreKeptWhereThereWasRoom) {
@@ -474,7 +470,7 @@ TEST_F(Channels, RecordsWrittenBeforeADiskFillsAreKeptWhereThereWasRoom) {
     }
   });
   EXPECT_EQ(end.exitStatus, 255);
-  EXPECT_EQ(end.standardError, systemReport("There is not enough space on the disk.", "WRITE(UNIT=20,..."));
+  EXPECT_EQ(end.standardError, systemErrorReport("There is not enough space on the disk.", "WRITE(UNIT=20,..."));
   EXPECT_EQ(content("full.csv"), sent.substr(0, 10000));
   EXPECT_EQ(content("other.csv"), "other record\r\n");  // completed by the report
   EXPECT_LT(sent.size(), 2 * zqx2csv::FileBlockBytes);  // the run stopped at the failing block
@@ -513,7 +509,7 @@ TEST_F(Channels, AFileThatFillsEndsAtItsLastWholeRecord) {
       }
     });
     EXPECT_EQ(end.exitStatus, 255);
-    EXPECT_EQ(end.standardError, systemReport("There is not enough space on the disk.", "WRITE(UNIT=20,..."));
+    EXPECT_EQ(end.standardError, systemErrorReport("There is not enough space on the disk.", "WRITE(UNIT=20,..."));
     EXPECT_EQ(content("full.csv"), sent.substr(0, c.kept));
   }
 }
@@ -545,7 +541,7 @@ TEST_F(Channels, AFailingCloseIsReported) {
       zqx2csv::stopRun();
     });
     EXPECT_EQ(end.exitStatus, 255);
-    EXPECT_EQ(end.standardError, systemReport(text, "WRITE(UNIT=20,..."));
+    EXPECT_EQ(end.standardError, systemErrorReport(text, "WRITE(UNIT=20,..."));
   }
 }
 
@@ -605,9 +601,9 @@ TEST_F(Channels, AWriteAfterReadingGoesWhereReadingStopped) {
 
 TEST_F(Channels, UnconnectedChannelsAreReported) {
   EXPECT_EQ(capture([] { zqx2csv::writeRecord(44, "x"); }).standardError,
-            report("Unit not connected", "WRITE(UNIT=44,..."));
+            runtimeErrorReport("Unit not connected", "WRITE(UNIT=44,..."));
   EXPECT_EQ(capture([] { (void)zqx2csv::takeLine(44); }).standardError,
-            report("Unit not connected", "READ(UNIT=44,..."));
+            runtimeErrorReport("Unit not connected", "READ(UNIT=44,..."));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "records/record-layout.h"
 #include "platform/system-calls.h"
 #include "run-end-capture.h"
+#include "support/bit-patterns.h"
 
 // Heap allocations made while `countingAllocations` is set: every form of
 // new and delete replaced by malloc and free.
@@ -79,7 +80,7 @@ void writeTimedThroughLayout(int channel, double time, const std::vector<float>&
   write.finish();
 }
 
-float fromBits(std::uint32_t bits) { return std::bit_cast<float>(bits); }
+using zqxtest::fromBits;
 
 // Values of every class, and values on the edges of the field's rounding,
 // sign, carry and width.
@@ -198,7 +199,7 @@ TEST_F(CsvRecordWriters, ChannelsThatAreNotFilesGoThroughTheGeneralWrite) {
 
   const RunEnd unconnected = capture([&] { zqx2csv::writeDatedValuesRecord(77, "d", "t", values); });
   EXPECT_EQ(unconnected.exitStatus, 255);
-  EXPECT_EQ(unconnected.standardError, report("Unit not connected", "WRITE(UNIT=77,..."));
+  EXPECT_EQ(unconnected.standardError, runtimeErrorReport("Unit not connected", "WRITE(UNIT=77,..."));
 }
 
 // A disk that fills after `room` bytes of the file named full.csv.

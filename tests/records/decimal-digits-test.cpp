@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "collecting-sink.h"
+#include "support/collecting-sink.h"
 
 namespace {
 

@@ -6,11 +6,12 @@
 
 #include <string>
 
-#include "collecting-sink.h"
+#include "support/collecting-sink.h"
 
 namespace {
 
 using zqx2csv::OutputItem;
+using zqxtest::blanks;
 using zqxtest::real32Bits;
 using zqxtest::real64Bits;
 using zqxtest::renderRecords;
@@ -20,8 +21,6 @@ struct FieldCase {
   OutputItem item;
   std::string expected;
 };
-
-std::string blanks(std::size_t count) { return std::string(count, ' '); }
 
 void expectFields(const std::vector<FieldCase>& cases) {
   for (const FieldCase& c : cases) {

@@ -8,18 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "collecting-sink.h"
+#include "support/collecting-sink.h"
 #include "records/layout-executor.h"
 
 namespace {
 
 using zqx2csv::OutputItem;
 using zqx2csv::RecordLayout;
+using zqxtest::blanks;
 using zqxtest::renderFailure;
 using zqxtest::renderRecords;
 using Records = std::vector<std::string>;
-
-std::string blanks(std::size_t count) { return std::string(count, ' '); }
 
 // The integer and then `count` 32-bit values 1, 2, 3, ...
 std::vector<OutputItem> csvItems(int count) {

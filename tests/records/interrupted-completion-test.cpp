@@ -47,7 +47,7 @@ TEST_F(InterruptedCompletion, GivesUpOnAFullPipeAndEndsWithTheReport) {
   platform::setInterruptionForTesting(SIGINT);
   const RunEnd end = capture([] { zqx2csv::writeRecord(20, "after"); });
   EXPECT_EQ(end.exitStatus, 130);
-  EXPECT_EQ(end.standardError, report(zqx2csv::message::RunInterrupted, "WRITE(UNIT=20,..."));
+  EXPECT_EQ(end.standardError, runtimeErrorReport(zqx2csv::message::RunInterrupted, "WRITE(UNIT=20,..."));
 #endif
 }
 

@@ -167,7 +167,7 @@ TEST_F(FreeFormRead, EndsTheRunOnBadOrMissingValues) {
     const RunEnd end = capture([&] { readFreeForm(zqx2csv::ConsoleInputChannel, items.list); });
     EXPECT_TRUE(end.ended);
     EXPECT_EQ(end.exitStatus, 255);
-    EXPECT_EQ(end.standardError, report(c.message, "READ(UNIT=5,..."));
+    EXPECT_EQ(end.standardError, runtimeErrorReport(c.message, "READ(UNIT=5,..."));
   }
 }
 
@@ -184,7 +184,7 @@ TEST_F(FreeFormRead, ReadsFromAFileChannelAndNamesItInTheReport) {
   EXPECT_EQ(first, 3);
   EXPECT_EQ(second, 4);
   EXPECT_EQ(name, padded("name.csv", 180));
-  EXPECT_EQ(end.standardError, report("Attempt to read past end of file", "READ(UNIT=1,..."));
+  EXPECT_EQ(end.standardError, runtimeErrorReport("Attempt to read past end of file", "READ(UNIT=1,..."));
 }
 
 struct WholeLineCase {
@@ -229,7 +229,7 @@ TEST_F(WholeLineRead, EachReadTakesANewLineUntilTheInputEnds) {
     }
   });
   EXPECT_EQ(lines, (std::vector<std::string>{"first, with more", "second"}));
-  EXPECT_EQ(end.standardError, report("Attempt to read past end of file", "READ(UNIT=5,..."));
+  EXPECT_EQ(end.standardError, runtimeErrorReport("Attempt to read past end of file", "READ(UNIT=5,..."));
 }
 
 }  // namespace

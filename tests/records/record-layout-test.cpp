@@ -8,13 +8,14 @@
 #include <random>
 #include <string>
 
-#include "collecting-sink.h"
+#include "support/collecting-sink.h"
 
 namespace {
 
 using zqx2csv::LayoutElement;
 using zqx2csv::OutputItem;
 using zqx2csv::RecordLayout;
+using zqxtest::nestedLayout;
 using Kind = LayoutElement::Kind;
 
 TEST(RecordLayoutParse, ElementsGroupsAndReversionPoint) {
@@ -85,11 +86,6 @@ TEST(RecordLayoutParse, NotationDetails) {
   EXPECT_EQ(e[6].text, "a\"b");
   EXPECT_EQ(e[7].kind, Kind::TextField);
   EXPECT_EQ(e[7].width, 3);
-}
-
-std::string nestedLayout(int depth) {
-  return "(" + std::string(static_cast<std::size_t>(depth), '(') + "I1" +
-         std::string(static_cast<std::size_t>(depth), ')') + ")";
 }
 
 TEST(RecordLayoutParse, GroupsNestToTwentyLevels) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/collecting-sink.h"
 #include "records/formatted-output.h"
 #include "run-end-capture.h"
 
@@ -16,7 +17,8 @@ using zqx2csv::OpenStatus;
 using zqx2csv::OutputItem;
 using zqx2csv::RecordLayout;
 using zqxtest::crlf;
-using zqxtest::report;
+using zqxtest::nestedLayout;
+using zqxtest::runtimeErrorReport;
 using zqxtest::RunEnd;
 
 class RecordWrites : public zqxtest::RunEndCapture {
@@ -24,11 +26,6 @@ class RecordWrites : public zqxtest::RunEndCapture {
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
   std::string content(const std::string& name) const { return zqxtest::readFile(dir_ / name); }
 };
-
-std::string nestedLayout(int depth) {
-  return "(" + std::string(static_cast<std::size_t>(depth), '(') + "I1" +
-         std::string(static_cast<std::size_t>(depth), ')') + ")";
-}
 
 TEST_F(RecordWrites, ConsoleRecordsEndWithCrLf) {
   useConsole("");
@@ -98,16 +95,16 @@ TEST_F(RecordWrites, FailuresNameTheWriteAndItsChannel) {
   RunEnd end = capture([&] { zqx2csv::writeFormatted(zqx2csv::ConsoleOutputChannel, deep, {OutputItem(1)}); });
   EXPECT_TRUE(end.ended);
   EXPECT_EQ(end.exitStatus, 255);
-  EXPECT_EQ(end.standardError, report("Format group table overflow", "WRITE(UNIT=6,..."));
+  EXPECT_EQ(end.standardError, runtimeErrorReport("Format group table overflow", "WRITE(UNIT=6,..."));
 
   std::array<char, 4> text{};
   end = capture([&] { zqx2csv::formatToText(text, deep, OutputItem(1)); });
   EXPECT_EQ(end.exitStatus, 255);
-  EXPECT_EQ(end.standardError, report("Format group table overflow", "WRITE(UNIT=INTERNAL,..."));
+  EXPECT_EQ(end.standardError, runtimeErrorReport("Format group table overflow", "WRITE(UNIT=INTERNAL,..."));
 
   end = capture([&] { zqx2csv::FormattedWrite write(20, RecordLayout::parse("(I5")); });
   EXPECT_EQ(end.exitStatus, 255);
-  EXPECT_EQ(end.standardError, report("Syntax error in format", "WRITE(UNIT=20,..."));
+  EXPECT_EQ(end.standardError, runtimeErrorReport("Syntax error in format", "WRITE(UNIT=20,..."));
 }
 
 TEST_F(RecordWrites, RecordsCompletedBeforeAFailureAreKept) {
@@ -119,7 +116,7 @@ TEST_F(RecordWrites, RecordsCompletedBeforeAFailureAreKept) {
     zqx2csv::writeFormatted(20, layout, {OutputItem(1), OutputItem(2)});
   });
   EXPECT_EQ(end.exitStatus, 255);
-  EXPECT_EQ(end.standardError, report("Format has no data field for the remaining items", "WRITE(UNIT=20,..."));
+  EXPECT_EQ(end.standardError, runtimeErrorReport("Format has no data field for the remaining items", "WRITE(UNIT=20,..."));
   EXPECT_EQ(content("partial.csv"), "1\r\n");
 }
 

@@ -22,6 +22,7 @@
 #include "platform/files.h"
 #include "platform/system-calls.h"
 #include "platform/utf8-names.h"
+#include "support/error-report.h"
 #include "support/run-program.h"
 
 namespace zqxtest {
@@ -34,12 +35,6 @@ struct RunEnd {
   int exitStatus = -1;
   std::string standardError;
 };
-
-// The three lines of the report, the last ending in LF alone.
-inline std::string report(std::string_view message, std::string_view third,
-                          std::string_view header = "ZQX2CSV Runtime Error:") {
-  return "? " + std::string(header) + "\r\n? " + std::string(message) + "\r\n? " + std::string(third) + "\n";
-}
 
 class RunEndCapture : public ::testing::Test {
  protected:

@@ -32,7 +32,7 @@ TEST_F(PercentilePhaseEnd, AnInterruptionStopsTheSelectionBetweenSeries) {
     const RunEnd end = capture([&] { (void)zqx2csv::percentilesOfEverySeries(table, noProgress_); });
     EXPECT_TRUE(end.ended);
     EXPECT_EQ(end.exitStatus, 130);
-    EXPECT_EQ(end.standardError, report(zqx2csv::message::RunInterrupted, "WRITE(UNIT=6,..."));
+    EXPECT_EQ(end.standardError, runtimeErrorReport(zqx2csv::message::RunInterrupted, "WRITE(UNIT=6,..."));
   }
 }
 

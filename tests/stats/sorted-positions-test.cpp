@@ -15,6 +15,7 @@
 
 #include "stats/percentile-positions.h"
 #include "stats/sort-series.h"
+#include "support/bit-patterns.h"
 
 namespace zqx2csv {
 namespace {
@@ -25,7 +26,7 @@ constexpr std::uint32_t PlusInf = 0x7F800000u, MinusInf = 0xFF800000u;
 constexpr std::uint32_t One = 0x3F800000u, Two = 0x40000000u, MinusOne = 0xBF800000u;
 constexpr std::uint32_t Subnormal = 0x00000001u, MinusSubnormal = 0x80000001u;
 
-float fromBits(std::uint32_t bits) { return std::bit_cast<float>(bits); }
+using zqxtest::fromBits;
 
 // Compares the selection with the sorted copy at the given positions, in the
 // order given (they need not be sorted, and may repeat).

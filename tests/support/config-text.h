@@ -16,6 +16,9 @@ inline std::string nameLine(std::string_view name) {
   return line;
 }
 
+// One free-form console record holding the given text.
+inline std::string consoleLine(std::string_view text) { return " " + std::string(text) + "\r\n"; }
+
 // The console output of the banner: twelve free-form records and an empty one.
 inline std::string bannerOutput() {
   static constexpr std::string_view lines[] = {
@@ -33,15 +36,8 @@ inline std::string bannerOutput() {
       "*******************************************************************",
   };
   std::string text;
-  for (std::string_view line : lines) text += " " + std::string(line) + "\r\n";
-  return text + " \r\n";
-}
-
-// The run-time error report on standard error.
-inline std::string runtimeErrorReport(std::string_view message, std::string_view operation,
-                                      int channel) {
-  return "? ZQX2CSV Runtime Error:\r\n? " + std::string(message) + "\r\n? " +
-         std::string(operation) + "(UNIT=" + std::to_string(channel) + ",...\n";
+  for (std::string_view line : lines) text += consoleLine(line);
+  return text + consoleLine("");
 }
 
 }  // namespace zqxtest

@@ -10,6 +10,17 @@
 
 namespace zqxtest {
 
+ControlSpec everyOutputControl() {
+  ControlSpec spec;
+  spec.variables = {2, 3};
+  spec.volumeVariable = 1;
+  spec.segments = {1, 3};
+  spec.zones = {{1, 2}, {3}};
+  spec.csvNames = {"a.csv", "b.csv"};
+  spec.percentiles = true;
+  return spec;
+}
+
 std::string controlFile(const ControlSpec& spec) {
   std::vector<std::string> lines;
   const auto add = [&lines](const std::string& line) { lines.push_back(line); };

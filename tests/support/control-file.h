@@ -18,6 +18,12 @@ struct ControlSpec {
   bool percentiles = false;
 };
 
+// A selection that makes a run write every kind of output: variables 2 and 3
+// of a model of at least three segments and variables, 1 the volume,
+// segments 1 and 3, zones {1, 2} and {3}, the CSV files a.csv and b.csv, and
+// percentiles (Zone-a.csv, Zone-b.csv and SummaryStats.csv besides).
+ControlSpec everyOutputControl();
+
 // One value a line, comment lines of the user's own words, names as typed.
 std::string controlFile(const ControlSpec& spec);
 

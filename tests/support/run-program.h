@@ -52,7 +52,20 @@ class TempDir {
 std::string readFile(const std::filesystem::path& file);
 void writeFile(const std::filesystem::path& file, const std::string& bytes);
 
+// The names of the folder's entries, sorted.
+std::vector<std::string> folderEntries(const std::filesystem::path& folder);
+
+// True when `part` is `whole` cut after one of its CR LF records (or empty):
+// what a run stopped part-way may leave of a file.
+inline bool isWholeRecordsPrefix(const std::string& part, const std::string& whole) {
+  return whole.starts_with(part) && (part.empty() || part.ends_with("\r\n"));
+}
+
 // Lines joined with CR LF, each line followed by CR LF.
 std::string crlf(const std::vector<std::string>& lines);
+
+// Lines each followed by LF alone: answers as typed at the console, or a file
+// written with LF line ends.
+std::string lfLines(const std::vector<std::string>& lines);
 
 }  // namespace zqxtest

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "model-fixture.h"
+#include "support/model-fixture.h"
 #include "support/run-program.h"
 #include "zqxread/model-file.h"
 #include "zqxread/model-writer.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "model-fixture.h"
+#include "support/model-fixture.h"
 #include "platform/errors.h"
 #include "platform/system-calls.h"
 #include "support/run-program.h"
@@ -116,26 +116,6 @@ TEST(ReplacedSystemCall, PutsThePreviousEntryBackWhenItGoes) {
   EXPECT_EQ(platform::systemCalls().open, platform::defaultSystemCalls().open);
 }
 
-std::vector<float> stepValues(std::int32_t segments, std::int32_t variables, std::int32_t t) {
-  std::vector<float> values;
-  for (std::int32_t v = 1; v <= variables; ++v) {
-    for (std::int32_t s = 1; s <= segments; ++s) values.push_back(fixtureValue(v, s, t));
-  }
-  return values;
-}
-
-// The file is valid and holds exactly `steps` steps of the fixture's values.
-void expectSteps(const fs::path& path, std::int32_t steps) {
-  zqx::ModelFile file(path);
-  ASSERT_EQ(file.stepCount(), steps);
-  for (std::int32_t t = 1; t <= steps; ++t) {
-    EXPECT_EQ(file.stepTime(t), fixtureTime(t));
-    for (std::int32_t v = 1; v <= file.variableCount(); ++v) {
-      for (std::int32_t s = 1; s <= file.segmentCount(); ++s) EXPECT_EQ(file.value(v, s, t), fixtureValue(v, s, t));
-    }
-  }
-}
-
 constexpr std::int32_t Segments = 3;
 constexpr std::int32_t Variables = 2;
 constexpr long long HeaderAndTable = 128 + 60 * Variables;
@@ -175,7 +155,7 @@ TEST_F(FileFaults, TheWriterReportsEachFailingCallAndLeavesAValidFile) {
     std::string message;
     try {
       zqx::ModelWriter writer(path, Segments, Variables, zqx::WriterOptions{c.bufferBytes});
-      for (std::int32_t t = 1; t <= 3; ++t) writer.appendStep(fixtureTime(t), stepValues(Segments, Variables, t));
+      for (std::int32_t t = 1; t <= 3; ++t) writer.appendStep(fixtureTime(t), fixtureStepValues(Segments, Variables, t));
       writer.close();
     } catch (const zqx::WriteError& error) {
       message = error.what();
@@ -191,7 +171,7 @@ TEST_F(FileFaults, TheWriterReportsEachFailingCallAndLeavesAValidFile) {
     if (c.stepsLeft < 0) {
       EXPECT_FALSE(fs::exists(path));
     } else {
-      expectSteps(path, c.stepsLeft);
+      expectFixtureSteps(path, c.stepsLeft);
     }
   }
 }
@@ -248,7 +228,7 @@ TEST_F(FileFaults, TheReaderGetsEveryValueThroughShortReadsAndReportsAFailingOne
   // Short reads are resumed: single values, blocks and batches read as ever.
   faults.largestRead = 3;
   zqx::ModelFile file(dir_ / "m.zqx");
-  expectSteps(dir_ / "m.zqx", 12);
+  expectFixtureSteps(dir_ / "m.zqx", 12);
   std::vector<float> block(static_cast<std::size_t>(Segments) * 12);
   file.readBlock(Variables, 1, Segments, 1, 12, block);
   for (std::int32_t t = 1; t <= 12; ++t) {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "model-fixture.h"
+#include "support/model-fixture.h"
 #include "support/run-program.h"
 #include "zqxread/format.h"
 #include "zqxread/model-file.h"

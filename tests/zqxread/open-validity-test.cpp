@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "model-fixture.h"
+#include "support/model-fixture.h"
 #include "support/run-program.h"
 #include "zqxread/model-file.h"
 #include "zqxread/zqxread.h"

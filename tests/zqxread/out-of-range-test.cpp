@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "model-fixture.h"
+#include "support/model-fixture.h"
 #include "support/run-program.h"
 #include "zqxread/model-file.h"
 #include "zqxread/zqxread.h"

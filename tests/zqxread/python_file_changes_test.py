@@ -20,7 +20,7 @@ import unittest
 import numpy as np
 
 import zqxread
-from zqx_test_files import values, write_model
+from zqx_test_files import dataset_total, values, write_model
 
 SEGMENTS, VARIABLES, STEPS = 5, 2, 12
 NAMES = ["oxygen", "salinity"]
@@ -101,10 +101,6 @@ OPEN_FILE_MESSAGES = {"is cut": "shorter", "is removed": None, "is replaced by a
 
 def oxygen_total(model):
     return float(model.read("oxygen").sum(dtype=np.float64))
-
-
-def dataset_total(dataset):
-    return float(dataset["oxygen"].sum(dtype=np.float64))
 
 
 class FileChangesTest(unittest.TestCase):

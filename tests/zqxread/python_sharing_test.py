@@ -17,15 +17,11 @@ import unittest
 import numpy as np
 
 import zqxread
-from zqx_test_files import write_model
+from zqx_test_files import dataset_total, write_model
 
 
 def total_of(model):
     return float(model.read(1).sum(dtype=np.float64))
-
-
-def dataset_total(dataset):
-    return float(dataset["oxygen"].sum(dtype=np.float64))
 
 
 class SharingTest(unittest.TestCase):

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "model-fixture.h"
+#include "support/model-fixture.h"
 #include "support/run-program.h"
 #include "zqxread/zqxread.h"
 #include "zqxread/zqxreader.h"

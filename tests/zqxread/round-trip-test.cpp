@@ -12,7 +12,7 @@
 #include "zqxread/model-writer.h"
 #include "zqxread/zqxread.h"
 #include "zqxread/zqxwrite.h"
-#include "model-fixture.h"
+#include "support/model-fixture.h"
 
 namespace {
 

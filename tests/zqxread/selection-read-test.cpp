@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "model-fixture.h"
+#include "support/model-fixture.h"
 #include "support/run-program.h"
 #include "zqxread/model-file.h"
 #include "zqxread/model-writer.h"

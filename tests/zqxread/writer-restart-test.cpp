@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "model-fixture.h"
+#include "support/model-fixture.h"
 #include "support/run-program.h"
 #include "zqxread/model-file.h"
 #include "zqxread/model-writer.h"
@@ -26,14 +26,6 @@ namespace {
 using namespace zqxtest;
 namespace fs = std::filesystem;
 
-std::vector<float> stepOf(int32_t segments, int32_t variables, int32_t t) {
-  std::vector<float> values;
-  for (int32_t v = 1; v <= variables; ++v) {
-    for (int32_t s = 1; s <= segments; ++s) values.push_back(fixtureValue(v, s, t));
-  }
-  return values;
-}
-
 TEST(WriterRestart, AppendingContinuesAfterTheLastStepAndLeavesTheOldBytes) {
   TempDir dir;
   const fs::path path = dir / "m.zqx";
@@ -42,10 +34,10 @@ TEST(WriterRestart, AppendingContinuesAfterTheLastStepAndLeavesTheOldBytes) {
   {
     zqx::ModelWriter writer(zqx::AppendToExisting{}, path, 3, 2);
     EXPECT_EQ(writer.stepCount(), 4);
-    EXPECT_THROW(writer.appendStep(fixtureTime(3), stepOf(3, 2, 5)), zqx::WriteError);  // earlier than step 4
+    EXPECT_THROW(writer.appendStep(fixtureTime(3), fixtureStepValues(3, 2, 5)), zqx::WriteError);  // earlier than step 4
     EXPECT_THROW(writer.setVariable(1, "X", "Y"), zqx::WriteError);
-    writer.appendStep(fixtureTime(5), stepOf(3, 2, 5));
-    writer.appendStep(fixtureTime(6), stepOf(3, 2, 6));
+    writer.appendStep(fixtureTime(5), fixtureStepValues(3, 2, 5));
+    writer.appendStep(fixtureTime(6), fixtureStepValues(3, 2, 6));
     writer.close();
   }
   const std::string after = readFile(path);
@@ -129,7 +121,7 @@ TEST(WriterLock, ASecondWriterOfTheSamePathIsRefused) {
   for (const bool firstHasSteps : {false, true}) {
     SCOPED_TRACE(firstHasSteps ? "after the first step" : "before the first step");
     zqx::ModelWriter first(path, 3, 1);
-    if (firstHasSteps) first.appendStep(1.0, stepOf(3, 1, 1));
+    if (firstHasSteps) first.appendStep(1.0, fixtureStepValues(3, 1, 1));
     EXPECT_EQ(zqx_writer_create(name.c_str(), 3, 1), nullptr);
     EXPECT_NE(std::string(zqx_writer_last_error()).find("another writer"), std::string::npos) << zqx_writer_last_error();
     if (firstHasSteps) {
@@ -210,7 +202,7 @@ TEST(WriterKill, StoppedAnywhereInCreationTheTargetIsOldOrValid) {
       zqx_writer* writer = zqx_writer_create(path.c_str(), segments, variables);
       if (writer == nullptr) _exit(4);
       for (int32_t v = 1; v <= variables; ++v) zqx_writer_set_variable(writer, v, "NEW", 3, "", 0);
-      const std::vector<float> values = stepOf(segments, variables, 1);
+      const std::vector<float> values = fixtureStepValues(segments, variables, 1);
       zqx_writer_append_step(writer, 1.0, values.data(), values.size());
       _exit(zqx_writer_close(writer) == 0 ? 0 : 5);
     }

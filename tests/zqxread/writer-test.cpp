@@ -14,7 +14,7 @@
 #include <limits>
 #include <string>
 
-#include "model-fixture.h"
+#include "support/model-fixture.h"
 #include "support/run-program.h"
 #include "zqxread/model-file.h"
 #include "zqxread/model-writer.h"
@@ -24,33 +24,15 @@ namespace {
 using namespace zqxtest;
 namespace fs = std::filesystem;
 
-std::vector<float> stepValues(std::int32_t segments, std::int32_t variables, std::int32_t t) {
-  std::vector<float> values;
-  for (std::int32_t v = 1; v <= variables; ++v) {
-    for (std::int32_t s = 1; s <= segments; ++s) values.push_back(fixtureValue(v, s, t));
-  }
-  return values;
-}
-
-void expectSteps(const fs::path& path, std::int32_t steps) {
-  zqx::ModelFile file(path);
-  ASSERT_EQ(file.stepCount(), steps);
-  for (std::int32_t t = 1; t <= steps; ++t) {
-    EXPECT_EQ(file.stepTime(t), fixtureTime(t));
-    EXPECT_EQ(file.value(file.variableCount(), file.segmentCount(), t),
-              fixtureValue(file.variableCount(), file.segmentCount(), t));
-  }
-}
-
 TEST(ModelWriter, TheFileIsValidAndCompleteAfterEveryStep) {
   TempDir dir;
   zqx::ModelWriter writer(dir / "m.zqx", 3, 2);
   EXPECT_FALSE(fs::exists(dir / "m.zqx"));  // built beside its name until the first step
   writer.flush();
-  expectSteps(dir / "m.zqx", 0);
+  expectFixtureSteps(dir / "m.zqx", 0);
   for (std::int32_t t = 1; t <= 4; ++t) {
-    writer.appendStep(fixtureTime(t), stepValues(3, 2, t));
-    expectSteps(dir / "m.zqx", t);
+    writer.appendStep(fixtureTime(t), fixtureStepValues(3, 2, t));
+    expectFixtureSteps(dir / "m.zqx", t);
     zqx::ModelFile file(dir / "m.zqx");
     EXPECT_EQ(file.startTime(), fixtureTime(1));
     EXPECT_EQ(file.endTime(), fixtureTime(t));
@@ -67,12 +49,12 @@ TEST(ModelWriter, RefusedCallsExplainAndLeaveTheFileAsItWas) {
   const RefusedCall calls[] = {
       {"too few values", [](zqx::ModelWriter& w) { w.appendStep(9.0, std::vector<float>(5)); }, "takes 6 values"},
       {"too many values", [](zqx::ModelWriter& w) { w.appendStep(9.0, std::vector<float>(7)); }, "not 7"},
-      {"an earlier time", [](zqx::ModelWriter& w) { w.appendStep(0.0, stepValues(3, 2, 1)); }, "must not decrease"},
+      {"an earlier time", [](zqx::ModelWriter& w) { w.appendStep(0.0, fixtureStepValues(3, 2, 1)); }, "must not decrease"},
       {"a NaN time",
-       [](zqx::ModelWriter& w) { w.appendStep(std::numeric_limits<double>::quiet_NaN(), stepValues(3, 2, 1)); },
+       [](zqx::ModelWriter& w) { w.appendStep(std::numeric_limits<double>::quiet_NaN(), fixtureStepValues(3, 2, 1)); },
        "finite"},
       {"an infinite time",
-       [](zqx::ModelWriter& w) { w.appendStep(std::numeric_limits<double>::infinity(), stepValues(3, 2, 1)); },
+       [](zqx::ModelWriter& w) { w.appendStep(std::numeric_limits<double>::infinity(), fixtureStepValues(3, 2, 1)); },
        "finite"},
       {"a variable after the first step", [](zqx::ModelWriter& w) { w.setVariable(1, "X", "Y"); },
        "after the first step"},
@@ -81,7 +63,7 @@ TEST(ModelWriter, RefusedCallsExplainAndLeaveTheFileAsItWas) {
       {"a step after close",
        [](zqx::ModelWriter& w) {
          w.close();
-         w.appendStep(9.0, stepValues(3, 2, 1));
+         w.appendStep(9.0, fixtureStepValues(3, 2, 1));
        },
        "after the file was closed"},
       {"an end time after close",
@@ -95,19 +77,19 @@ TEST(ModelWriter, RefusedCallsExplainAndLeaveTheFileAsItWas) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     zqx::ModelWriter writer(dir / "m.zqx", 3, 2);
-    writer.appendStep(fixtureTime(1), stepValues(3, 2, 1));
-    writer.appendStep(fixtureTime(2), stepValues(3, 2, 2));
+    writer.appendStep(fixtureTime(1), fixtureStepValues(3, 2, 1));
+    writer.appendStep(fixtureTime(2), fixtureStepValues(3, 2, 2));
     try {
       c.call(writer);
       ADD_FAILURE() << "accepted";
     } catch (const zqx::WriteError& error) {
       EXPECT_NE(std::string(error.what()).find(c.messagePart), std::string::npos) << error.what();
     }
-    expectSteps(dir / "m.zqx", 2);
+    expectFixtureSteps(dir / "m.zqx", 2);
     if (writer.isOpen()) {
-      writer.appendStep(fixtureTime(3), stepValues(3, 2, 3));  // the writer goes on after a refused call
+      writer.appendStep(fixtureTime(3), fixtureStepValues(3, 2, 3));  // the writer goes on after a refused call
       writer.close();
-      expectSteps(dir / "m.zqx", 3);
+      expectFixtureSteps(dir / "m.zqx", 3);
     }
   }
 }
@@ -153,23 +135,23 @@ TEST(ModelWriter, CollectedStepsAreWrittenWhenTheBufferFillsOnFlushAndOnClose) {
   const fs::path path = dir / "m.zqx";
   constexpr std::size_t recordBytes = 8 + 4 * 6;
   zqx::ModelWriter writer(path, 3, 2, zqx::WriterOptions{3 * recordBytes});
-  for (std::int32_t t = 1; t <= 3; ++t) writer.appendStep(fixtureTime(t), stepValues(3, 2, t));
+  for (std::int32_t t = 1; t <= 3; ++t) writer.appendStep(fixtureTime(t), fixtureStepValues(3, 2, t));
   EXPECT_EQ(writer.stepCount(), 3);
-  expectSteps(path, 0);  // collected, not yet written
-  writer.appendStep(fixtureTime(4), stepValues(3, 2, 4));  // does not fit: the first three go
-  expectSteps(path, 3);
+  expectFixtureSteps(path, 0);  // collected, not yet written
+  writer.appendStep(fixtureTime(4), fixtureStepValues(3, 2, 4));  // does not fit: the first three go
+  expectFixtureSteps(path, 3);
   EXPECT_EQ(zqx::ModelFile(path).endTime(), fixtureTime(3));
   writer.flush();
-  expectSteps(path, 4);
+  expectFixtureSteps(path, 4);
   EXPECT_THROW(writer.setVariable(1, "LATE", ""), zqx::WriteError);
-  EXPECT_THROW(writer.appendStep(fixtureTime(4) - 1.0, stepValues(3, 2, 5)), zqx::WriteError);
-  writer.appendStep(fixtureTime(5), stepValues(3, 2, 5));
+  EXPECT_THROW(writer.appendStep(fixtureTime(4) - 1.0, fixtureStepValues(3, 2, 5)), zqx::WriteError);
+  writer.appendStep(fixtureTime(5), fixtureStepValues(3, 2, 5));
   writer.flush(true);  // written, counted and synced to the disk
-  expectSteps(path, 5);
-  writer.appendStep(fixtureTime(6), stepValues(3, 2, 6));
+  expectFixtureSteps(path, 5);
+  writer.appendStep(fixtureTime(6), fixtureStepValues(3, 2, 6));
   writer.close();
   EXPECT_THROW(writer.flush(true), zqx::WriteError);
-  expectSteps(path, 6);
+  expectFixtureSteps(path, 6);
   zqx::ModelFile file(path);
   EXPECT_EQ(file.startTime(), fixtureTime(1));
   EXPECT_EQ(file.endTime(), fixtureTime(6));
@@ -178,8 +160,8 @@ TEST(ModelWriter, CollectedStepsAreWrittenWhenTheBufferFillsOnFlushAndOnClose) {
 TEST(ModelWriter, AStepLargerThanTheBufferIsWrittenAtOnce) {
   TempDir dir;
   zqx::ModelWriter writer(dir / "m.zqx", 3, 2, zqx::WriterOptions{16});
-  writer.appendStep(fixtureTime(1), stepValues(3, 2, 1));
-  expectSteps(dir / "m.zqx", 1);
+  writer.appendStep(fixtureTime(1), fixtureStepValues(3, 2, 1));
+  expectFixtureSteps(dir / "m.zqx", 1);
 }
 
 TEST(ModelWriter, AProcessStoppedPartWayLeavesEveryCompletedStep) {
@@ -193,14 +175,14 @@ TEST(ModelWriter, AProcessStoppedPartWayLeavesEveryCompletedStep) {
   if (child == 0) {
     zqx::ModelWriter writer(path, 3, 2);
     writer.setVariable(1, "VOL", "volume");
-    for (std::int32_t t = 1; t <= 3; ++t) writer.appendStep(fixtureTime(t), stepValues(3, 2, t));
+    for (std::int32_t t = 1; t <= 3; ++t) writer.appendStep(fixtureTime(t), fixtureStepValues(3, 2, t));
     raise(SIGKILL);  // no close, no destructor, no flush
     _exit(0);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status));
-  expectSteps(path, 3);
+  expectFixtureSteps(path, 3);
   EXPECT_EQ(zqx::ModelFile(path).variableName(1), "VOL" + std::string(27, ' '));
 #endif
 }
@@ -222,7 +204,7 @@ TEST(ModelWriter, AFullDiskStopsTheWriterWithAnErrorAndAValidFile) {
     zqx::ModelWriter writer(path, 3, 2);
     for (std::int32_t t = 1; t <= 3; ++t) {
       try {
-        writer.appendStep(fixtureTime(t), stepValues(3, 2, t));
+        writer.appendStep(fixtureTime(t), fixtureStepValues(3, 2, t));
       } catch (const zqx::WriteError& error) {
         const std::string message = error.what();
         _exit(t == 3 && message.find("cannot write step 3") != std::string::npos ? 42 : 1);
@@ -234,7 +216,7 @@ TEST(ModelWriter, AFullDiskStopsTheWriterWithAnErrorAndAValidFile) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 42);
-  expectSteps(path, 2);
+  expectFixtureSteps(path, 2);
 #endif
 }
 
@@ -255,7 +237,7 @@ TEST(ModelWriter, AFullDiskWhileWritingCollectedStepsIsReportedAtClose) {
     const rlimit limit{128 + 120 + 40, RLIM_INFINITY};  // not even two records
     setrlimit(RLIMIT_FSIZE, &limit);
     zqx::ModelWriter writer(path, 3, 2, zqx::WriterOptions{1 << 20});
-    for (std::int32_t t = 1; t <= 3; ++t) writer.appendStep(fixtureTime(t), stepValues(3, 2, t));
+    for (std::int32_t t = 1; t <= 3; ++t) writer.appendStep(fixtureTime(t), fixtureStepValues(3, 2, t));
     try {
       writer.close();
     } catch (const zqx::WriteError& error) {
@@ -267,7 +249,7 @@ TEST(ModelWriter, AFullDiskWhileWritingCollectedStepsIsReportedAtClose) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 42);
-  expectSteps(path, 0);
+  expectFixtureSteps(path, 0);
 #endif
 }
 

@@ -29,3 +29,8 @@ def write_model(path, segments, variables, steps, names=(), descriptions=(), ref
         for t in range(steps):
             writer.append_step(offset + (t + 1) * step_days, every[t])
     return every
+
+
+def dataset_total(dataset):
+    """The sum of a dataset's "oxygen" variable, in double precision: a worker process's reading of it."""
+    return float(dataset["oxygen"].sum(dtype=np.float64))

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "civil-days.h"
-#include "command-line.h"
-#include "number-text.h"
+#include "common/civil-days.h"
+#include "common/command-errors.h"
+#include "common/number-text.h"
 #include "platform/utf8-names.h"
 
 namespace zqxcompare {

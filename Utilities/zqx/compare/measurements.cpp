@@ -6,10 +6,10 @@
 #include <charconv>
 #include <cmath>
 
-#include "civil-days.h"
-#include "command-line.h"
-#include "csv-reader.h"
-#include "number-text.h"
+#include "common/civil-days.h"
+#include "common/command-errors.h"
+#include "common/csv-reader.h"
+#include "common/number-text.h"
 #include "platform/utf8-names.h"
 
 namespace zqxcompare {

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "command-line.h"
-#include "number-text.h"
+#include "common/command-errors.h"
+#include "common/number-text.h"
 
 namespace zqxcompare {
 

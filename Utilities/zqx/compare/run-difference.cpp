@@ -8,12 +8,12 @@
 #include <cmath>
 #include <filesystem>
 
-#include "command-line.h"
+#include "common/command-errors.h"
 #include "compare/tidy-csv.h"
-#include "csv-reader.h"
+#include "common/csv-reader.h"
 #include "report/report-content.h"
 #include "model/model-inventory.h"
-#include "number-text.h"
+#include "common/number-text.h"
 #include "platform/utf8-names.h"
 #include "model/step-calendar.h"
 #include "model/step-texts.h"

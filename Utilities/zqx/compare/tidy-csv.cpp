@@ -2,8 +2,8 @@
 // Writing the station table: numbers in their shortest exact text.
 #include "compare/tidy-csv.h"
 
-#include "csv-reader.h"
-#include "number-text.h"
+#include "common/csv-reader.h"
+#include "common/number-text.h"
 
 namespace zqxcompare {
 

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "command-line.h"
+#include "common/command-errors.h"
 #include "records/name-field.h"
 #include "platform/utf8-names.h"
 #include "containers/table-storage.h"

@@ -12,7 +12,7 @@
 #include "report/html-text.h"
 #include "report/sha256.h"
 #include "report/svg-charts.h"
-#include "spreadsheet-cell.h"
+#include "common/spreadsheet-cell.h"
 
 namespace zqxreport {
 

@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "command-line.h"
+#include "common/command-errors.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/utf8-names.h"

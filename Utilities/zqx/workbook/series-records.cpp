@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "civil-days.h"
+#include "common/civil-days.h"
 #include "records/csv-file-format.h"
 
 namespace zqxworkbook {

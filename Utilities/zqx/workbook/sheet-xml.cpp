@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "number-text.h"
+#include "common/number-text.h"
 #include "workbook/xml-text.h"
 
 namespace zqxworkbook {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "command-line.h"
+#include "common/command-errors.h"
 #include "workbook/ordered-pieces.h"
 #include "workbook/package-parts.h"
 #include "workbook/series-records.h"

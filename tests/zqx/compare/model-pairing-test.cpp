@@ -12,7 +12,7 @@
 #include "compare/station-table.h"
 #include "compare/tidy-csv.h"
 #include "support/run-program.h"
-#include "zqxread/model-fixture.h"
+#include "support/model-fixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Shortest round-trip formatting and whole-field parsing of floats.
-#include "number-text.h"
+#include "common/number-text.h"
 
 #include <charconv>
 #include <cmath>

@@ -14,6 +14,8 @@
 #include "records/csv-record-writers.h"
 #include "records/layout-executor.h"
 #include "records/record-layout.h"
+#include "support/collecting-sink.h"
+#include "support/run-program.h"
 #include "workbook/series-records.h"
 
 namespace zqxworkbook {
@@ -22,24 +24,11 @@ namespace {
 using zqx2csv::OutputItem;
 using zqx2csv::ValuesRecordFormat;
 
-class Records final : public zqx2csv::RecordSink {
- public:
-  void record(std::string_view characters) override { records.emplace_back(characters); }
-  [[noreturn]] void fail(std::string_view message) override { throw std::runtime_error(std::string(message)); }
-  std::vector<std::string> records;
-};
+using zqxtest::crlf;
 
 // The records of one write of `format` through the general executor.
-std::vector<std::string> render(const ValuesRecordFormat& format, std::vector<OutputItem> items) {
-  Records sink;
-  zqx2csv::renderFormatted(sink, zqx2csv::RecordLayout::parse(format.layout), items);
-  return sink.records;
-}
-
-std::string joinedWithLineEnds(const std::vector<std::string>& records) {
-  std::string text;
-  for (const std::string& record : records) text += record + "\r\n";
-  return text;
+std::vector<std::string> render(const ValuesRecordFormat& format, const std::vector<OutputItem>& items) {
+  return zqxtest::renderRecords(format.layout, items);
 }
 
 TEST(CsvFileFormat, EveryRecordIsWrittenAsItsDescriptionSays) {
@@ -68,7 +57,7 @@ TEST(CsvFileFormat, EveryRecordIsWrittenAsItsDescriptionSays) {
       items.insert(items.end(), count, c.value);
       const std::vector<std::string> records = render(c.format, items);
       ASSERT_EQ(records.size(), c.format.records(count));
-      EXPECT_EQ(joinedWithLineEnds(records).size(), c.format.bytes(count));
+      EXPECT_EQ(crlf(records).size(), c.format.bytes(count));
       // The lead, then value fields of valueWidth characters, each followed by a comma.
       std::size_t left = count;
       for (std::size_t r = 0; r < records.size(); ++r) {
@@ -118,7 +107,7 @@ TEST(CsvFileFormat, TheWorkbookReadsTheRecordsTheProgramWrites) {
     const std::string stored = "VOLUME" + std::string(24, ' ');
     std::vector<OutputItem> headerItems = {OutputItem(stored)};
     for (std::size_t i = 0; i < count; ++i) headerItems.emplace_back(static_cast<std::int32_t>(i + 1));
-    const std::string header = joinedWithLineEnds(render(zqx2csv::CsvHeaderRecord, headerItems));
+    const std::string header = crlf(render(zqx2csv::CsvHeaderRecord, headerItems));
     std::string_view name;
     std::vector<std::string> numbers;
     ASSERT_TRUE(splitRecord(header, headerShape(static_cast<std::int64_t>(count)), name,

@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "model-fixture.h"
+#include "support/model-fixture.h"
 #include "netcdf-fixture.h"
+#include "support/control-file.h"
 #include "support/process.h"
 #include "support/run-program.h"
 #include "zqxread/model-writer.h"
@@ -79,19 +80,16 @@ TEST(ZqxCommandsRules, ANumberIsANumberAndEqualsNamesAVariableInEveryCommand) {
   EXPECT_EQ(exportHeader(dir, "=7"), "refused: zqx export: no variable is named '7' (see 'zqx info')\n");
 }
 
-std::string controlFile(const std::vector<std::string>& csvNames, const std::string& segmentsLine = "  1\n  1\n") {
-  std::string text =
-      " ====== ZQXFILE Name to Process\nm.zqx\n ====== Number of Variables to Extract from ZQXFILE\n  " +
-      std::to_string(csvNames.size()) + "\n ====== Index Number of Variable Numbers\n";
-  for (std::size_t i = 0; i < csvNames.size(); ++i) text += "  1\n";
-  text += " ====== Index Number for Volume Variable\n  0\n ====== Number of Segments to extract\n";
-  std::string lines = segmentsLine;
-  const std::size_t split = lines.find('\n') + 1;
-  text += lines.substr(0, split) + " ====== Segment Number to extract\n" + lines.substr(split);
-  text += " ====== Number of Zones to Define\n  0\n ====== Enter 1 if CSV File Names are Provided Below\n  1\n"
-          " ====== CSV File Names\n";
-  for (const std::string& name : csvNames) text += name + "\n";
-  return text + " ===== Calculate Percentiles (Y or N)\n N\n";
+// A control file for the fixture m.zqx: variable 1 once for each CSV name, no
+// volume, no zones, the given segments.
+std::string fixtureControlFile(const std::vector<std::string>& csvNames, const std::vector<int>& segments = {1}) {
+  ControlSpec spec;
+  spec.modelFile = "m.zqx";
+  spec.variables.assign(csvNames.size(), 1);
+  spec.volumeVariable = 0;
+  spec.segments = segments;
+  spec.csvNames = csvNames;
+  return controlFile(spec);
 }
 
 TEST(ZqxCommandsRules, CheckSeesHardLinksAndWideSelections) {
@@ -105,14 +103,14 @@ TEST(ZqxCommandsRules, CheckSeesHardLinksAndWideSelections) {
     std::string control;
     std::string expected;
   };
-  std::string segments = "  201\n";
-  for (int s = 1; s <= 201; ++s) segments += "  " + std::to_string(s) + "\n";
+  std::vector<int> segments;
+  for (int s = 1; s <= 201; ++s) segments.push_back(s);
   const Case cases[] = {
-      {"a hard link to the model file", controlFile({"alias.csv"}),
+      {"a hard link to the model file", fixtureControlFile({"alias.csv"}),
        "run.ctl:18: the output 'alias.csv' is the model file: the run would stop before writing\n"},
-      {"two names of one file", controlFile({"a.csv", "b.csv"}),
+      {"two names of one file", fixtureControlFile({"a.csv", "b.csv"}),
        "run.ctl:20: the output 'b.csv' is the same file as 'a.csv' (line 19): the run would stop at its opening\n"},
-      {"201 segments", controlFile({"x.csv"}, segments),
+      {"201 segments", fixtureControlFile({"x.csv"}, segments),
        "run.ctl:12: warning: 201 segments are selected: a CSV line holds 200, so each step's record continues on "
        "following lines, which CSV readers count as rows of their own\n"},
   };
@@ -136,7 +134,7 @@ TEST(ZqxCommandsRules, CheckJudgesWhatTheRealUserMayWrite) {
   writeFixture(dir / "m.zqx", 3, 1, 2);
   fs::create_directory(dir / "closed");
   fs::permissions(dir / "closed", fs::perms(0555));
-  writeFile(dir / "run.ctl", controlFile({"closed/t.csv"}));
+  writeFile(dir / "run.ctl", fixtureControlFile({"closed/t.csv"}));
   fs::permissions(dir / "m.zqx", fs::perms(0644));
   fs::permissions(dir / "run.ctl", fs::perms(0644));
   // Root may write in both folders; the user nobody may write in neither.
@@ -184,8 +182,7 @@ TEST(ZqxCommandsRules, CtlWritesOnlyWhatCheckAcceptsAndSaysWhere) {
     EXPECT_EQ(result.exitStatus, c.exitStatus);
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(fs::exists(dir / "run.ctl"), c.exitStatus == 0);
-    std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename().string());
+    const std::vector<std::string> left = folderEntries(dir.path());
     EXPECT_EQ(left.size(), c.exitStatus == 0 ? 3u : 2u) << ::testing::PrintToString(left);
   }
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "model-fixture.h"
+#include "support/model-fixture.h"
 #include "netcdf-fixture.h"
 #include "model/step-calendar.h"
 #include "support/run-program.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "civil-days.h"
+#include "common/civil-days.h"
 #include "command-line.h"
 #include "compare/measurements.h"
 #include "support/run-program.h"

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "model-fixture.h"
+#include "support/model-fixture.h"
 #include "netcdf-fixture.h"
 #include "support/process.h"
 #include "support/run-program.h"
@@ -29,15 +29,6 @@ namespace {
 
 using namespace zqxtest;
 namespace fs = std::filesystem;
-
-#ifndef _WIN32
-std::vector<std::string> entriesOf(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-#endif
 
 #ifndef _WIN32
 // A 1 MiB tmpfs: a disk that fills. Needs the right to mount (root).
@@ -95,7 +86,7 @@ TEST(ZqxWritersFaults, AFullDiskEndsEveryWriterWithAMessageAndLeavesTheTargetAsI
     EXPECT_EQ(result.exitStatus, 1) << result.err;  // not a signal (139: SIGSEGV at exit)
     EXPECT_NE(result.err.find("No space left on device"), std::string::npos) << result.err;
     EXPECT_EQ(readFile(dir / "disk" / "out"), "the old file\n");
-    EXPECT_EQ(entriesOf(dir / "disk"), std::vector<std::string>{"out"});
+    EXPECT_EQ(folderEntries(dir / "disk"), std::vector<std::string>{"out"});
   }
 #endif
 }
@@ -174,7 +165,7 @@ class Background {
 // Waits until a file whose name starts with `prefix` appears in the folder.
 bool appears(const fs::path& folder, const std::string& prefix) {
   for (int i = 0; i < 3000; ++i) {
-    for (const std::string& name : entriesOf(folder)) {
+    for (const std::string& name : folderEntries(folder)) {
       if (name.starts_with(prefix)) return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -210,7 +201,7 @@ TEST(ZqxWritersFaults, AnInterruptedWriterRemovesItsTemporaryFilesAndEndsAsTheSi
       ::kill(writer.pid(), signalNumber);
       EXPECT_EQ(writer.waitFor(), 128 + signalNumber);
       EXPECT_EQ(readFile(dir / "out.zqx"), "the old file\n");
-      EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"m.zqx", "out.zqx"}));
+      EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"m.zqx", "out.zqx"}));
     }
   }
 #endif
@@ -236,12 +227,12 @@ TEST(ZqxWritersFaults, TheNextWriterOfANameRemovesWhatKilledWritersLeftButNotWha
   ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
   writeFile(dir / ".other.zqx.partial-2", "another name's");
   std::size_t abandoned = 0;
-  for (const std::string& name : entriesOf(dir.path())) abandoned += name.starts_with(".out.zqx.partial-") ? 1u : 0u;
-  EXPECT_EQ(abandoned, 2u) << ::testing::PrintToString(entriesOf(dir.path()));
+  for (const std::string& name : folderEntries(dir.path())) abandoned += name.starts_with(".out.zqx.partial-") ? 1u : 0u;
+  EXPECT_EQ(abandoned, 2u) << ::testing::PrintToString(folderEntries(dir.path()));
 
   const ProgramResult result = runZqx(dir, {"synth", "-o", "out.zqx", "--segments", "2", "--variables", "1", "--steps", "3"});
   ASSERT_EQ(result.exitStatus, 0) << result.err;
-  EXPECT_EQ(entriesOf(dir.path()),
+  EXPECT_EQ(folderEntries(dir.path()),
             (std::vector<std::string>{".other.zqx.partial-2", ".out.zqx.partial-1", "m.zqx", "out.zqx"}));
   ::close(held);
 #endif
@@ -270,7 +261,7 @@ TEST(ZqxWritersFaults, AReaderThatLeavesIsReportedAndNothingIsLeftInTheTemporary
         dir.path());
     EXPECT_EQ(result.exitStatus, 1) << result.err;
     EXPECT_EQ(result.err, "zqx export: cannot write standard output: Broken pipe\n");
-    EXPECT_TRUE(entriesOf(dir / "tmp").empty());
+    EXPECT_TRUE(folderEntries(dir / "tmp").empty());
   }
 #endif
 }

@@ -3,6 +3,7 @@
 // project's writer, a control file, and the real executable.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -38,6 +39,21 @@ inline ProgramResult runStatistics(const TempDir& dir, const ModelFileSpec& mode
   control.modelFile = modelFile;
   writeFile(dir / "ZQX2CSV.CTL", controlFile(control));
   return runProgram(ZQX2CSV_EXE, {}, dir.path());
+}
+
+// One series of a million steps (4 MB) with percentiles, run in the directory:
+// a run whose tables and worker threads take storage enough to be refused.
+inline ProgramResult runOneLongSeries(const TempDir& dir) {
+  ModelFileSpec model = statisticsModel(2, 2, 1'000'000);
+  model.value = [](std::int32_t v, std::int32_t s, std::int32_t t) {
+    return static_cast<float>(v + s) + std::sin(static_cast<float>(t) / 1000.0f);
+  };
+  ControlSpec control;
+  control.variables = {2};
+  control.volumeVariable = 1;
+  control.segments = {1};
+  control.percentiles = true;
+  return runStatistics(dir, model, control);
 }
 
 // The 30-character name the writer stores for "VAR<v>".

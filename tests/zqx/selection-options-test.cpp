@@ -12,19 +12,16 @@
 
 #include "support/program-under-test.h"
 #include "support/run-program.h"
+#include "zqx/run-zqx.h"
 
 namespace zqxtest {
 namespace {
 
 namespace fs = std::filesystem;
 
-ProgramResult zqx(const TempDir& dir, const std::vector<std::string>& arguments) {
-  return runProgram(ZQX_TOOL_EXE, arguments, dir.path());
-}
-
 // 10 segments; variables VOLUME, TEMPERATURE, DO, NH4; 48 steps.
 void makeModel(const TempDir& dir, const std::string& name) {
-  const ProgramResult made = zqx(dir, {"synth", "-o", name, "--segments", "10", "--variables", "4", "--steps", "48"});
+  const ProgramResult made = runZqx(dir, {"synth", "-o", name, "--segments", "10", "--variables", "4", "--steps", "48"});
   ASSERT_EQ(made.exitStatus, 0) << made.err;
 }
 
@@ -58,7 +55,7 @@ TEST(SelectionOptions, CtlAndReportTakeAndRefuseTheSameSelection) {
       SCOPED_TRACE(command + ": " + (c.message.empty() ? "taken" : c.message));
       TempDir dir;
       makeModel(dir, "model.zqx");
-      const ProgramResult result = zqx(dir, joined({command}, c.selection));
+      const ProgramResult result = runZqx(dir, joined({command}, c.selection));
       EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
       EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
       const fs::path written = dir / (command == "ctl" ? "ZQX2CSV.CTL" : "report.html");
@@ -70,7 +67,7 @@ TEST(SelectionOptions, CtlAndReportTakeAndRefuseTheSameSelection) {
 TEST(SelectionOptions, ACommandReadingAControlFileRefusesThemAlike) {
   TempDir dir;
   makeModel(dir, "model.zqx");
-  ASSERT_EQ(zqx(dir, {"ctl", "-m", "model.zqx", "-v", "2", "-s", "1"}).exitStatus, 0);
+  ASSERT_EQ(runZqx(dir, {"ctl", "-m", "model.zqx", "-v", "2", "-s", "1"}).exitStatus, 0);
   const struct {
     std::vector<std::string> arguments;
     std::string message;
@@ -83,7 +80,7 @@ TEST(SelectionOptions, ACommandReadingAControlFileRefusesThemAlike) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
-    const ProgramResult result = zqx(dir, c.arguments);
+    const ProgramResult result = runZqx(dir, c.arguments);
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
   }
@@ -101,7 +98,7 @@ TEST(SelectionOptions, EveryCommandOfARunTakesNamesOutsideAscii) {
   const std::string model = utf8(u8"modèle-水.zqx");
   makeModel(dir, model);
   const std::string csv = utf8(u8"température-水.csv");
-  const ProgramResult control = zqx(dir, {"ctl", "-m", model, "-v", "2", "-s", "1-3", "-z", "1-2", "--volume", "1",
+  const ProgramResult control = runZqx(dir, {"ctl", "-m", model, "-v", "2", "-s", "1-3", "-z", "1-2", "--volume", "1",
                                           "--csv-names", csv, "--percentiles", "yes"});
   ASSERT_EQ(control.exitStatus, 0) << control.err;
   const ProgramResult run = runProgram(ZQX2CSV_EXE, {}, dir.path());
@@ -123,7 +120,7 @@ TEST(SelectionOptions, EveryCommandOfARunTakesNamesOutsideAscii) {
   };
   for (const auto& c : commands) {
     SCOPED_TRACE(c.arguments[0] + " " + c.output);
-    const ProgramResult result = zqx(dir, c.arguments);
+    const ProgramResult result = runZqx(dir, c.arguments);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     if (!c.output.empty()) {
       EXPECT_TRUE(fs::exists(dir.path() / utf8Path(c.output)));

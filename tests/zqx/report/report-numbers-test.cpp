@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "e2e/stats-run-fixture.h"
+#include "support/stats-run-fixture.h"
 #include "report/report-content.h"
 #include "records/formatted-output.h"
 #include "records/output-item.h"
 #include "records/record-layout.h"
+#include "zqx/run-zqx.h"
 
 namespace {
 
@@ -150,15 +151,11 @@ std::vector<std::vector<std::string>> block(const std::vector<std::string>& summ
   return rows;
 }
 
-ProgramResult zqx(const TempDir& dir, const std::vector<std::string>& arguments) {
-  return runProgram(ZQX_TOOL_EXE, arguments, dir.path());
-}
-
 TEST(ReportNumbers, ZoneAveragesAndPercentileMarksAreThoseOfTheRunsFiles) {
   TempDir dir;
   const ProgramResult run = runStatistics(dir, awkwardModel(), awkwardControl(true));
   ASSERT_EQ(run.exitStatus, 0) << run.err;
-  const ProgramResult report = zqx(dir, {"report", "-o", "report.html"});
+  const ProgramResult report = runZqx(dir, {"report", "-o", "report.html"});
   ASSERT_EQ(report.exitStatus, 0) << report.err;
   const PageNumbers page = readPage(readFile(dir / "report.html"));
   ASSERT_EQ(page.marks.size(), 2u);
@@ -242,7 +239,7 @@ TEST(ReportNumbers, AWideSelectionIsTenLinesABandAndTheFirstPlacesOfBoundedTable
   control.percentiles = true;
   const ProgramResult run = runStatistics(dir, model, control);
   ASSERT_EQ(run.exitStatus, 0) << run.err;
-  ASSERT_EQ(zqx(dir, {"report", "-o", "report.html"}).exitStatus, 0);
+  ASSERT_EQ(runZqx(dir, {"report", "-o", "report.html"}).exitStatus, 0);
   const std::string page = readFile(dir / "report.html");
 
   const std::size_t zonesChart = page.find("id=\"v1-zones\"");
@@ -300,7 +297,7 @@ TEST(ReportNumbers, AWideSelectionIsTenLinesABandAndTheFirstPlacesOfBoundedTable
   ModelFileSpec wide = statisticsModel(3, 105, 4);
   wide.value = [](std::int32_t v, std::int32_t s, std::int32_t t) { return static_cast<float>(v + s + t); };
   writeModelFile(many / "model.zqx", wide);
-  const ProgramResult report = zqx(many, {"report", "model.zqx", "-v", "1-105", "-s", "1-3", "-o", "many.html"});
+  const ProgramResult report = runZqx(many, {"report", "model.zqx", "-v", "1-105", "-s", "1-3", "-o", "many.html"});
   ASSERT_EQ(report.exitStatus, 0) << report.err;
   const std::string manyPage = readFile(many / "many.html");
   EXPECT_EQ(occurrences(manyPage, "<section id="), 100u);
@@ -311,10 +308,10 @@ TEST(ReportNumbers, PercentilesWithoutTheRunAskingAndTheSameSelectionFromOptions
   TempDir asked, notAsked;
   ASSERT_EQ(runStatistics(asked, awkwardModel(), awkwardControl(true)).exitStatus, 0);
   ASSERT_EQ(runStatistics(notAsked, awkwardModel(), awkwardControl(false)).exitStatus, 0);
-  ASSERT_EQ(zqx(asked, {"report"}).exitStatus, 0);
-  const ProgramResult withoutPercentiles = zqx(notAsked, {"report", "ZQX2CSV.CTL", "-o", "page.html"});
+  ASSERT_EQ(runZqx(asked, {"report"}).exitStatus, 0);
+  const ProgramResult withoutPercentiles = runZqx(notAsked, {"report", "ZQX2CSV.CTL", "-o", "page.html"});
   ASSERT_EQ(withoutPercentiles.exitStatus, 0) << withoutPercentiles.err;
-  const ProgramResult fromOptions = zqx(asked, {"report", "model.zqx", "-v", "VAR2,3", "-s", "1,3-4,7", "-z",
+  const ProgramResult fromOptions = runZqx(asked, {"report", "model.zqx", "-v", "VAR2,3", "-s", "1,3-4,7", "-z",
                                                 "1-3/4,4,5/9,10", "--volume", "VAR1", "-o", "options.html"});
   ASSERT_EQ(fromOptions.exitStatus, 0) << fromOptions.err;
 
@@ -336,7 +333,7 @@ TEST(ReportNumbers, TheModelAndTheControlFileAreNeverReplacedByThePage) {
       {"report", "model.zqx", "-v", "2", "-s", "1", "-o", "model.zqx"},
   };
   for (const auto& command : commands) {
-    const ProgramResult result = zqx(dir, command);
+    const ProgramResult result = runZqx(dir, command);
     EXPECT_EQ(result.exitStatus, 1) << command.back();
     EXPECT_NE(result.err.find("name another with -o"), std::string::npos) << result.err;
   }
@@ -350,8 +347,8 @@ TEST(ReportNumbers, CheckAndReportStopAtTheSameLineOfABadControlFile) {
   std::string control = readFile(dir / "ZQX2CSV.CTL");
   control.replace(control.find("\r\n7\r\n"), 5, "\r\nseven\r\n");
   writeFile(dir / "bad.ctl", control);
-  const ProgramResult check = zqx(dir, {"check", "bad.ctl"});
-  const ProgramResult report = zqx(dir, {"report", "bad.ctl", "-o", "bad.html"});
+  const ProgramResult check = runZqx(dir, {"check", "bad.ctl"});
+  const ProgramResult report = runZqx(dir, {"report", "bad.ctl", "-o", "bad.html"});
   EXPECT_EQ(check.exitStatus, 1);
   EXPECT_EQ(report.exitStatus, 1);
   const std::string where = check.out.substr(0, check.out.find(": "));

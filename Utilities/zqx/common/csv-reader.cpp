@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // A small RFC 4180 reader, buffered for files of many gigabytes.
-#include "csv-reader.h"
+#include "common/csv-reader.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "command-line.h"
+#include "common/command-errors.h"
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/utf8-names.h"

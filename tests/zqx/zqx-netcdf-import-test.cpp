@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model-fixture.h"
+#include "support/model-fixture.h"
 #include "netcdf-fixture.h"
 #include "support/run-program.h"
 #include "zqxread/model-file.h"

@@ -13,8 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "model-fixture.h"
+#include "support/model-fixture.h"
 #include "support/run-program.h"
+#include "zqx/run-zqx.h"
 #include "zqxread/format.h"
 #include "zqxread/model-file.h"
 #include "zqxread/model-writer.h"
@@ -23,10 +24,6 @@ namespace {
 
 using namespace zqxtest;
 namespace fs = std::filesystem;
-
-ProgramResult zqx(const TempDir& dir, const std::vector<std::string>& arguments, const std::string& input = "") {
-  return runProgram(ZQX_TOOL_EXE, arguments, dir.path(), input);
-}
 
 #ifndef _WIN32
 bool isFifo(const fs::path& path) { return fs::status(path).type() == fs::file_type::fifo; }
@@ -58,7 +55,7 @@ TEST(ZqxOutputs, OutputThroughASymbolicLinkReplacesTheFileItNamesAndKeepsTheLink
     fs::create_directory(dir / "real");
     writeFile(dir / "real" / "target", "old");
     fs::create_symlink("real/target", dir / "link");
-    const ProgramResult result = zqx(dir, c.arguments);
+    const ProgramResult result = runZqx(dir, c.arguments);
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_TRUE(fs::is_symlink(dir / "link"));
     EXPECT_EQ(fs::read_symlink(dir / "link"), "real/target");
@@ -69,7 +66,7 @@ TEST(ZqxOutputs, OutputThroughASymbolicLinkReplacesTheFileItNamesAndKeepsTheLink
   TempDir dir;
   writeFixture(dir / "m.zqx", 2, 2, 1);
   fs::create_symlink("new.csv", dir / "dangling");
-  ASSERT_EQ(zqx(dir, {"export", "m.zqx", "-o", "dangling"}).exitStatus, 0);
+  ASSERT_EQ(runZqx(dir, {"export", "m.zqx", "-o", "dangling"}).exitStatus, 0);
   EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
   EXPECT_EQ(readFile(dir / "new.csv"), FixtureTable);
 #endif
@@ -99,19 +96,19 @@ TEST(ZqxOutputs, AFifoIsWrittenInPlaceAndNeverReplaced) {
   writeFixture(dir / "m.zqx", 2, 2, 1);
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
   FifoReader csvReader(dir / "pipe");
-  ProgramResult result = zqx(dir, {"export", "m.zqx", "-o", "pipe"});
+  ProgramResult result = runZqx(dir, {"export", "m.zqx", "-o", "pipe"});
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(csvReader.finish(), FixtureTable);
   EXPECT_TRUE(isFifo(dir / "pipe"));
 
   // netCDF is written with seeks: it reaches a FIFO whole once it is complete.
-  if (zqx(dir, {"export", "m.zqx", "--netcdf", "-o", "probe.nc"}).exitStatus == 0) {
+  if (runZqx(dir, {"export", "m.zqx", "--netcdf", "-o", "probe.nc"}).exitStatus == 0) {
     FifoReader netcdfReader(dir / "pipe");
-    result = zqx(dir, {"export", "m.zqx", "--netcdf", "-o", "pipe"});
+    result = runZqx(dir, {"export", "m.zqx", "--netcdf", "-o", "pipe"});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     writeFile(dir / "from-pipe.nc", netcdfReader.finish());
     EXPECT_TRUE(isFifo(dir / "pipe"));
-    result = zqx(dir, {"import", "from-pipe.nc", "-o", "back.zqx"});
+    result = runZqx(dir, {"import", "from-pipe.nc", "-o", "back.zqx"});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(zqx::ModelFile(dir / "back.zqx").value(2, 2, 1), fixtureValue(2, 2, 1));
   }
@@ -121,7 +118,7 @@ TEST(ZqxOutputs, AFifoIsWrittenInPlaceAndNeverReplaced) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"import", "in.csv", "-o", "pipe"},
         std::vector<std::string>{"synth", "-o", "pipe", "--segments", "1", "--variables", "1", "--steps", "1"}}) {
-    result = zqx(dir, arguments);
+    result = runZqx(dir, arguments);
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_NE(result.err.find("cannot write pipe: it is not a regular file"), std::string::npos) << result.err;
     EXPECT_TRUE(isFifo(dir / "pipe"));
@@ -132,21 +129,21 @@ TEST(ZqxOutputs, AFifoIsWrittenInPlaceAndNeverReplaced) {
 TEST(ZqxOutputs, StandardOutputAndCharacterDevicesAreWrittenDirectly) {
   TempDir dir;
   writeFixture(dir / "m.zqx", 2, 2, 1);
-  ProgramResult result = zqx(dir, {"export", "m.zqx", "-o", "-"});
+  ProgramResult result = runZqx(dir, {"export", "m.zqx", "-o", "-"});
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(result.out, FixtureTable);
   EXPECT_FALSE(fs::exists(dir / "-"));
 #ifndef _WIN32  // a POSIX device, reached through a symbolic link
   // A link to a device: the device is written, the link stays.
   fs::create_symlink("/dev/null", dir / "null");
-  result = zqx(dir, {"export", "m.zqx", "-o", "null"});
+  result = runZqx(dir, {"export", "m.zqx", "-o", "null"});
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_TRUE(fs::is_symlink(dir / "null"));
   EXPECT_EQ(fs::status(dir / "null").type(), fs::file_type::character);
 #endif
   // Anything else that is not a regular file is refused.
   fs::create_directory(dir / "folder");
-  result = zqx(dir, {"export", "m.zqx", "-o", "folder"});
+  result = runZqx(dir, {"export", "m.zqx", "-o", "folder"});
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.err, "zqx export: cannot write folder: it exists and is not a regular file\n");
   EXPECT_TRUE(fs::is_directory(dir / "folder"));
@@ -154,23 +151,23 @@ TEST(ZqxOutputs, StandardOutputAndCharacterDevicesAreWrittenDirectly) {
 
 TEST(ZqxOutputs, ImportReadsACsvTableFromStandardInput) {
   TempDir dir;
-  const ProgramResult result = zqx(dir, {"import", "-", "-o", "m.zqx"}, FixtureTable);
+  const ProgramResult result = runZqx(dir, {"import", "-", "-o", "m.zqx"}, FixtureTable);
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   const zqx::ModelFile file(dir / "m.zqx");
   EXPECT_EQ(file.segmentCount(), 2);
   EXPECT_EQ(file.value(2, 2, 1), 20201.25f);
-  const ProgramResult bad = zqx(dir, {"import", "-", "-o", "n.zqx"}, "time,segment,A\n0,1,x\n");
+  const ProgramResult bad = runZqx(dir, {"import", "-", "-o", "n.zqx"}, "time,segment,A\n0,1,x\n");
   EXPECT_EQ(bad.exitStatus, 1);
   EXPECT_EQ(bad.err.rfind("zqx import: standard input: line 2: value 'x'", 0), 0u) << bad.err;
 }
 
 TEST(ZqxOutputs, InputWithoutLineEndsIsRefusedAtTheFieldLimit) {
   TempDir dir;
-  ProgramResult result = zqx(dir, {"import", "/dev/zero", "-o", "m.zqx"});
+  ProgramResult result = runZqx(dir, {"import", "/dev/zero", "-o", "m.zqx"});
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.err, "zqx import: /dev/zero: line 1: a field longer than 1048576 bytes\n");
   writeFile(dir / "long.csv", "time,segment,A\n0,1,1\n0,2," + std::string((1 << 20) + 1, '7') + "\n");
-  result = zqx(dir, {"import", "long.csv", "-o", "m.zqx"});
+  result = runZqx(dir, {"import", "long.csv", "-o", "m.zqx"});
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.err, "zqx import: long.csv: line 3: a field longer than 1048576 bytes\n");
   EXPECT_FALSE(fs::exists(dir / "m.zqx"));
@@ -192,24 +189,24 @@ void writeSparseModel(const fs::path& path, std::int32_t segments, std::int32_t 
 TEST(ZqxOutputs, ExportAtTheLargestStepNumberAndOfAStepOfSixteenGibibytes) {
   TempDir dir;
   writeSparseModel(dir / "steps.zqx", 1, 1, INT32_MAX);
-  ProgramResult result = zqx(dir, {"export", "steps.zqx", "--steps", "2147483646-"});
+  ProgramResult result = runZqx(dir, {"export", "steps.zqx", "--steps", "2147483646-"});
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(result.out, "time,segment,VAR1\n0,1,0\n0,1,0\n");
-  result = zqx(dir, {"export", "steps.zqx", "--time", "1:"});
+  result = runZqx(dir, {"export", "steps.zqx", "--time", "1:"});
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.err, "zqx export: no step has a time in 1:\n");
 
   // 65536 x 65536 values a step: only the values asked for are read and held.
   writeSparseModel(dir / "wide.zqx", 65536, 65536, 1);
-  result = zqx(dir, {"export", "wide.zqx", "--variables", "65536", "--segments", "1,65536"});
+  result = runZqx(dir, {"export", "wide.zqx", "--variables", "65536", "--segments", "1,65536"});
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(result.out, "time,segment,VAR65536\n0,1,0\n0,65536,0\n");
-  if (zqx(dir, {"export", "steps.zqx", "--netcdf", "-o", "last.nc", "--steps", "2147483647"}).exitStatus == 0) {
-    result = zqx(dir, {"export", "wide.zqx", "--netcdf", "-o", "wide.nc", "--variables", "1-2", "--segments", "65535-"});
+  if (runZqx(dir, {"export", "steps.zqx", "--netcdf", "-o", "last.nc", "--steps", "2147483647"}).exitStatus == 0) {
+    result = runZqx(dir, {"export", "wide.zqx", "--netcdf", "-o", "wide.nc", "--variables", "1-2", "--segments", "65535-"});
     EXPECT_EQ(result.exitStatus, 2);  // an open range is for steps only
-    result = zqx(dir, {"export", "wide.zqx", "--netcdf", "-o", "wide.nc", "--variables", "1-2", "--segments", "65535-65536"});
+    result = runZqx(dir, {"export", "wide.zqx", "--netcdf", "-o", "wide.nc", "--variables", "1-2", "--segments", "65535-65536"});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
-    result = zqx(dir, {"import", "wide.nc", "-o", "wide-back.zqx"});
+    result = runZqx(dir, {"import", "wide.nc", "-o", "wide-back.zqx"});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.err, "zqx import: segments 1-65534 are not in wide.nc: their values are NaN\n");
     const zqx::ModelFile back(dir / "wide-back.zqx");
@@ -233,7 +230,7 @@ TEST(ZqxOutputs, ImportAndSynthRefuseATargetAnotherWriterHas) {
   {
     zqx::ModelWriter writer(dir / "m.zqx", 2, 2);  // still creating: no step yet
     for (const auto& arguments : {synth, import}) {
-      const ProgramResult result = zqx(dir, arguments);
+      const ProgramResult result = runZqx(dir, arguments);
       EXPECT_NE(result.exitStatus, 0);
       EXPECT_NE(result.err.find("another writer is creating this file"), std::string::npos) << result.err;
     }
@@ -241,16 +238,16 @@ TEST(ZqxOutputs, ImportAndSynthRefuseATargetAnotherWriterHas) {
     writer.appendStep(0.5, values);  // now the file has its name and stays locked until closed
     writer.flush();
     for (const auto& arguments : {synth, import}) {
-      const ProgramResult result = zqx(dir, arguments);
+      const ProgramResult result = runZqx(dir, arguments);
       EXPECT_NE(result.exitStatus, 0);
       EXPECT_NE(result.err.find("another writer has this file open"), std::string::npos) << result.err;
     }
     writer.close();
     EXPECT_EQ(zqx::ModelFile(dir / "m.zqx").stepCount(), 1);  // the refused writers left it alone
   }
-  EXPECT_EQ(zqx(dir, synth).exitStatus, 0);
+  EXPECT_EQ(runZqx(dir, synth).exitStatus, 0);
   EXPECT_EQ(zqx::ModelFile(dir / "m.zqx").stepCount(), 3);
-  EXPECT_EQ(zqx(dir, import).exitStatus, 0);
+  EXPECT_EQ(runZqx(dir, import).exitStatus, 0);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);  // no claim file left
 }
 

@@ -11,27 +11,18 @@
 
 #include "support/run-program.h"
 #include "support/program-under-test.h"
+#include "zqx/run-zqx.h"
 
 namespace zqxtest {
 namespace {
 
 namespace fs = std::filesystem;
 
-ProgramResult zqx(const TempDir& dir, const std::vector<std::string>& arguments) {
-  return runProgram(ZQX_TOOL_EXE, arguments, dir.path());
-}
-
 // 10 segments; variables VOLUME, TEMPERATURE, DO, NH4; 48 steps.
 void makeModel(const TempDir& dir) {
   const ProgramResult made =
-      zqx(dir, {"synth", "-o", "model.zqx", "--segments", "10", "--variables", "4", "--steps", "48"});
+      runZqx(dir, {"synth", "-o", "model.zqx", "--segments", "10", "--variables", "4", "--steps", "48"});
   ASSERT_EQ(made.exitStatus, 0) << made.err;
-}
-
-std::string answerLines(const std::vector<std::string>& answers) {
-  std::string text;
-  for (const std::string& answer : answers) text += answer + "\n";
-  return text;
 }
 
 TEST(ZqxCtl, WritesTheDialoguesControlFileAndTheRunIsTheSame) {
@@ -55,10 +46,10 @@ TEST(ZqxCtl, WritesTheDialoguesControlFileAndTheRunIsTheSame) {
     TempDir fromDialogue;
     makeModel(fromCtl);
     makeModel(fromDialogue);
-    const ProgramResult written = zqx(fromCtl, c.options);
+    const ProgramResult written = runZqx(fromCtl, c.options);
     ASSERT_EQ(written.exitStatus, 0) << written.err;
     const ProgramResult dialogue =
-        runProgram(ZQX2CSV_EXE, {}, fromDialogue.path(), answerLines(c.dialogueAnswers));
+        runProgram(ZQX2CSV_EXE, {}, fromDialogue.path(), lfLines(c.dialogueAnswers));
     ASSERT_EQ(dialogue.exitStatus, 0) << dialogue.err;
     EXPECT_EQ(readFile(fromCtl / "ZQX2CSV.CTL"), readFile(fromDialogue / "ZQX2CSV.CTL"));
 
@@ -68,7 +59,7 @@ TEST(ZqxCtl, WritesTheDialoguesControlFileAndTheRunIsTheSame) {
       SCOPED_TRACE(output);
       EXPECT_EQ(readFile(fromCtl / output), readFile(fromDialogue / output));
     }
-    EXPECT_EQ(zqx(fromCtl, {"check"}).exitStatus, 0);
+    EXPECT_EQ(runZqx(fromCtl, {"check"}).exitStatus, 0);
   }
 }
 
@@ -97,7 +88,7 @@ TEST(ZqxCtl, RefusesWhatTheModelDoesNotHoldAndWritesNothing) {
     SCOPED_TRACE(c.message);
     TempDir dir;
     makeModel(dir);
-    const ProgramResult result = zqx(dir, c.options);
+    const ProgramResult result = runZqx(dir, c.options);
     EXPECT_EQ(result.exitStatus, c.exitStatus);
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     EXPECT_FALSE(fs::exists(dir / "ZQX2CSV.CTL"));
@@ -105,7 +96,7 @@ TEST(ZqxCtl, RefusesWhatTheModelDoesNotHoldAndWritesNothing) {
   TempDir dir;
   makeModel(dir);
   writeFile(dir / "ZQX2CSV.CTL", "mine");
-  const ProgramResult kept = zqx(dir, {"ctl", "-m", model, "-v", "2", "-s", "1"});
+  const ProgramResult kept = runZqx(dir, {"ctl", "-m", model, "-v", "2", "-s", "1"});
   EXPECT_EQ(kept.exitStatus, 1);
   EXPECT_EQ(readFile(dir / "ZQX2CSV.CTL"), "mine");
 }
@@ -116,8 +107,6 @@ std::vector<std::string> goodControlLines() {
           "   7", " c", "   1", " c", "   2", " c", "   4", "   5", " c", "   1", " c", "t.csv", "o.csv",
           " c", " Y"};
 }
-
-std::string joined(const std::vector<std::string>& lines) { return crlf(lines); }
 
 TEST(ZqxCheck, ReportsEachProblemWithItsLine) {
   const struct {
@@ -156,8 +145,8 @@ TEST(ZqxCheck, ReportsEachProblemWithItsLine) {
     makeModel(dir);
     std::vector<std::string> lines = goodControlLines();
     for (const auto& [line, text] : c.changes) lines[line - 1] = text;
-    writeFile(dir / "run.ctl", joined(lines));
-    const ProgramResult result = zqx(dir, {"check", "run.ctl"});
+    writeFile(dir / "run.ctl", crlf(lines));
+    const ProgramResult result = runZqx(dir, {"check", "run.ctl"});
     EXPECT_EQ(result.exitStatus, c.expected.empty() ? 0 : 1) << result.out << result.err;
     std::string expected;
     for (const std::string& line : c.expected) expected += "run.ctl:" + line + "\n";
@@ -220,7 +209,7 @@ TEST(ZqxCheck, NamesFoldersLongNamesNegativeCountsAndNotesWhereOutputsGo) {
     std::vector<std::string> lines = goodControlLines();
     for (const auto& [line, text] : c.changes) lines[line - 1] = text == "ABSOLUTE" ? (dir / "o.csv").string() : text;
     for (auto at = c.removed.rbegin(); at != c.removed.rend(); ++at) lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*at - 1));
-    writeFile(here / "run.ctl", joined(lines));
+    writeFile(here / "run.ctl", crlf(lines));
     const ProgramResult result = runProgram(ZQX_TOOL_EXE, {"check", "run.ctl"}, here);
     EXPECT_EQ(result.exitStatus, c.exitStatus) << result.out << result.err;
     std::size_t at = 0;
@@ -234,7 +223,7 @@ TEST(ZqxCheck, NamesFoldersLongNamesNegativeCountsAndNotesWhereOutputsGo) {
   TempDir dir;
   makeModel(dir);
   fs::create_directory(dir / "adir");
-  const ProgramResult result = zqx(dir, {"ctl", "-m", "model.zqx", "-v", "2", "-s", "1", "--csv-names", "adir"});
+  const ProgramResult result = runZqx(dir, {"ctl", "-m", "model.zqx", "-v", "2", "-s", "1", "--csv-names", "adir"});
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_NE(result.err.find("the output 'adir' is a folder"), std::string::npos) << result.err;
   EXPECT_FALSE(fs::exists(dir / "ZQX2CSV.CTL"));
@@ -244,7 +233,7 @@ TEST(ZqxCheck, NamesFoldersLongNamesNegativeCountsAndNotesWhereOutputsGo) {
 // first steps, and the check says how far it looked.
 TEST(ZqxCheck, ALongModelIsCheckedInItsFirstStepsAndSaysSo) {
   TempDir dir;
-  ASSERT_EQ(zqx(dir, {"synth", "-o", "model.zqx", "--segments", "1", "--variables", "2", "--steps", "1"}).exitStatus, 0);
+  ASSERT_EQ(runZqx(dir, {"synth", "-o", "model.zqx", "--segments", "1", "--variables", "2", "--steps", "1"}).exitStatus, 0);
   constexpr std::int32_t Steps = (1 << 22) + 1000;
   {
     std::fstream file(dir / "model.zqx", std::ios::in | std::ios::out | std::ios::binary);
@@ -253,8 +242,8 @@ TEST(ZqxCheck, ALongModelIsCheckedInItsFirstStepsAndSaysSo) {
     file.write(reinterpret_cast<const char*>(count), 4);
   }
   fs::resize_file(dir / "model.zqx", 128 + 2 * 60 + std::uintmax_t{Steps} * 16);
-  ASSERT_EQ(zqx(dir, {"ctl", "-o", "run.ctl", "-m", "model.zqx", "-v", "2", "-s", "1"}).exitStatus, 0);
-  const ProgramResult result = zqx(dir, {"check", "run.ctl"});
+  ASSERT_EQ(runZqx(dir, {"ctl", "-o", "run.ctl", "-m", "model.zqx", "-v", "2", "-s", "1"}).exitStatus, 0);
+  const ProgramResult result = runZqx(dir, {"check", "run.ctl"});
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.out, "run.ctl:2: note: the values were checked against the CSV fields in the first 4194304 of the "
                         "model's 4195304 steps only; later steps may still show asterisks\n"
@@ -266,14 +255,14 @@ TEST(ZqxCheck, ExplainsAnEarlyEndAndCrOnlyLineEnds) {
   makeModel(dir);
   std::vector<std::string> lines = goodControlLines();
   lines.resize(12);
-  writeFile(dir / "short.ctl", joined(lines));
+  writeFile(dir / "short.ctl", crlf(lines));
   std::string crOnly;
   for (const std::string& line : goodControlLines()) crOnly += line + "\r";
   writeFile(dir / "cr.ctl", crOnly);
-  EXPECT_EQ(zqx(dir, {"check", "short.ctl"}).out,
+  EXPECT_EQ(runZqx(dir, {"check", "short.ctl"}).out,
             "short.ctl:12: the file ends here, while a segment number is still to be read: a line is missing, or a "
             "count above asks for more lines than follow it\n");
-  EXPECT_EQ(zqx(dir, {"check", "cr.ctl"}).out,
+  EXPECT_EQ(runZqx(dir, {"check", "cr.ctl"}).out,
             "cr.ctl:1: the lines end in CR only: zqx2csv reads the whole file as one line (end the lines with LF or "
             "CR LF)\n");
 }
@@ -285,7 +274,7 @@ TEST(ZqxCheck, FindsValuesThatWouldShowAsAsterisks) {
   writeFile(dir / "in.csv",
             "time,segment,VOLUME,A\n0,1,1,1.5\n0,2,1,12345.5\n0,3,1,-1e9\n"
             "1,1,1,2.5\n1,2,1,3\n1,3,1,4\n");
-  ASSERT_EQ(zqx(dir, {"import", "in.csv", "-o", "model.zqx"}).exitStatus, 0);
+  ASSERT_EQ(runZqx(dir, {"import", "in.csv", "-o", "model.zqx"}).exitStatus, 0);
   const struct {
     const char* segments;
     const char* percentiles;
@@ -299,11 +288,11 @@ TEST(ZqxCheck, FindsValuesThatWouldShowAsAsterisks) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
     fs::remove(dir / "run.ctl");
-    ASSERT_EQ(zqx(dir, {"ctl", "-o", "run.ctl", "-m", "model.zqx", "-v", "A", "-s", c.segments, "--percentiles",
+    ASSERT_EQ(runZqx(dir, {"ctl", "-o", "run.ctl", "-m", "model.zqx", "-v", "A", "-s", c.segments, "--percentiles",
                         c.percentiles})
                   .exitStatus,
               0);
-    EXPECT_EQ(zqx(dir, {"check", "run.ctl"}).out, c.expected);
+    EXPECT_EQ(runZqx(dir, {"check", "run.ctl"}).out, c.expected);
   }
 }
 

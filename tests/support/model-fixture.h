@@ -3,14 +3,17 @@
 // for damaging them.
 #pragma once
 
-#include <bit>
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/bit-patterns.h"
 #include "support/model-file.h"
+#include "zqxread/model-file.h"
 
 namespace zqxtest {
 
@@ -20,6 +23,28 @@ inline float fixtureValue(std::int32_t v, std::int32_t s, std::int32_t t) {
   return static_cast<float>(v * 10000 + s * 100 + t) + 0.25f;
 }
 inline double fixtureTime(std::int32_t t) { return 0.5 + static_cast<double>(t - 1) / 24.0; }
+
+// The values of step t of the fixture, in the order a writer takes them:
+// every segment of variable 1, then of variable 2, ...
+inline std::vector<float> fixtureStepValues(std::int32_t segments, std::int32_t variables, std::int32_t t) {
+  std::vector<float> values;
+  for (std::int32_t v = 1; v <= variables; ++v) {
+    for (std::int32_t s = 1; s <= segments; ++s) values.push_back(fixtureValue(v, s, t));
+  }
+  return values;
+}
+
+// The file is valid and holds exactly `steps` steps of the fixture's values.
+inline void expectFixtureSteps(const std::filesystem::path& path, std::int32_t steps) {
+  zqx::ModelFile file(path);
+  ASSERT_EQ(file.stepCount(), steps);
+  for (std::int32_t t = 1; t <= steps; ++t) {
+    EXPECT_EQ(file.stepTime(t), fixtureTime(t));
+    for (std::int32_t v = 1; v <= file.variableCount(); ++v) {
+      for (std::int32_t s = 1; s <= file.segmentCount(); ++s) EXPECT_EQ(file.value(v, s, t), fixtureValue(v, s, t));
+    }
+  }
+}
 
 // Writes segments x variables x steps of fixtureValue, names "VAR<v>" and
 // descriptions "description <v>", reference date 2001-02-03 04:05:06.
@@ -50,8 +75,5 @@ inline void appendBytes(const std::filesystem::path& path, const std::string& by
   std::ofstream file(path, std::ios::binary | std::ios::app);
   file << bytes;
 }
-
-inline std::uint32_t bitsOf(float value) { return std::bit_cast<std::uint32_t>(value); }
-inline std::uint64_t bitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
 
 }  // namespace zqxtest

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Test support: a record sink that keeps every record it is given, and turns a
-// failure of the write into an exception the test can catch.
+// failure of the write into an exception the test can catch; the items and
+// texts the formatted-write tests build their cases of.
 #pragma once
 
 #include <bit>
@@ -50,6 +51,15 @@ inline zqx2csv::OutputItem real32Bits(std::uint32_t bits) {
 }
 inline zqx2csv::OutputItem real64Bits(std::uint64_t bits) {
   return zqx2csv::OutputItem(std::bit_cast<double>(bits));
+}
+
+// `count` blanks, the padding of a right-aligned field.
+inline std::string blanks(std::size_t count) { return std::string(count, ' '); }
+
+// A layout of one I1 field inside `depth` groups within the outer parentheses.
+inline std::string nestedLayout(int depth) {
+  return "(" + std::string(static_cast<std::size_t>(depth), '(') + "I1" +
+         std::string(static_cast<std::size_t>(depth), ')') + ")";
 }
 
 }  // namespace zqxtest

@@ -14,19 +14,11 @@ import pathlib
 import re
 import shlex
 import shutil
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import report_browser_test as browser  # noqa: E402
-
-
-def run(command, cwd):
-    result = subprocess.run(command, cwd=cwd, capture_output=True, text=True)
-    if result.returncode != 0:
-        sys.exit(f"{' '.join(command)} failed ({result.returncode}): {result.stderr}")
-    return result
 
 
 def measured_points(dom):
@@ -65,7 +57,7 @@ def main():
         demo = scratch / "demo"
         demo.mkdir()
         shutil.copy(pathlib.Path(args.source) / "examples/demo/ZQX2CSV.CTL", demo)
-        run([*zqx, "synth", "-o", "model.zqx", "--segments", "10", "--variables", "4", "--steps", "96"], demo)
+        browser.run([*zqx, "synth", "-o", "model.zqx", "--segments", "10", "--variables", "4", "--steps", "96"], demo)
         # Measurements every five hours at a selected segment and at one the run did not select.
         lines = ["date,segment,variable,value"]
         for hour in range(0, 96, 5):
@@ -74,7 +66,7 @@ def main():
             lines.append(f"01/{day:02d}/2000 {clock:02d}:30:00,2,TEMPERATURE,{14.0 + (hour // 5 % 4) * 0.6:.2f}")
         lines.append("2000-01-01 00:00,11,DO,1")  # a bad line: named, left out
         (demo / "obs.csv").write_text("\n".join(lines) + "\n")
-        result = run([*zqx, "report", "--observed", "obs.csv", "--window", "6h", "-o", "measured.html"], demo)
+        result = browser.run([*zqx, "report", "--observed", "obs.csv", "--window", "6h", "-o", "measured.html"], demo)
         if "obs.csv:42:" not in result.stderr:
             failures.append(f"the bad line is not named: {result.stderr!r}")
 
@@ -108,9 +100,9 @@ def main():
         # A second run: both runs and their difference for every variable.
         text = (demo / "ZQX2CSV.CTL").read_text().replace("model.zqx", "scenario.zqx")
         (demo / "SCENARIO.CTL").write_text(text)
-        run([*zqx, "synth", "-o", "scenario.zqx", "--segments", "10", "--variables", "4", "--steps", "96", "--seed", "7"],
+        browser.run([*zqx, "synth", "-o", "scenario.zqx", "--segments", "10", "--variables", "4", "--steps", "96", "--seed", "7"],
             demo)
-        run([*zqx, "report", "ZQX2CSV.CTL", "SCENARIO.CTL", "-o", "runs.html"], demo)
+        browser.run([*zqx, "report", "ZQX2CSV.CTL", "SCENARIO.CTL", "-o", "runs.html"], demo)
         failures += browser.check_page(demo / "runs.html", scratch, 9 + 2 * 3, 30000)
     for failure in failures:
         print(failure)

@@ -142,9 +142,11 @@ def check_page(page, scratch, charts, limit):
 
 
 def run(command, cwd):
+    """The command's result; the test ends at once when the command fails."""
     result = subprocess.run(command, cwd=cwd, capture_output=True, text=True)
     if result.returncode != 0:
         sys.exit(f"{' '.join(command)} failed ({result.returncode}): {result.stderr}")
+    return result
 
 
 def main():

@@ -6,16 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "model-fixture.h"
+#include "support/model-fixture.h"
 #include "support/run-program.h"
+#include "zqx/run-zqx.h"
 
 namespace {
 
 using namespace zqxtest;
-
-ProgramResult zqx(const TempDir& dir, const std::vector<std::string>& arguments) {
-  return runProgram(ZQX_TOOL_EXE, arguments, dir.path());
-}
 
 struct SubsetCase {
   std::vector<std::string> options;
@@ -53,7 +50,7 @@ TEST(ZqxSubset, EachChoiceGivesItsRowsAndColumnsInFileOrder) {
     std::vector<std::string> arguments = {"export", "m.zqx"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     SCOPED_TRACE(testing::PrintToString(c.options));
-    const ProgramResult result = zqx(dir, arguments);
+    const ProgramResult result = runZqx(dir, arguments);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.out, c.table);
   }
@@ -89,7 +86,7 @@ TEST(ZqxSubset, ChoicesTheFileCannotSatisfyAreRefusedBeforeAnythingIsWritten) {
     if (c.options[0] == "--netcdf") arguments.resize(2);
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     SCOPED_TRACE(testing::PrintToString(c.options));
-    const ProgramResult result = zqx(dir, arguments);
+    const ProgramResult result = runZqx(dir, arguments);
     EXPECT_EQ(result.exitStatus, c.exitStatus);
     EXPECT_EQ(result.err.rfind("zqx export: " + c.message, 0), 0u) << result.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "out.csv"));

@@ -3,15 +3,15 @@
 // errors of each.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "model-fixture.h"
+#include "support/model-fixture.h"
 #include "support/process.h"
 #include "support/run-program.h"
+#include "zqx/run-zqx.h"
 #include "zqxread/model-file.h"
 #include "zqxread/model-writer.h"
 
@@ -19,17 +19,6 @@ namespace {
 
 using namespace zqxtest;
 namespace fs = std::filesystem;
-
-ProgramResult zqx(const TempDir& dir, const std::vector<std::string>& arguments) {
-  return runProgram(ZQX_TOOL_EXE, arguments, dir.path());
-}
-
-std::vector<std::string> directoryListing(const fs::path& path) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(path)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST(ZqxTool, InfoListsCountsTimesAndTheNumberedVariables) {
   TempDir dir;
@@ -43,7 +32,7 @@ TEST(ZqxTool, InfoListsCountsTimesAndTheNumberedVariables) {
     writer.appendStep(0.5, values);
     writer.appendStep(0.75, values);
   }
-  const ProgramResult result = zqx(dir, {"info", "m.zqx"});
+  const ProgramResult result = runZqx(dir, {"info", "m.zqx"});
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out,
@@ -96,12 +85,12 @@ TEST(ZqxTool, ImportThenExportGivesTheSameTable) {
       "0.041666666666666664,2,0.1,0.3,16777216\n"
       "0.041666666666666664,3,1e+30,-2.5e-07,7\n";
   writeFile(dir / "in.csv", table);
-  ProgramResult result = zqx(dir, {"import", "in.csv", "-o", "m.zqx", "--reference-date", "2010-06-15"});
+  ProgramResult result = runZqx(dir, {"import", "in.csv", "-o", "m.zqx", "--reference-date", "2010-06-15"});
   ASSERT_EQ(result.exitStatus, 0) << result.err;
-  result = zqx(dir, {"export", "m.zqx"});
+  result = runZqx(dir, {"export", "m.zqx"});
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(result.out, table);
-  result = zqx(dir, {"export", "m.zqx", "-o", "out.csv"});
+  result = runZqx(dir, {"export", "m.zqx", "-o", "out.csv"});
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(readFile(dir / "out.csv"), table);
 
@@ -142,7 +131,7 @@ TEST(ZqxTool, ExportQuotesNamesASpreadsheetWouldRunAndImportTakesTheQuoteOff) {
     writer.appendStep(0.0, std::vector<float>(cases.size(), -1.5f));
     writer.close();
   }
-  ProgramResult result = zqx(dir, {"export", "m.zqx", "-o", "out.csv"});
+  ProgramResult result = runZqx(dir, {"export", "m.zqx", "-o", "out.csv"});
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   std::string header = "time,segment";
   std::string row = "0,1";
@@ -152,7 +141,7 @@ TEST(ZqxTool, ExportQuotesNamesASpreadsheetWouldRunAndImportTakesTheQuoteOff) {
   }
   EXPECT_EQ(readFile(dir / "out.csv"), header + "\n" + row + "\n");
 
-  result = zqx(dir, {"import", "out.csv", "-o", "back.zqx"});
+  result = runZqx(dir, {"import", "out.csv", "-o", "back.zqx"});
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   zqx::ModelFile back(dir / "back.zqx");
   for (std::size_t v = 0; v < cases.size(); ++v) {
@@ -175,8 +164,8 @@ TEST(ZqxTool, ExportThenImportKeepsEveryValueBitButNanPayloads) {
     writer.appendStep(0.1 + 0.2, values);
     writer.appendStep(1.0 / 3.0, values);
   }
-  ASSERT_EQ(zqx(dir, {"export", "a.zqx", "-o", "a.csv"}).exitStatus, 0);
-  ASSERT_EQ(zqx(dir, {"import", "a.csv", "-o", "b.zqx", "-r", "2000-01-01"}).exitStatus, 0);
+  ASSERT_EQ(runZqx(dir, {"export", "a.zqx", "-o", "a.csv"}).exitStatus, 0);
+  ASSERT_EQ(runZqx(dir, {"import", "a.csv", "-o", "b.zqx", "-r", "2000-01-01"}).exitStatus, 0);
   zqx::ModelFile a(dir / "a.zqx");
   zqx::ModelFile b(dir / "b.zqx");
   EXPECT_EQ(b.variableName(1).view(), a.variableName(1).view());
@@ -221,11 +210,11 @@ TEST(ZqxTool, ImportReportsBadRowsByLineAndWritesNothing) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     writeFile(dir / "in.csv", c.csv);
-    const ProgramResult result = zqx(dir, {"import", "in.csv", "-o", "m.zqx"});
+    const ProgramResult result = runZqx(dir, {"import", "in.csv", "-o", "m.zqx"});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err.rfind("zqx import: in.csv: " + c.message, 0), 0u) << result.err;
-    EXPECT_EQ(directoryListing(dir.path()), std::vector<std::string>{"in.csv"});
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"in.csv"});
   }
 }
 
@@ -234,20 +223,20 @@ TEST(ZqxTool, AFailedImportLeavesAnEarlierOutputAsItWas) {
   writeFixture(dir / "m.zqx", 2, 1, 3);
   const std::string before = readFile(dir / "m.zqx");
   writeFile(dir / "in.csv", "time,segment,A\n0,1,1\n0,2,bad\n");
-  EXPECT_EQ(zqx(dir, {"import", "in.csv", "-o", "m.zqx"}).exitStatus, 1);
+  EXPECT_EQ(runZqx(dir, {"import", "in.csv", "-o", "m.zqx"}).exitStatus, 1);
   EXPECT_EQ(readFile(dir / "m.zqx"), before);
-  EXPECT_EQ(directoryListing(dir.path()), (std::vector<std::string>{"in.csv", "m.zqx"}));
+  EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"in.csv", "m.zqx"}));
 }
 
 TEST(ZqxTool, ImportOfCrLfLinesAByteOrderMarkAndAHeaderWithoutRows) {
   TempDir dir;
   writeFile(dir / "in.csv", "\xEF\xBB\xBFtime,segment,A,B\r\n0.5,1,1,2\r\n0.5,2,3,4\r\n");
-  ASSERT_EQ(zqx(dir, {"import", "in.csv", "-o", "m.zqx"}).exitStatus, 0);
+  ASSERT_EQ(runZqx(dir, {"import", "in.csv", "-o", "m.zqx"}).exitStatus, 0);
   zqx::ModelFile file(dir / "m.zqx");
   EXPECT_EQ(file.value(2, 2, 1), 4.0f);
   EXPECT_EQ(file.referenceDate(), (zqx::DateTime{2000, 1, 1, 0, 0, 0}));
   writeFile(dir / "empty.csv", "time,segment,A,B\n");
-  ASSERT_EQ(zqx(dir, {"import", "empty.csv", "-o", "e.zqx"}).exitStatus, 0);
+  ASSERT_EQ(runZqx(dir, {"import", "empty.csv", "-o", "e.zqx"}).exitStatus, 0);
   zqx::ModelFile empty(dir / "e.zqx");
   EXPECT_EQ(empty.stepCount(), 0);
   EXPECT_EQ(empty.variableCount(), 2);
@@ -259,7 +248,7 @@ TEST(ZqxTool, SynthIsDeterministicAndPlausible) {
   auto synth = [&](const std::string& out, const std::string& seed) {
     std::vector<std::string> arguments = {"synth", "-o", out, "--seed", seed};
     arguments.insert(arguments.end(), common.begin(), common.end());
-    const ProgramResult result = zqx(dir, arguments);
+    const ProgramResult result = runZqx(dir, arguments);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
   };
   synth("a.zqx", "5");
@@ -312,23 +301,23 @@ TEST(ZqxTool, UsageErrorsGoToStandardErrorWithANonZeroStatus) {
   };
   for (const UsageCase& c : cases) {
     SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments[0] + " " + std::to_string(c.arguments.size()));
-    const ProgramResult result = zqx(dir, c.arguments);
+    const ProgramResult result = runZqx(dir, c.arguments);
     EXPECT_EQ(result.exitStatus, c.exitStatus);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err.rfind(c.errorStart, 0), 0u) << result.err;
   }
-  EXPECT_EQ(directoryListing(dir.path()), std::vector<std::string>{"not.zqx"});
+  EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"not.zqx"});
 }
 
 TEST(ZqxTool, EveryCommandHasHelp) {
   TempDir dir;
   for (const std::string command : {"info", "import", "export", "synth"}) {
-    const ProgramResult result = zqx(dir, {command, "--help"});
+    const ProgramResult result = runZqx(dir, {command, "--help"});
     EXPECT_EQ(result.exitStatus, 0) << command;
     EXPECT_EQ(result.out.rfind("Usage: zqx " + command, 0), 0u) << result.out;
     EXPECT_EQ(result.err, "");
   }
-  const ProgramResult result = zqx(dir, {"--help"});
+  const ProgramResult result = runZqx(dir, {"--help"});
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_NE(result.out.find("synth -o FILE"), std::string::npos);
 }
@@ -338,20 +327,20 @@ TEST(ZqxTool, EveryCommandHasHelp) {
 // On Windows, /? asks for the same help as --help.
 TEST(ZqxTool, TheHelpSpeaksOfWhatTheBuildHas) {
   TempDir dir;
-  ASSERT_EQ(zqx(dir, {"synth", "-o", "m.zqx", "--segments", "2", "--variables", "1", "--steps", "2"}).exitStatus, 0);
-  const ProgramResult exported = zqx(dir, {"export", "m.zqx", "--netcdf", "-o", "m.nc"});
+  ASSERT_EQ(runZqx(dir, {"synth", "-o", "m.zqx", "--segments", "2", "--variables", "1", "--steps", "2"}).exitStatus, 0);
+  const ProgramResult exported = runZqx(dir, {"export", "m.zqx", "--netcdf", "-o", "m.nc"});
   const bool netcdfBuilt = exported.err.find("not built in") == std::string::npos;
   const std::vector<std::vector<std::string>> helps = {{"--help"}, {"export", "--help"}, {"import", "--help"}};
   for (const std::vector<std::string>& arguments : helps) {
     SCOPED_TRACE(arguments[0]);
-    const ProgramResult help = zqx(dir, arguments);
+    const ProgramResult help = runZqx(dir, arguments);
     ASSERT_EQ(help.exitStatus, 0);
     EXPECT_EQ(help.out.find("netCDF") != std::string::npos, netcdfBuilt) << help.out;
     EXPECT_EQ(help.out.find("--netcdf") != std::string::npos, netcdfBuilt && arguments[0] != "import");
 #ifdef _WIN32
     std::vector<std::string> windowsWay = arguments;
     windowsWay.back() = "/?";
-    const ProgramResult asked = zqx(dir, windowsWay);
+    const ProgramResult asked = runZqx(dir, windowsWay);
     EXPECT_EQ(asked.exitStatus, 0);
     EXPECT_EQ(asked.out, help.out);
     EXPECT_EQ(asked.err, "");

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The zqx netCDF tests' helpers: the tool run in a folder, netCDF files made
-// from CDL with ncgen, and skips for a build or a machine without netCDF.
+// The zqx netCDF tests' helpers: netCDF files made from CDL with ncgen, and
+// skips for a build or a machine without netCDF.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,14 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "model-fixture.h"
+#include "support/model-fixture.h"
 #include "support/run-program.h"
+#include "zqx/run-zqx.h"
 
 namespace zqxtest {
-
-inline ProgramResult runZqx(const TempDir& dir, const std::vector<std::string>& arguments) {
-  return runProgram(ZQX_TOOL_EXE, arguments, dir.path());
-}
 
 inline bool netcdfBuiltIn() {
   static const bool builtIn = [] {
