@@ -4,12 +4,16 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "parallel/run-threads.h"
 #include "platform/files.h"
 #include "platform/system-calls.h"
 #include "run-end-capture.h"
@@ -33,8 +37,15 @@ struct Injected {
   int closeError = 0;
   int writeCalls = 0;
   int readCalls = 0;
+  // A disk that has no room for the file ending in fullPathSuffix until a
+  // file has been cut, each cut taking cutDelay.
+  bool roomOnlyAfterACut = false;
+  std::chrono::milliseconds cutDelay{0};
 };
 Injected injected;
+// The cuts made, on any thread, and by which (read once the cuts are made).
+std::atomic<int> cutsMade{0};
+std::vector<std::thread::id> cuttingThreads;
 
 int injectedOpen(const char* path, unsigned flags) {
   if (injected.refuseReadWriteOpen && (flags & platform::OpenAccessMask) == platform::OpenReadWrite) {
@@ -56,7 +67,11 @@ platform::ByteCount injectedWrite(int fd, const void* data, std::size_t size) {
     return -1;
   }
   if (injected.maxBytesPerWrite != 0) size = std::min(size, injected.maxBytesPerWrite);
-  if (fd == injected.fullFd) {
+  if (fd == injected.fullFd && injected.roomOnlyAfterACut && cutsMade == 0) {
+    errno = ENOSPC;
+    return -1;
+  }
+  if (fd == injected.fullFd && !injected.roomOnlyAfterACut) {
     const std::size_t room = injected.roomInFullFile - injected.writtenToFullFile;
     if (room == 0) {
       errno = ENOSPC;
@@ -73,6 +88,14 @@ platform::ByteCount countedRead(int fd, void* data, std::size_t size) {
   return platform::defaultSystemCalls().read(fd, data, size);
 }
 
+int injectedTruncate(int fd, platform::FileOffset length) {
+  std::this_thread::sleep_for(injected.cutDelay);
+  cuttingThreads.push_back(std::this_thread::get_id());
+  const int result = platform::defaultSystemCalls().truncate(fd, length);
+  ++cutsMade;
+  return result;
+}
+
 int injectedClose(int fd) {
   const int result = platform::defaultSystemCalls().close(fd);
   if (injected.closeError != 0 && fd == injected.fullFd) {
@@ -87,11 +110,14 @@ class Channels : public RunEndCapture {
   void SetUp() override {
     RunEndCapture::SetUp();
     injected = Injected{};
+    cutsMade = 0;
+    cuttingThreads.clear();
     platform::SystemCalls calls = platform::defaultSystemCalls();
     calls.open = injectedOpen;
     calls.write = injectedWrite;
     calls.read = countedRead;
     calls.close = injectedClose;
+    calls.truncate = injectedTruncate;
     platform::setSystemCalls(calls);
   }
 
@@ -167,6 +193,72 @@ TEST_F(Channels, AnExistingFileIsReplacedOnlyOnceItIsWritten) {
   EXPECT_EQ(content("written.csv"), "new\r\n");
   EXPECT_EQ(content("unwritten.csv"), old);
   EXPECT_EQ(content("old.csv"), "x\r\n");
+}
+
+// With the cutting worker, the earlier content goes as on one thread: a file
+// written for several blocks before the worker comes to its cut (it is slow
+// with the file before) holds only its new records, one written less than a
+// block is cut at the end, one never written keeps its content.
+TEST_F(Channels, TheCuttingWorkerLeavesWhatTheWriteWouldHaveCut) {
+  constexpr std::size_t Block = zqx2csv::FileBlockBytes;
+  const std::string old(5 * Block, 'o');
+  for (const char* name : {"first.csv", "long.csv", "short.csv", "unwritten.csv"}) writeFile(dir_ / name, old);
+  injected.cutDelay = std::chrono::milliseconds(30);
+  const std::string record(98, 'n');
+  std::string first;
+  std::string expected;
+  const RunEnd end = capture([&] {
+    zqx2csv::cutReplacedFilesOnWorker(zqx2csv::startWorker);
+    zqx2csv::openChannel(20, path("first.csv"), OpenStatus::Unknown);
+    zqx2csv::openChannel(21, path("long.csv"), OpenStatus::Unknown);
+    zqx2csv::openChannel(22, path("short.csv"), OpenStatus::Unknown);
+    zqx2csv::openChannel(23, path("unwritten.csv"), OpenStatus::Unknown);
+    for (std::size_t i = 0; i <= Block / 100; ++i) {
+      zqx2csv::writeRecord(20, record);
+      first += record + "\r\n";
+    }
+    for (std::size_t i = 0; i < 3 * Block / 100; ++i) {
+      zqx2csv::writeRecord(21, record);
+      expected += record + "\r\n";
+    }
+    zqx2csv::writeRecord(22, "short");
+    zqx2csv::closeAllChannels(false);
+  });
+  EXPECT_FALSE(end.ended);
+  EXPECT_EQ(content("first.csv"), first);
+  EXPECT_EQ(content("long.csv"), expected);
+  EXPECT_EQ(content("short.csv"), "short\r\n");
+  EXPECT_EQ(content("unwritten.csv"), old);
+  ASSERT_EQ(cuttingThreads.size(), 3u);
+  EXPECT_NE(cuttingThreads[0], std::this_thread::get_id());  // first and long, on the worker
+  EXPECT_NE(cuttingThreads[1], std::this_thread::get_id());
+}
+
+// A write that finds the disk full while a replaced file's cut is still
+// waiting on the worker tries again once the cuts are made, as the room they
+// free would already be there on one thread.
+TEST_F(Channels, AFullDiskWaitsForTheRoomOfTheCutsNotYetMade) {
+  constexpr std::size_t Block = zqx2csv::FileBlockBytes;
+  writeFile(dir_ / "old.csv", std::string(5 * Block, 'o'));
+  injected.fullPathSuffix = "new.csv";
+  injected.roomOnlyAfterACut = true;
+  injected.cutDelay = std::chrono::milliseconds(50);
+  const std::string record(98, 'r');
+  std::string expected;
+  const RunEnd end = capture([&] {
+    zqx2csv::cutReplacedFilesOnWorker(zqx2csv::startWorker);
+    zqx2csv::openChannel(20, path("old.csv"), OpenStatus::Unknown);
+    zqx2csv::openChannel(21, path("new.csv"), OpenStatus::Unknown);
+    for (std::size_t i = 0; i <= Block / 100; ++i) zqx2csv::writeRecord(20, record);  // the first block out
+    for (std::size_t i = 0; i <= Block / 100; ++i) {
+      zqx2csv::writeRecord(21, record);
+      expected += record + "\r\n";
+    }
+    zqx2csv::closeAllChannels(false);
+  });
+  EXPECT_FALSE(end.ended) << end.standardError;
+  EXPECT_EQ(content("new.csv"), expected);
+  EXPECT_EQ(content("old.csv").size(), (Block / 100 + 1) * 100);
 }
 
 TEST_F(Channels, StatusesDecideWhichFilesMayBeOpenedOrCreated) {

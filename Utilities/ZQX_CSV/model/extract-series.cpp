@@ -21,9 +21,11 @@
 #include "model/step-block-reader.h"
 #include "model/step-texts.h"
 #include "parallel/run-threads.h"
+#include "parallel/touch-pages.h"
 #include "records/channels.h"
 #include "records/csv-header-record.h"
 #include "records/csv-record-writers.h"
+#include "records/file-block-ring.h"
 #include "records/io-error.h"
 #include "run/phase-hooks.h"
 #include "containers/table-storage.h"
@@ -217,6 +219,10 @@ class Extraction {
   // ahead), else the next piece. False when there is nothing to do yet.
   bool doNextTask(Pipeline& pipeline, ZoneAverager& zones, zqx::SelectionBuffer& scratch,
                   std::unique_lock<std::mutex>& hold);
+  // The main thread, while what it writes next is not ready: a task only when
+  // no worker waits for one, since a task it takes delays the writes, which
+  // bound the pass once the workers keep up.
+  bool mainTakesTask(Pipeline& pipeline, zqx::SelectionBuffer& scratch, std::unique_lock<std::mutex>& hold);
   // Takes the next part of the next block's read when a slot is free for it,
   // and reads it; the thread that ends a block's read checks the file.
   bool readNextPart(Pipeline& pipeline, zqx::SelectionBuffer& scratch, std::unique_lock<std::mutex>& hold);
@@ -224,7 +230,10 @@ class Extraction {
   // and formats it.
   bool formatNextPiece(Pipeline& pipeline, ZoneAverager& zones, std::unique_lock<std::mutex>& hold);
   void takePiece(ReadSlot& slot, std::int32_t firstStep, std::int32_t from, std::int32_t to, Piece& piece,
-                 ZoneAverager& zones);
+                 ZoneAverager& zones, std::vector<FileBlockRing>* rings);
+  // The variable files' rings for the pass, when their blocks can be
+  // formatted in place; none otherwise (nothing taken from the channels then).
+  void makeRings(Pipeline& pipeline);
   [[noreturn]] void raiseWorkerFailure(Pipeline& pipeline, std::exception_ptr failure);
 
   // The steps of block `block` (from 0) of the threaded pass: the first (from
@@ -275,9 +284,35 @@ struct Extraction::Pipeline {
   bool readFailed = false;    // no block is read after a failed one
   std::vector<Piece> pieces;
   std::int64_t nextPiece = 0;  // the next piece to be formatted
+  std::int32_t idleWorkers = 0;  // workers waiting for a task
   std::vector<std::thread> threads;
+  // The variable files' next blocks, where the pieces format their records
+  // (empty: the pieces hold their records, copied into the channels' blocks).
+  // Every file's records lie at the same offsets in its ring.
+  std::vector<FileBlockRing> rings;
+  std::int32_t steps = 0;
+  std::int32_t blockSteps = 1;
+  std::uint64_t ringStart = 0;
+  std::size_t recordBytes = 0;
+  std::uint64_t ringRoomEnd = 0;  // the least room of the rings, as the main thread last wrote them
 
   bool allPiecesTaken() const { return nextPiece >= std::int64_t{blocks} * piecesPerBlock; }
+
+  // Whether the records of piece `number` fit in the rings' room.
+  bool ringsHaveRoomFor(std::int64_t number) const {
+    if (rings.empty()) return true;
+    const auto block = static_cast<std::int32_t>(number / piecesPerBlock);
+    const std::int32_t first = block * blockSteps;
+    const std::int32_t count = std::min(blockSteps, steps - first);
+    const auto from = static_cast<std::int32_t>(number % piecesPerBlock) * pieceSteps;
+    const std::int32_t to = std::min(count, from + pieceSteps);
+    const auto endStep = static_cast<std::uint64_t>(std::max(first + to, 0));
+    return ringStart + endStep * recordBytes <= ringRoomEnd;
+  }
+  // Puts the records taken into the rings but not yet written back into the channels.
+  void giveBackRings() {
+    for (FileBlockRing& ring : rings) ring.giveBack();
+  }
 
   // Whether a part of the next block's read can be taken: its slot is free or
   // already holds that block (whose parts are then not all taken).
@@ -292,7 +327,7 @@ struct Extraction::Pipeline {
     const auto block = static_cast<std::int32_t>(nextPiece / piecesPerBlock);
     const ReadSlot& slot = readSlots[block % 2];
     return slot.block == block && slot.ready && !slot.failure &&
-           pieces[static_cast<std::size_t>(nextPiece) % pieces.size()].number == -1;
+           pieces[static_cast<std::size_t>(nextPiece) % pieces.size()].number == -1 && ringsHaveRoomFor(nextPiece);
   }
   // After a change, under the lock: the main thread looks again, and one
   // worker when there is a task for it.
@@ -320,13 +355,21 @@ void Extraction::work(Pipeline& pipeline, ZoneAverager zones) {
   zqx::SelectionBuffer scratch;  // this thread's read space
   std::unique_lock hold(pipeline.lock);
   while (!pipeline.stopping && !pipeline.allPiecesTaken()) {
-    if (!doNextTask(pipeline, zones, scratch, hold)) pipeline.workersWait.wait(hold);
+    if (!doNextTask(pipeline, zones, scratch, hold)) {
+      ++pipeline.idleWorkers;
+      pipeline.workersWait.wait(hold);
+      --pipeline.idleWorkers;
+    }
   }
 }
 
 bool Extraction::doNextTask(Pipeline& pipeline, ZoneAverager& zones, zqx::SelectionBuffer& scratch,
                             std::unique_lock<std::mutex>& hold) {
   return readNextPart(pipeline, scratch, hold) || formatNextPiece(pipeline, zones, hold);
+}
+
+bool Extraction::mainTakesTask(Pipeline& pipeline, zqx::SelectionBuffer& scratch, std::unique_lock<std::mutex>& hold) {
+  return pipeline.idleWorkers == 0 && doNextTask(pipeline, zones_, scratch, hold);
 }
 
 bool Extraction::readNextPart(Pipeline& pipeline, zqx::SelectionBuffer& scratch, std::unique_lock<std::mutex>& hold) {
@@ -390,7 +433,8 @@ bool Extraction::formatNextPiece(Pipeline& pipeline, ZoneAverager& zones, std::u
   const std::int32_t to = std::min(count, from + pipeline.pieceSteps);
   std::exception_ptr failure;
   try {
-    if (from < to) takePiece(slot, firstStep, from, to, piece, zones);
+    std::vector<FileBlockRing>* rings = pipeline.rings.empty() ? nullptr : &pipeline.rings;
+    if (from < to) takePiece(slot, firstStep, from, to, piece, zones, rings);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -412,14 +456,15 @@ bool Extraction::formatNextPiece(Pipeline& pipeline, ZoneAverager& zones, std::u
 
 // Steps from .. to - 1 of the block in `slot` (which starts at firstStep):
 // their values and zone averages into the slot's block, their records into
-// the piece.
+// the files' rings (or the piece, without rings).
 void Extraction::takePiece(ReadSlot& slot, std::int32_t firstStep, std::int32_t from, std::int32_t to, Piece& piece,
-                           ZoneAverager& zones) {
+                           ZoneAverager& zones, std::vector<FileBlockRing>* rings) {
   const StepBlockReader& reader = *slot.reader;
   const std::size_t segments = segmentPositions_.size();
   const auto zoneCount = static_cast<std::size_t>(zones.zones());
   const std::size_t recordBytes = datedValuesRecordsBytes(segments);
   std::vector<const float*> rows(variables_.size());
+  std::vector<char> wrapping;  // a record that runs past its ring's end
   for (std::int32_t i = from; i < to; ++i) {
     const double time = reader.stepTime(i);
     series_.stepTimes[static_cast<std::size_t>(firstStep + i - 1)] = time;
@@ -434,7 +479,17 @@ void Extraction::takePiece(ReadSlot& slot, std::int32_t firstStep, std::int32_t 
         const std::int32_t position = segmentPositions_[k];
         values[k] = row != nullptr && position >= 0 ? row[position] : missingModelValue();
       }
-      if (writeRecords_) {
+      if (writeRecords_ && rings != nullptr) {
+        FileBlockRing& ring = (*rings)[v];
+        const std::int64_t index = firstStep + i - 1;
+        if (char* out = ring.recordAt(index)) {
+          formatDatedValuesRecords(out, texts.dateText(), texts.clockText(), {values, segments});
+        } else {
+          wrapping.resize(recordBytes);
+          formatDatedValuesRecords(wrapping.data(), texts.dateText(), texts.clockText(), {values, segments});
+          ring.place(index, wrapping.data());
+        }
+      } else if (writeRecords_) {
         char* out = piece.text.data() + (static_cast<std::size_t>(i - from) * variables_.size() + v) * recordBytes;
         formatDatedValuesRecords(out, texts.dateText(), texts.clockText(), {values, segments});
       }
@@ -455,6 +510,34 @@ void Extraction::raiseWorkerFailure(Pipeline& pipeline, std::exception_ptr failu
   } catch (const std::bad_alloc&) {
     raiseTableAllocationError();
   }
+}
+
+void Extraction::makeRings(Pipeline& pipeline) {
+  if (!writeRecords_) return;
+  const std::size_t segments = segmentPositions_.size();
+  const std::vector<std::size_t> recordEnds = datedValuesRecordEnds(segments);
+  pipeline.recordBytes = recordEnds.back();
+  // Room for a block being filled, the pieces in flight and the next one.
+  const std::size_t pieceBytes = static_cast<std::size_t>(pipeline.pieceSteps) * pipeline.recordBytes;
+  const std::size_t ringBlocks = (FileBlockBytes + (pipeline.pieces.size() + 1) * pieceBytes) / FileBlockBytes + 2;
+  try {
+    pipeline.rings.reserve(variableFiles_.size());
+    for (RecordChannel& file : variableFiles_) {
+      pipeline.rings.emplace_back(file, pipeline.recordBytes, recordEnds, ringBlocks);
+      const FileBlockRing& ring = pipeline.rings.back();
+      if (!ring.usable() || ring.start() != pipeline.rings.front().start()) break;
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  const bool whole = pipeline.rings.size() == variableFiles_.size() && pipeline.rings.back().usable() &&
+                     pipeline.rings.back().start() == pipeline.rings.front().start();
+  if (!whole) {
+    pipeline.giveBackRings();
+    pipeline.rings.clear();
+    return;
+  }
+  pipeline.ringStart = pipeline.rings.front().start();
+  pipeline.ringRoomEnd = pipeline.rings.front().roomEnd();
 }
 
 bool Extraction::runOnThreads() {
@@ -493,11 +576,29 @@ bool Extraction::runOnThreads() {
     pipeline.readSlots[1].segmentBlock.resize(slotSteps * variables_.size() * segments);
     pipeline.readSlots[1].zoneBlock.resize(slotSteps * variables_.size() * static_cast<std::size_t>(zones_.zones()));
     pipeline.pieces.resize(static_cast<std::size_t>(workers) + 3);
-    for (Piece& piece : pipeline.pieces)
-      piece.text.resize(pipeline.stepTextBytes * static_cast<std::size_t>(pipeline.pieceSteps));
   } catch (const std::bad_alloc&) {
     raiseTableAllocationError();
   }
+  pipeline.steps = steps;
+  pipeline.blockSteps = blockSteps_;
+  makeRings(pipeline);
+  // Should the run end during the pass, the records taken into the rings go
+  // back into the channels before the files are completed.
+  struct RingsGuard {
+    ~RingsGuard() { setPendingRecordsSource(nullptr); }
+  } ringsGuard;
+  if (!pipeline.rings.empty()) setPendingRecordsSource([&pipeline] { pipeline.giveBackRings(); });
+  try {
+    if (pipeline.rings.empty()) {
+      for (Piece& piece : pipeline.pieces)
+        piece.text.resize(pipeline.stepTextBytes * static_cast<std::size_t>(pipeline.pieceSteps));
+    }
+  } catch (const std::bad_alloc&) {
+    raiseTableAllocationError();
+  }
+  // The first block stored would otherwise bring in every page of the tables.
+  touchPagesOnThreads(series_.segmentSeries.values());
+  touchPagesOnThreads(series_.zoneSeries.values());
   // The first slot reads with the one-thread pass's reader into its block buffers.
   pipeline.readSlots[0].reader = &reader_;
   pipeline.readSlots[0].segmentBlock = std::move(segmentBlock_);
@@ -513,6 +614,8 @@ bool Extraction::runOnThreads() {
   } catch (const std::exception&) {
     if (pipeline.threads.empty()) {  // no worker: the pass runs on one thread
       pipeline.stop();
+      pipeline.giveBackRings();
+      setPendingRecordsSource(nullptr);
       blockSteps_ = oneThreadBlockSteps;
       segmentBlock_ = std::move(pipeline.readSlots[0].segmentBlock);
       zoneBlock_ = std::move(pipeline.readSlots[0].zoneBlock);
@@ -527,7 +630,7 @@ bool Extraction::runOnThreads() {
     {
       std::unique_lock hold(pipeline.lock);
       while (slot.block != block || !slot.ready) {
-        if (!doNextTask(pipeline, zones_, scratch, hold)) pipeline.mainWaits.wait(hold);
+        if (!mainTakesTask(pipeline, scratch, hold)) pipeline.mainWaits.wait(hold);
       }
     }
     if (slot.failure) raiseWorkerFailure(pipeline, slot.failure);
@@ -538,7 +641,7 @@ bool Extraction::runOnThreads() {
       {
         std::unique_lock hold(pipeline.lock);
         while (piece.number != number || !piece.ready) {
-          if (!doNextTask(pipeline, zones_, scratch, hold)) pipeline.mainWaits.wait(hold);
+          if (!mainTakesTask(pipeline, scratch, hold)) pipeline.mainWaits.wait(hold);
         }
       }
       if (piece.failure) raiseWorkerFailure(pipeline, piece.failure);
@@ -547,6 +650,10 @@ bool Extraction::runOnThreads() {
       for (std::int32_t i = from; i < to; ++i) {
         hooks_.progress.advance(firstStep + i);
         if (!writeRecords_) continue;
+        if (!pipeline.rings.empty()) {
+          for (FileBlockRing& ring : pipeline.rings) ring.append(firstStep + i - 1);
+          continue;
+        }
         const char* records = piece.text.data() + static_cast<std::size_t>(i - from) * pipeline.stepTextBytes;
         for (std::size_t v = 0; v < variables_.size(); ++v)
           writeFormattedDatedValuesRecords(variableFiles_[v], records + v * recordBytes, segments);
@@ -555,6 +662,11 @@ bool Extraction::runOnThreads() {
         const std::lock_guard hold(pipeline.lock);
         piece.number = -1;
         piece.ready = false;
+        if (!pipeline.rings.empty()) {
+          pipeline.ringRoomEnd = pipeline.rings.front().roomEnd();
+          for (const FileBlockRing& ring : pipeline.rings)
+            pipeline.ringRoomEnd = std::min(pipeline.ringRoomEnd, ring.roomEnd());
+        }
         pipeline.wake();
       }
     }
@@ -569,6 +681,8 @@ bool Extraction::runOnThreads() {
     }
   }
   pipeline.stop();
+  pipeline.giveBackRings();
+  setPendingRecordsSource(nullptr);
   return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include "records/channel-units.h"
 #include "containers/numbers-up-to.h"
+#include "parallel/run-threads.h"
 #include "records/channels.h"
 #include "records/csv-file-format.h"
 
@@ -27,6 +28,8 @@ void openEach(const std::vector<NameField>& names, ChannelOf channelOf) {
 }  // namespace
 
 void openCsvFiles(const RunConfig& config) {
+  // With threads to spare, the earlier runs' content is cut off the writer's path.
+  if (runThreads() > 1) cutReplacedFilesOnWorker(startWorker);
   const std::int32_t variableCount = config.variableCount();
   openEach(config.csvFileNames, [](std::int32_t i) { return variableCsvChannel(i); });
   if (config.zonesDefined()) {

@@ -6,10 +6,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "records/io-error.h"
@@ -50,6 +55,133 @@ struct InputBuffer {
   std::size_t end = 0;
 };
 
+// The cut of a replaced file's earlier content, handed to the cutting worker
+// once the file's first block is written. Its lock is held by whoever makes
+// the cut while making it, and by the writer around each write to the file
+// until the cut is made: the cut then falls at the end of what was written.
+struct HandedCut {
+  std::mutex lock;
+  int fd = -1;
+  bool pending = true;  // under the lock
+  int error = 0;        // the cut's failure, reported at the file's next write or its close
+};
+
+// Cuts the file at its current position, once; under the cut's lock.
+void makeCut(HandedCut& cut) {
+  if (!cut.pending) return;
+  platform::FileOffset end = 0;
+  cut.error = platform::currentOffset(cut.fd, end);
+  if (cut.error == 0) cut.error = platform::truncateFile(cut.fd, end);
+  cut.pending = false;
+}
+
+// The worker that makes the handed cuts, in the order they were handed.
+class CutWorker {
+ public:
+  CutWorker() = default;
+  CutWorker(const CutWorker&) = delete;
+  CutWorker& operator=(const CutWorker&) = delete;
+  ~CutWorker() { finish(); }
+
+  bool running() const { return thread_.joinable(); }
+
+  // The worker is started at the first cut handed over, not before: a run
+  // with nothing to cut has no thread (nor its stack) for it.
+  void allow(const WorkerStart& startThread) {
+    try {
+      start_ = startThread;
+    } catch (const std::bad_alloc&) {
+      // The writes cut their files themselves.
+    }
+  }
+
+  // Hands over a cut; false when it cannot be queued (the writer cuts then).
+  bool hand(const std::shared_ptr<HandedCut>& cut) {
+    if (!running() && start_) {
+      try {
+        thread_ = std::exchange(start_, nullptr)([this] { loop(); });
+      } catch (const std::exception&) {
+        // No thread to be had: the writes cut their files themselves.
+      }
+    }
+    if (!running()) return false;
+    {
+      const std::lock_guard hold(lock_);
+      try {
+        queue_.push_back(cut);
+      } catch (const std::bad_alloc&) {
+        return false;
+      }
+    }
+    changed_.notify_all();
+    return true;
+  }
+
+  // How many cuts the worker has made so far.
+  std::uint64_t cutsMade() {
+    const std::lock_guard hold(lock_);
+    return cutsMade_;
+  }
+
+  // Waits until every cut handed so far is made; true when the worker made
+  // any since it had made `madeBefore`. The caller holds no cut's lock.
+  bool makeAll(std::uint64_t madeBefore) {
+    std::unique_lock hold(lock_);
+    changed_.wait(hold, [this] { return queue_.empty() && !cutting_; });
+    return cutsMade_ != madeBefore;
+  }
+
+  // Makes every cut still queued, then ends the worker.
+  void finish() noexcept {
+    if (!running()) return;
+    {
+      const std::lock_guard hold(lock_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+    stopping_ = false;
+  }
+
+  // Forgets a worker allowed but never started.
+  void disallow() noexcept { start_ = nullptr; }
+
+ private:
+  void loop() {
+    std::unique_lock hold(lock_);
+    for (;;) {
+      changed_.wait(hold, [this] { return !queue_.empty() || stopping_; });
+      if (queue_.empty()) return;
+      const std::shared_ptr<HandedCut> cut = std::move(queue_.front());
+      queue_.pop_front();
+      cutting_ = true;
+      hold.unlock();
+      {
+        const std::lock_guard cutHeld(cut->lock);
+        makeCut(*cut);
+      }
+      hold.lock();
+      cutting_ = false;
+      ++cutsMade_;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::deque<std::shared_ptr<HandedCut>> queue_;
+  bool cutting_ = false;
+  bool stopping_ = false;
+  std::uint64_t cutsMade_ = 0;
+  WorkerStart start_;  // how the worker is started, until it is
+  std::thread thread_;
+};
+
+CutWorker& cutWorker() {
+  static CutWorker worker;
+  return worker;
+}
+
 struct Channel {
   enum class Kind { ConsoleInput, ConsoleOutput, File };
   Kind kind = Kind::File;
@@ -61,6 +193,8 @@ struct Channel {
   // first block has gone out, so that it ends up holding only the new records.
   bool cutPending = false;
   bool blockAttempted = false;
+  // That cut, once handed to the cutting worker and until the writer sees it made.
+  std::shared_ptr<HandedCut> handedCut;
   // A regular file: after a write that fails part-way it is cut back to its
   // last whole record.
   bool regular = false;
@@ -94,6 +228,7 @@ struct Channel {
 
 struct ChannelTable {
   std::map<int, Channel> channels;
+  std::function<void()> pendingRecordsSource;
   std::vector<FileIdentity> protectedFiles;
   std::string consoleRecord;
   std::vector<std::string> unfinishedFiles;  // closed, to be removed
@@ -153,16 +288,68 @@ void cutBackToWholeRecords(Channel& channel, std::size_t written) {
   if (cut < 0 || platform::truncateFile(channel.fd, cut) != 0) return;
   (void)platform::seekTo(channel.fd, cut);
   channel.cutPending = false;
+  if (channel.handedCut) channel.handedCut->pending = false;  // its lock is held by the failing write
   channel.writtenPastRecordEnd = 0;
 }
 
-// Writes the pending block. The block is emptied whatever happens, so that a
-// failed block is never written twice. Returns 0 or the error number.
-int writeBlock(Channel& channel) {
+// Hands the cut of the channel's earlier content to the cutting worker; false
+// when the writer is to make it.
+bool handCut(Channel& channel) {
+  try {
+    auto cut = std::make_shared<HandedCut>();
+    cut->fd = channel.fd;
+    if (!cutWorker().hand(cut)) return false;
+    channel.handedCut = std::move(cut);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+// A full disk or quota: the room that the cuts not yet made would free.
+bool isOutOfRoom(int error) {
+#ifdef EDQUOT
+  if (error == EDQUOT) return true;
+#endif
+  return error == ENOSPC;
+}
+
+// Writes the pending block, whose bytes are at `data` (the channel's block,
+// or a whole block built outside it). The block is emptied whatever happens,
+// so that a failed block is never written twice. Returns 0 or the error number.
+int writeBlock(Channel& channel, const char* data) {
   if (channel.blockUsed == 0) return 0;
   channel.blockAttempted = true;
+  // Until the worker has cut the file, each write holds the cut's lock.
+  std::unique_lock<std::mutex> cutHeld;
+  if (channel.handedCut) {
+    cutHeld = std::unique_lock(channel.handedCut->lock);
+    if (!channel.handedCut->pending) {
+      const int cutError = channel.handedCut->error;
+      cutHeld = {};
+      channel.handedCut.reset();
+      if (cutError != 0) {
+        channel.recordEnds.clear();
+        channel.blockUsed = 0;
+        return cutError;
+      }
+    }
+  }
+  const std::string_view bytes(data, channel.blockUsed);
+  const std::uint64_t cutsBefore = cutWorker().running() ? cutWorker().cutsMade() : 0;
   std::size_t written = 0;
-  const int error = platform::writeAll(channel.fd, std::string_view(channel.block.get(), channel.blockUsed), written);
+  int error = platform::writeAll(channel.fd, bytes, written);
+  if (isOutOfRoom(error) && cutWorker().running()) {
+    // One thread would have cut every replaced file by now: once the cuts
+    // still waiting have freed their room, the rest of the block is tried
+    // again, when any cut was made meanwhile.
+    cutHeld = {};
+    if (cutWorker().makeAll(cutsBefore)) {
+      std::size_t more = 0;
+      error = platform::writeAll(channel.fd, bytes.substr(written), more);
+      written += more;
+    }
+  }
   if (error != 0) cutBackToWholeRecords(channel, written);
   if (error == 0) {
     channel.writtenPastRecordEnd = channel.recordEnds.empty() ? channel.writtenPastRecordEnd + channel.blockUsed
@@ -172,6 +359,10 @@ int writeBlock(Channel& channel) {
   channel.blockUsed = 0;
   if (error != 0) return error;
   if (channel.cutPending) {
+    if (handCut(channel)) {
+      channel.cutPending = false;
+      return 0;
+    }
     platform::FileOffset end = 0;
     if (const int offsetError = platform::currentOffset(channel.fd, end); offsetError != 0) return offsetError;
     if (const int cutError = platform::truncateFile(channel.fd, end); cutError != 0) return cutError;
@@ -180,10 +371,27 @@ int writeBlock(Channel& channel) {
   return 0;
 }
 
+int writeBlock(Channel& channel) { return writeBlock(channel, channel.block.get()); }
+
+// The channel's handed cut made, by the worker or now, before its file is
+// closed; the cut's error, or 0.
+int settleHandedCut(Channel& channel) {
+  if (!channel.handedCut) return 0;
+  int error = 0;
+  {
+    const std::lock_guard hold(channel.handedCut->lock);
+    makeCut(*channel.handedCut);
+    error = channel.handedCut->error;
+  }
+  channel.handedCut.reset();
+  return error;
+}
+
 // Writes what is pending and closes the file (a file never finished is noted
 // for removal). Returns the first error met.
 int completeAndClose(Channel& channel) {
   int error = writeBlock(channel);
+  if (const int cutError = settleHandedCut(channel); error == 0) error = cutError;
   if (error == 0 && channel.cutPending && channel.blockAttempted) {
     // The first block failed part-way: still drop the old content behind it.
     platform::FileOffset end = 0;
@@ -548,6 +756,48 @@ void RecordChannel::putFormattedRecord(std::string_view recordWithLineEnd) {
   appendToBlock(number_, *channel, recordWithLineEnd, true);
 }
 
+bool RecordChannel::takePendingBlock(char* into, std::size_t& bytes, std::vector<std::size_t>& recordEnds) {
+  auto* channel = static_cast<Channel*>(channel_);
+  if (channel == nullptr || channel->kind != Channel::Kind::File || !channel->writable) return false;
+  if (channel->input.begin != channel->input.end) return false;  // read ahead: the usual writes set the position
+  try {
+    recordEnds.assign(channel->recordEnds.begin(), channel->recordEnds.end());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  bytes = channel->blockUsed;
+  std::memcpy(into, channel->block.get(), bytes);
+  channel->blockUsed = 0;
+  channel->recordEnds.clear();
+  return true;
+}
+
+void RecordChannel::writeWholeBlock(const char* block, std::span<const std::size_t> recordEnds) {
+  auto& channel = *static_cast<Channel*>(channel_);
+  try {
+    channel.recordEnds.assign(recordEnds.begin(), recordEnds.end());
+  } catch (const std::bad_alloc&) {
+    raiseAllocationFailure(IoOperation::Write, number_);
+  }
+  channel.blockUsed = BlockSize;
+  if (const int error = writeBlock(channel, block); error != 0)
+    raiseSystemError(error, channel.name, IoOperation::Write, number_);
+}
+
+void RecordChannel::putPendingBlock(std::string_view bytes, std::span<const std::size_t> recordEnds) {
+  auto& channel = *static_cast<Channel*>(channel_);
+  std::memcpy(channel.block.get(), bytes.data(), bytes.size());
+  channel.blockUsed = bytes.size();
+  try {
+    channel.recordEnds.assign(recordEnds.begin(), recordEnds.end());
+  } catch (const std::bad_alloc&) {
+    // Within the room reserved at the opening: not reached.
+    channel.recordEnds.clear();
+  }
+}
+
+void RecordChannel::stopIfInterrupted() const { zqx2csv::stopIfInterrupted(IoOperation::Write, number_); }
+
 namespace {
 
 // The next bytes of the channel's input, as UTF-8, into its buffer (begin 0,
@@ -681,7 +931,16 @@ std::int64_t linesTakenFrom(int number) {
   return channel != nullptr ? channel->linesTaken : 0;
 }
 
+void cutReplacedFilesOnWorker(const WorkerStart& start) { cutWorker().allow(start); }
+
+void setPendingRecordsSource(std::function<void()> source) { table().pendingRecordsSource = std::move(source); }
+
 void closeAllChannels(bool quiet) {
+  // Records waiting outside the channels go back into their blocks, and every
+  // cut handed over is made, before any file is completed.
+  if (auto source = std::exchange(table().pendingRecordsSource, nullptr)) source();
+  cutWorker().finish();
+  cutWorker().disallow();
   auto& channels = table().channels;
   for (;;) {
     const auto file = std::find_if(channels.begin(), channels.end(),
@@ -734,7 +993,10 @@ OpenFiles& channelFiles() {
 void protectFile(FileIdentity identity) { table().protectedFiles.push_back(identity); }
 
 void resetChannelsForTesting(int consoleInputFd, int consoleOutputFd) {
+  cutWorker().finish();
+  cutWorker().disallow();
   ChannelTable& current = table();
+  current.pendingRecordsSource = nullptr;
   for (auto& [number, channel] : current.channels) {
     if (channel.kind == Channel::Kind::File) (void)platform::closeFile(channel.fd);
   }

@@ -4,9 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "records/channel-units.h"
 #include "run/run-end.h"
@@ -65,6 +69,20 @@ std::string channelOpenStatusText(const ChannelOpenStatus& status, std::string_v
 // byte, and a run holds one block per open file.
 inline constexpr std::size_t FileBlockBytes = 65536;
 
+// Starts a worker thread (the run's startWorker).
+using WorkerStart = std::function<std::thread(std::function<void()>)>;
+
+// From now on, the earlier content of a replaced file is cut by a worker
+// soon after the file's first block is written, not by the write itself:
+// the writes go on meanwhile, each waiting only while its file is being cut,
+// and the cut falls at the end of what has been written by then. Every cut
+// is made before any file is completed (at the end of the run or at a
+// failure) and before a write that finds the disk full gives up, so that the
+// files then hold what cutting at the first block gives. The worker starts
+// with the first cut handed over; without a thread to be had, the writes cut
+// as before. closeAllChannels ends the worker.
+void cutReplacedFilesOnWorker(const WorkerStart& start);
+
 // Writes one complete record to the channel followed by CR LF. Console output
 // goes out at once; file output is collected in blocks of FileBlockBytes.
 void writeRecord(int channel, std::string_view record);
@@ -93,6 +111,22 @@ class RecordChannel {
   // A record formatted beforehand, its CR LF included, written as
   // beginRecord and endRecord would write it (same checks, same blocks).
   void putFormattedRecord(std::string_view recordWithLineEnd);
+
+  // For a writer that builds the file's blocks itself (FileBlockRing): the
+  // bytes of the pending block (fewer than FileBlockBytes) are moved to
+  // `into`, with the ends of the records in them; the block is then empty.
+  // False, with nothing moved, when the channel is not a file open for writing.
+  bool takePendingBlock(char* into, std::size_t& bytes, std::vector<std::size_t>& recordEnds);
+  // A whole block of the file's next bytes, its records ending at
+  // `recordEnds` (offsets past their CR LF), written as a block filled record
+  // by record is written (the same call, checks and cut-back at a failure).
+  // The pending block must be empty.
+  void writeWholeBlock(const char* block, std::span<const std::size_t> recordEnds);
+  // Bytes (fewer than FileBlockBytes) put back as the pending block, as
+  // takePendingBlock took them. The pending block must be empty.
+  void putPendingBlock(std::string_view bytes, std::span<const std::size_t> recordEnds);
+  // Ends the run, as the next record's writing would, when it was interrupted.
+  void stopIfInterrupted() const;
 
  private:
   int number_;
@@ -133,6 +167,11 @@ bool skipLine(int channel);
 // How many lines takeLine has given from the channel: the number of the line
 // that the last read ended on, for messages that name it.
 std::int64_t linesTakenFrom(int channel);
+
+// A writer whose records wait outside the channels' blocks (FileBlockRing)
+// puts them back through `source`, which closeAllChannels calls (once) before
+// it completes any file. Null: none.
+void setPendingRecordsSource(std::function<void()> source);
 
 // Completes (writes pending blocks of) and closes every connected file channel.
 // Errors met here are reported through the error report unless `quiet`.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include "records/channels.h"
 #include "records/csv-file-format.h"
@@ -53,6 +54,20 @@ void writeThroughLayout(int channel, const RecordLayout& layout, std::span<const
   for (const OutputItem& item : firstItems) write.item(item);
   for (const float value : values) write.item(OutputItem(value));
   write.finish();
+}
+
+// Where each record of a group of `values` values ends (past its CR LF).
+std::vector<std::size_t> recordEnds(const ValuesRecordFormat& format, std::size_t values) {
+  std::vector<std::size_t> ends;
+  std::size_t count = std::min(values, format.perRecord);
+  std::size_t end = format.leadBytes + count * format.valueFieldBytes() + 2;
+  ends.push_back(end);
+  for (values -= count; values != 0; values -= count) {
+    count = std::min(values, format.perRecord);
+    end += count * format.valueFieldBytes() + 2;
+    ends.push_back(end);
+  }
+  return ends;
 }
 
 // The value fields and line ends of a group whose prefix is already at `out`.
@@ -112,6 +127,10 @@ void writeDatedValuesRecord(RecordChannel& channel, std::string_view dateText, s
 
 std::size_t datedValuesRecordsBytes(std::size_t values) {
   return DatedValuesRecord.bytes(values);
+}
+
+std::vector<std::size_t> datedValuesRecordEnds(std::size_t values) {
+  return recordEnds(DatedValuesRecord, values);
 }
 
 void formatDatedValuesRecords(char* out, std::string_view dateText, std::string_view clockText,

@@ -7,6 +7,7 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "records/channels.h"
 
@@ -24,6 +25,8 @@ void writeDatedValuesRecord(int channel, std::string_view dateText, std::string_
 // length with every CR LF, their bytes at `out`, and their writing to a file
 // channel record by record, as writeDatedValuesRecord writes them.
 std::size_t datedValuesRecordsBytes(std::size_t values);
+// Where each record of such a group ends (past its CR LF), from the group's start.
+std::vector<std::size_t> datedValuesRecordEnds(std::size_t values);
 void formatDatedValuesRecords(char* out, std::string_view dateText, std::string_view clockText,
                               std::span<const float> values);
 void writeFormattedDatedValuesRecords(RecordChannel& channel, const char* records, std::size_t values);

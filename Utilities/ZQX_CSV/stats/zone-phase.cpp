@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <span>
 #include <utility>
@@ -27,9 +28,13 @@ namespace {
 // Steps whose zone averages are gathered from their series at a time, so that
 // each series is read in runs rather than one value per record.
 constexpr std::int32_t GatheredSteps = 64;
-// On several threads, the records of a run of steps are formatted into a
-// buffer of at most about this size (fewer steps when they need more).
-constexpr std::size_t RunTextBytes = 2 * 1024 * 1024;
+// On several threads, workers format the next runs of steps while the main
+// thread writes the current one: a few suffice, since the writing bounds the
+// phase. The runs in flight take about RunsTextBytes of text together, and a
+// step's records at most MostStepTextBytes.
+constexpr int MostFormattingWorkers = 3;
+constexpr std::size_t RunsTextBytes = 4 * 1024 * 1024;
+constexpr std::size_t MostStepTextBytes = 2 * 1024 * 1024;
 
 // Gathers the zone averages of steps done .. done + count - 1 from their
 // series: gathered[(i * variables + j - 1) * zones + z - 1].
@@ -65,47 +70,63 @@ void formatRun(const SeriesTable& zoneSeries, const std::vector<double>& stepTim
   }
 }
 
-// The data records with the next run of steps formatted by a worker while
-// the main thread writes the current one, record by record in the one-thread
-// order. False when the records are not formatted ahead (nothing written then).
+// The data records with the next runs of steps formatted by workers while the
+// main thread writes the current one, record by record in the one-thread
+// order. Run r is formatted by worker r % workers into buffer r % (workers +
+// 1): while run r is written, the next `workers` runs are being formatted.
+// False when the records are not formatted ahead (nothing written then).
 bool writeRunsAhead(const std::vector<double>& stepTimes, const SeriesTable& zoneSeries,
                     std::vector<RecordChannel>& zoneFiles, const PhaseHooks& hooks) {
   const std::int32_t steps = zoneSeries.steps();
   const auto variables = static_cast<std::size_t>(zoneSeries.variables());
   const auto zones = static_cast<std::size_t>(zoneSeries.places());
   const std::size_t recordBytes = timedValuesRecordsBytes(zones);
-  if (steps < 2 || variables == 0 || recordBytes * variables > RunTextBytes) return false;
+  const std::size_t stepBytes = recordBytes * variables;
+  if (steps < 2 || variables == 0 || stepBytes > MostStepTextBytes) return false;
   for (const RecordChannel& file : zoneFiles)
     if (!file.isFile()) return false;  // the one-thread path reports what is wrong with it
-  // Runs as long as their text allows: each hand-over to the worker costs a
+  const int workers = std::clamp(runThreads() - 1, 1, MostFormattingWorkers);
+  const auto buffers = static_cast<std::size_t>(workers) + 1;
+  // Runs as long as their text allows: each hand-over to a worker costs a
   // wake-up on both threads.
   const auto runSteps = static_cast<std::int32_t>(
-      std::clamp<std::size_t>(RunTextBytes / (recordBytes * variables), 1, static_cast<std::size_t>(steps)));
-  FormattedRun runs[2];
+      std::clamp<std::size_t>(RunsTextBytes / buffers / stepBytes, 1, static_cast<std::size_t>(steps)));
+  const std::int32_t runCount = (steps + runSteps - 1) / runSteps;
+  std::vector<FormattedRun> runs;
+  std::unique_ptr<TaskThread[]> ahead;
   try {
+    runs.resize(buffers);
     for (FormattedRun& run : runs) {
       run.gathered.resize(static_cast<std::size_t>(runSteps) * variables * zones);
-      run.text.resize(static_cast<std::size_t>(runSteps) * variables * recordBytes);
+      run.text.resize(static_cast<std::size_t>(runSteps) * stepBytes);
     }
+    ahead = std::make_unique<TaskThread[]>(static_cast<std::size_t>(workers));
   } catch (const std::bad_alloc&) {
     return false;
   }
-  // The worker formatting the next run is waited for before the run ends.
-  TaskThread ahead;
-  const RunEnd::WorkBeside stoppedAtRunEnd(hooks.runEnd, [](void* task) { static_cast<TaskThread*>(task)->stop(); },
-                                           &ahead);
-  formatRun(zoneSeries, stepTimes, 0, std::min(runSteps, steps), runs[0]);
-  for (std::int32_t done = 0, r = 0; done < steps; ++r) {
+  // The workers formatting the next runs are waited for before the run ends.
+  std::span<TaskThread> workersAhead(ahead.get(), static_cast<std::size_t>(workers));
+  const RunEnd::WorkBeside stoppedAtRunEnd(
+      hooks.runEnd,
+      [](void* task) {
+        for (TaskThread& worker : *static_cast<std::span<TaskThread>*>(task)) worker.stop();
+      },
+      &workersAhead);
+  const auto startRun = [&](std::int32_t r) {
+    const std::int32_t first = r * runSteps;
+    const std::int32_t count = std::min(runSteps, steps - first);
+    FormattedRun& into = runs[static_cast<std::size_t>(r) % buffers];
+    ahead[static_cast<std::size_t>(r % workers)].start([&zoneSeries, &stepTimes, first, count, &into] {
+      formatRun(zoneSeries, stepTimes, first, count, into);
+    });
+  };
+  for (std::int32_t r = 0; r < std::min(workers, runCount); ++r) startRun(r);
+  for (std::int32_t r = 0; r < runCount; ++r) {
+    ahead[static_cast<std::size_t>(r % workers)].wait();
+    if (r + workers < runCount) startRun(r + workers);
+    const std::int32_t done = r * runSteps;
     const std::int32_t count = std::min(runSteps, steps - done);
-    const std::int32_t next = done + count;
-    if (next < steps) {
-      FormattedRun& into = runs[(r + 1) % 2];
-      const std::int32_t nextCount = std::min(runSteps, steps - next);
-      ahead.start([&zoneSeries, &stepTimes, next, nextCount, &into] {
-        formatRun(zoneSeries, stepTimes, next, nextCount, into);
-      });
-    }
-    const FormattedRun& run = runs[r % 2];
+    const FormattedRun& run = runs[static_cast<std::size_t>(r) % buffers];
     for (std::int32_t i = 0; i < count; ++i) {
       hooks.progress.advance(done + i + 1);
       for (std::size_t j = 0; j < variables; ++j) {
@@ -114,10 +135,8 @@ bool writeRunsAhead(const std::vector<double>& stepTimes, const SeriesTable& zon
                                          zones);
       }
     }
-    ahead.wait();
-    done = next;
   }
-  ahead.stop();
+  for (TaskThread& worker : workersAhead) worker.stop();
   return true;
 }
 
