@@ -10,15 +10,15 @@
 
 #include "command-line.h"
 #include "commands.h"
+#include "common/civil-days.h"
+#include "common/number-text.h"
 #include "compare/measured-run.h"
 #include "compare/model-pairing.h"
 #include "compare/run-difference.h"
 #include "compare/station-table.h"
-#include "common/civil-days.h"
 #include "compare/tidy-csv.h"
-#include "control-run.h"
 #include "config/control-file-format.h"
-#include "common/number-text.h"
+#include "control-run.h"
 #include "pending-output.h"
 #include "platform/utf8-names.h"
 #include "zqxread/model-file.h"
@@ -101,12 +101,7 @@ std::string writeTable(const CommandLine& commandLine, std::string_view name, co
     }
   }
   PendingOutput pending(target);
-  std::FILE* out = pending.open();
-  if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) {
-    if (out != stdout) std::fclose(out);
-    throw CommandError("cannot write " + pending.displayName());
-  }
-  pending.commit(out);
+  pending.writeWhole(text);
   return pending.displayName();
 }
 

@@ -2,7 +2,6 @@
 // zqx ctl: a control file for zqx2csv from options, in the bytes the
 // dialogue writes for the same answers.
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +14,6 @@
 #include "control-file-check.h"
 #include "pending-output.h"
 #include "commands.h"
-#include "platform/errors.h"
 #include "platform/utf8-names.h"
 #include "config/control-file-format.h"
 #include "config/control-file-writer.h"
@@ -193,13 +191,7 @@ int runCtl(std::span<const std::string> arguments) {
     std::ifstream in(pending.temporaryPath(), std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     PendingOutput target(output);
-    std::FILE* out = target.open();
-    if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
-      const int error = errno;
-      if (out != stdout) std::fclose(out);
-      throw CommandError("cannot write " + target.displayName() + ": " + zqx::platform::errorText(error));
-    }
-    target.commit(out);
+    target.writeWhole(bytes);
     return 0;
   }
   pending.commitWithoutReplacing();

@@ -12,14 +12,14 @@
 #include "allocation.h"
 #include "command-line.h"
 #include "commands.h"
-#include "platform/utf8-names.h"
 #include "common/csv-reader.h"
-#include "netcdf-export.h"
 #include "common/number-text.h"
+#include "common/spreadsheet-cell.h"
+#include "netcdf-export.h"
 #include "pending-output.h"
+#include "platform/utf8-names.h"
 #include "progress.h"
 #include "selection.h"
-#include "common/spreadsheet-cell.h"
 #include "zqxread/model-file.h"
 
 namespace zqxtool {
@@ -237,14 +237,7 @@ int runExport(std::span<const std::string> arguments) {
     return 0;
   }
   const std::string outputName = pending.displayName();
-  std::FILE* out = pending.open();
-  try {
-    TableWriter(file, selection, out, outputName).write();
-  } catch (...) {
-    if (out != stdout) std::fclose(out);
-    throw;
-  }
-  pending.commit(out);
+  pending.writeWith([&](std::FILE* out) { TableWriter(file, selection, out, outputName).write(); });
   return 0;
 }
 

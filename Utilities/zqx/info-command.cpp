@@ -8,10 +8,10 @@
 
 #include "command-line.h"
 #include "commands.h"
-#include "platform/utf8-names.h"
 #include "common/number-text.h"
 #include "model/step-calendar.h"
 #include "model/step-texts.h"
+#include "platform/utf8-names.h"
 #include "zqxread/model-file.h"
 
 namespace zqxtool {

@@ -23,7 +23,6 @@
 #include "common/civil-days.h"
 #include "netcdf-file.h"
 #include "netcdf-library.h"
-#include "progress.h"
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -31,6 +30,7 @@
 #include "platform/shared-files.h"
 #include "platform/utf8-names.h"
 #include "process-end.h"
+#include "progress.h"
 
 namespace zqxtool {
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "allocation.h"
-#include "common/civil-days.h"
 #include "classic-header-check.h"
+#include "common/civil-days.h"
 #include "netcdf-file.h"
 #include "netcdf-library.h"
 #include "progress.h"

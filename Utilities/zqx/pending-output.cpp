@@ -207,6 +207,17 @@ void PendingOutput::commit(std::FILE* written) {
   commit();
 }
 
+void PendingOutput::writeWhole(std::string_view bytes) {
+  writeWith([&](std::FILE* out) {
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
+      const int error = errno;
+      throw CommandError("cannot write " + displayName() + ": " +
+                         (error != 0 ? platform::errorText(error) : std::string("write error")));
+    }
+  });
+}
+
 namespace {
 
 [[noreturn]] void fail(const std::string& what, int error) { throw CommandError(what + ": " + platform::errorText(error)); }

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zqxtool {
@@ -56,6 +57,21 @@ class PendingOutput {
   // Closes what open() returned (standard output is flushed) and, for a
   // regular target, gives the complete temporary file its final name.
   void commit(std::FILE* written);
+  // Opens what is written, runs `write` on it and commits; when `write`
+  // throws, what was opened is closed first and the target is left as it was.
+  template <typename Write>
+  void writeWith(Write&& write) {
+    std::FILE* out = open();
+    try {
+      write(out);
+    } catch (...) {
+      if (out != stdout) std::fclose(out);
+      throw;
+    }
+    commit(out);
+  }
+  // Writes `bytes` whole and commits; throws CommandError with the reason.
+  void writeWhole(std::string_view bytes);
   // Syncs the complete temporary file, gives it its final name and syncs the
   // folder; throws CommandError.
   void commit();

@@ -5,8 +5,8 @@
 #include <charconv>
 #include <string>
 
-#include "common/civil-days.h"
 #include "command-line.h"
+#include "common/civil-days.h"
 
 namespace zqxtool {
 

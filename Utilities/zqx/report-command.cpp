@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // zqx report: one self-contained HTML page of a run's series, zone averages
 // and statistics, from a control file or from selection options.
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -13,7 +12,6 @@
 #include "control-run.h"
 #include "pending-output.h"
 #include "report-comparison.h"
-#include "platform/errors.h"
 #include "platform/utf8-names.h"
 #include "report/report-content.h"
 #include "report/report-page.h"
@@ -131,15 +129,7 @@ int runReport(std::span<const std::string> arguments) {
   PendingOutput pending(output);
   const zqxreport::ReportContent content = zqxreport::buildReportContent(source);
   const std::string page = zqxreport::renderReportPage(content, timeNow(), comparisonSections(commandLine, source, content));
-  std::FILE* out = pending.open();
-  errno = 0;
-  if (std::fwrite(page.data(), 1, page.size(), out) != page.size()) {
-    const int error = errno;
-    if (out != stdout) std::fclose(out);
-    throw CommandError("cannot write " + pending.displayName() + ": " +
-                       (error != 0 ? zqx::platform::errorText(error) : std::string("write error")));
-  }
-  pending.commit(out);
+  pending.writeWhole(page);
   return 0;
 }
 

@@ -163,16 +163,11 @@ int runWorkbook(std::span<const std::string> arguments) {
   const std::vector<zqxworkbook::SummaryTable> summary = zqxworkbook::readSummary(run);
   refuseInputAsOutput(output, run);
   PendingOutput pending(output);
-  std::FILE* out = pending.open();
-  try {
-    const unsigned processors = zqx::platform::availableProcessors();
+  const unsigned processors = zqx::platform::availableProcessors();
+  pending.writeWith([&](std::FILE* out) {
     zqxworkbook::writeWorkbook(run, summary, out, pending.displayName(),
                                static_cast<int>(std::min(processors == 0 ? 1u : processors, 16u)));
-  } catch (...) {
-    if (out != stdout) std::fclose(out);
-    throw;
-  }
-  pending.commit(out);
+  });
   return 0;
 }
 

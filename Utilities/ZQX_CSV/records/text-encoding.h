@@ -15,6 +15,12 @@ namespace zqx2csv {
 // nothing above U+10FFFF.
 [[nodiscard]] bool isValidUtf8(std::string_view bytes) noexcept;
 
+// The length (2 to 4) of the well-formed UTF-8 sequence of more than one byte
+// that starts at text[at], or 0 when none starts there (a byte below 0x80,
+// an overlong form, a surrogate half, a code point above U+10FFFF, a sequence
+// cut short by the end of the text).
+[[nodiscard]] std::size_t utf8SequenceLength(std::string_view text, std::size_t at) noexcept;
+
 enum class InputEncoding { Bytes, Utf16LittleEndian, Utf16BigEndian };
 
 // The encoding the first bytes of an input announce, and how many of them

@@ -9,18 +9,14 @@
 #include <filesystem>
 
 #include "common/command-errors.h"
-#include "compare/tidy-csv.h"
 #include "common/csv-reader.h"
-#include "report/report-content.h"
-#include "model/model-inventory.h"
 #include "common/number-text.h"
-#include "platform/utf8-names.h"
+#include "compare/tidy-csv.h"
+#include "model/model-inventory.h"
 #include "model/step-calendar.h"
 #include "model/step-texts.h"
 #include "progress-line.h"
-#include "records/channels.h"
-#include "run/phase-hooks.h"
-#include "run/run-end.h"
+#include "report/report-content.h"
 #include "stats/sorted-series.h"
 #include "stats/summary-file.h"
 
@@ -114,29 +110,16 @@ void appendDifference(std::string& out, float a, float b) {
 }  // namespace
 
 ExtractedRun extractRun(const RunSource& source) {
-  std::optional<zqx::ModelFile> file;
-  try {
-    file.emplace(zqx::platform::pathFromUtf8(source.modelPath));
-  } catch (const zqx::OpenError& error) {
-    throw CommandError(error.what());
-  }
-  // A failed read ends the program's run through its error report; here it ends the command.
-  try {
-    zqx2csv::RunEnd reading(&zqx2csv::channelFiles(), nullptr, &zqx2csv::endByThrowing());
-    zqx2csv::ProgressLine progress;
-    ExtractedRun run;
+  ExtractedRun run;
+  zqxreport::readRunModel(source.modelPath, [&](const zqx::ModelFile& file, const zqx2csv::PhaseHooks& hooks) {
     run.modelPath = source.modelPath;
-    const zqx2csv::ModelInventory inventory = zqxreport::runInventory(*file, source.config);
+    const zqx2csv::ModelInventory inventory = zqxreport::runInventory(file, source.config);
     run.referenceDayNumber = inventory.referenceDayNumber;
-    for (std::int32_t k = 1; k <= file->variableCount(); ++k) run.variableNames.push_back(zqxreport::trimmedName(file->variableName(k).view()));
-    run.series = zqx2csv::extractSeries(source.config, inventory, *file, {reading, progress},
-                                        zqx2csv::VariableRecords::Skipped);
-    return run;
-  } catch (const zqx2csv::RunEnded&) {
-    throw CommandError("the model file " + source.modelPath + " could not be read whole (see the report above)");
-  } catch (const zqx::ReadError& error) {
-    throw CommandError("cannot read " + source.modelPath + ": " + error.what());
-  }
+    for (std::int32_t k = 1; k <= file.variableCount(); ++k)
+      run.variableNames.push_back(zqxreport::trimmedName(file.variableName(k).view()));
+    run.series = zqx2csv::extractSeries(source.config, inventory, file, hooks, zqx2csv::VariableRecords::Skipped);
+  });
+  return run;
 }
 
 void requireSameSelection(const RunSource& a, const RunSource& b, const ExtractedRun& runA, const ExtractedRun& runB) {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "records/text-encoding.h"
+
 namespace zqxreport {
 
 namespace {
@@ -15,34 +17,6 @@ void appendByteEscape(std::string& out, unsigned char byte) {
   out += "\\x";
   out.push_back(Hex[byte >> 4]);
   out.push_back(Hex[byte & 0xF]);
-}
-
-// The length of the well-formed UTF-8 sequence starting at text[i] (2 to 4),
-// or 0 when the bytes there are not one: overlong forms, surrogates and code
-// points above U+10FFFF are refused, as the UTF-8 definition asks.
-std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-  for (std::size_t k = 2; k < length; ++k)
-    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-  return length;
 }
 
 template <typename T>
@@ -76,7 +50,7 @@ void appendHtmlText(std::string& out, std::string_view text) {
           appendByteEscape(out, byte);
         } else if (byte < 0x80) {
           out.push_back(static_cast<char>(byte));
-        } else if (const std::size_t length = utf8SequenceLength(text, i); length > 0) {
+        } else if (const std::size_t length = zqx2csv::utf8SequenceLength(text, i); length > 0) {
           out.append(text.substr(i, length));
           i += length;
           continue;

@@ -14,17 +14,17 @@
 #include <optional>
 
 #include "common/command-errors.h"
-#include "records/name-field.h"
-#include "platform/utf8-names.h"
 #include "containers/table-storage.h"
 #include "model/extract-series.h"
 #include "model/model-inventory.h"
 #include "model/step-calendar.h"
+#include "numeric/single-precision.h"
+#include "platform/utf8-names.h"
 #include "progress-line.h"
 #include "records/channels.h"
+#include "records/name-field.h"
 #include "run/phase-hooks.h"
 #include "run/run-end.h"
-#include "numeric/single-precision.h"
 #include "stats/percentile-positions.h"
 #include "stats/series-mean.h"
 #include "stats/sort-series.h"
@@ -331,25 +331,31 @@ zqx2csv::ModelInventory runInventory(const zqx::ModelFile& file, const zqx2csv::
   return inventory;
 }
 
-ReportContent buildReportContent(const ReportSource& source) {
+void readRunModel(const std::string& modelPath,
+                  const std::function<void(const zqx::ModelFile&, const zqx2csv::PhaseHooks&)>& work) {
   std::optional<zqx::ModelFile> file;
   try {
-    file.emplace(zqx::platform::pathFromUtf8(source.modelPath));
+    file.emplace(zqx::platform::pathFromUtf8(modelPath));
   } catch (const zqx::OpenError& error) {
     throw CommandError(error.what());
   }
-  // The program ends a failed read or allocation through its error report,
-  // written to standard error; here that report ends the command (status 1)
-  // instead of the process.
   try {
     zqx2csv::RunEnd reading(&zqx2csv::channelFiles(), nullptr, &zqx2csv::endByThrowing());
     zqx2csv::ProgressLine progress;
-    return compute(source, *file, {reading, progress});
+    work(*file, {reading, progress});
   } catch (const zqx2csv::RunEnded&) {
-    throw CommandError("the model file " + source.modelPath + " could not be read whole (see the report above)");
+    throw CommandError("the model file " + modelPath + " could not be read whole (see the report above)");
   } catch (const zqx::ReadError& error) {
-    throw CommandError("cannot read " + source.modelPath + ": " + error.what());
+    throw CommandError("cannot read " + modelPath + ": " + error.what());
   }
+}
+
+ReportContent buildReportContent(const ReportSource& source) {
+  ReportContent content;
+  readRunModel(source.modelPath, [&](const zqx::ModelFile& file, const zqx2csv::PhaseHooks& hooks) {
+    content = compute(source, file, hooks);
+  });
+  return content;
 }
 
 }  // namespace zqxreport

@@ -6,6 +6,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "config/run-config.h"
 #include "model/model-inventory.h"
 #include "report/series-downsampling.h"
+#include "run/phase-hooks.h"
 #include "stats/percentile-positions.h"
 #include "zqxread/model-file.h"
 
@@ -107,6 +109,13 @@ zqx2csv::ModelInventory runInventory(const zqx::ModelFile& file, const zqx2csv::
 
 // A name field without its trailing blanks.
 std::string trimmedName(std::string_view field);
+
+// Opens the model file and runs `work` on it with the program's phases ending
+// the command instead of the process: their error report is written to
+// standard error and the read ends with zqxtool::CommandError, as does a file
+// that cannot be opened or read.
+void readRunModel(const std::string& modelPath,
+                  const std::function<void(const zqx::ModelFile&, const zqx2csv::PhaseHooks&)>& work);
 
 // Reads the model file as zqx2csv does, and computes everything the report
 // shows. The series are read a batch at a time, each batch at most about

@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <span>
 
+#include "common/spreadsheet-cell.h"
 #include "model/step-texts.h"
 #include "records/csv-file-format.h"
 #include "report/html-text.h"
 #include "report/sha256.h"
 #include "report/svg-charts.h"
-#include "common/spreadsheet-cell.h"
 
 namespace zqxreport {
 

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/civil-days.h"
 #include "command-line.h"
+#include "common/civil-days.h"
 #include "compare/measurements.h"
 #include "support/run-program.h"
 
